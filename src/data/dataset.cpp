@@ -1,0 +1,170 @@
+#include "dataset.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+
+DataSet::DataSet(const QString &name, const QString &baseSql, QObject *parent)
+    : QObject(parent), m_baseSql(baseSql), m_sql(baseSql)
+{
+    setObjectName(name);
+}
+
+void DataSet::setSql(const QString &sql)
+{
+    close();
+    m_sql = sql;
+    m_bindings.clear();
+}
+
+void DataSet::bindValue(const QString &placeholder, const QVariant &value)
+{
+    m_bindings.insert(placeholder, value);
+}
+
+bool DataSet::open()
+{
+    close();
+    m_error.clear();
+    QSqlQuery q(m_db);
+    if (!q.prepare(m_sql)) {
+        m_error = q.lastError().text();
+        return false;
+    }
+    for (auto it = m_bindings.cbegin(); it != m_bindings.cend(); ++it)
+        q.bindValue(it.key(), it.value());
+    if (!q.exec()) {
+        m_error = q.lastError().text();
+        return false;
+    }
+    m_model.setQuery(std::move(q));
+    if (m_model.lastError().isValid()) {
+        m_error = m_model.lastError().text();
+        m_model.clear();
+        return false;
+    }
+    m_open = true;
+    m_current = m_model.rowCount() > 0 ? 0 : -1;
+    Q_EMIT opened();
+    Q_EMIT currentRowChanged(m_current);
+    return true;
+}
+
+void DataSet::close()
+{
+    if (!m_open)
+        return;
+    m_model.clear();
+    m_open = false;
+    m_current = -1;
+    Q_EMIT closed();
+}
+
+bool DataSet::reopen(const QString &keyField)
+{
+    const QVariant key = keyField.isEmpty() ? QVariant() : value(keyField);
+    const int row = m_current;
+    if (!open())
+        return false;
+    if (key.isValid() && !key.isNull() && locate(keyField, key))
+        return true;
+    if (row >= 0)
+        setCurrentRow(qMin(row, recordCount() - 1));
+    return true;
+}
+
+int DataSet::recordCount() const
+{
+    auto &model = const_cast<QSqlQueryModel &>(m_model);
+    while (model.canFetchMore())
+        model.fetchMore();
+    return model.rowCount();
+}
+
+bool DataSet::isEmpty() const
+{
+    return !m_open || m_model.rowCount() == 0;
+}
+
+int DataSet::fieldIndex(const QString &field) const
+{
+    return m_model.record().indexOf(field);
+}
+
+void DataSet::setCurrentRow(int row)
+{
+    if (!m_open)
+        return;
+    if (row >= m_model.rowCount())
+        recordCount();
+    row = qBound(-1, row, m_model.rowCount() - 1);
+    if (row != m_current) {
+        m_current = row;
+        Q_EMIT currentRowChanged(row);
+    }
+}
+
+bool DataSet::first()
+{
+    if (isEmpty())
+        return false;
+    setCurrentRow(0);
+    return true;
+}
+
+bool DataSet::prior()
+{
+    if (isEmpty() || m_current <= 0)
+        return false;
+    setCurrentRow(m_current - 1);
+    return true;
+}
+
+bool DataSet::next()
+{
+    if (isEmpty() || isEof())
+        return false;
+    setCurrentRow(m_current + 1);
+    return true;
+}
+
+bool DataSet::last()
+{
+    if (isEmpty())
+        return false;
+    setCurrentRow(recordCount() - 1);
+    return true;
+}
+
+bool DataSet::isEof() const
+{
+    return m_current < 0 || m_current >= recordCount() - 1;
+}
+
+QVariant DataSet::value(int row, const QString &field) const
+{
+    const int col = fieldIndex(field);
+    if (!m_open || row < 0 || col < 0)
+        return QVariant();
+    return m_model.data(m_model.index(row, col));
+}
+
+QVariant DataSet::value(const QString &field) const
+{
+    return value(m_current, field);
+}
+
+bool DataSet::locate(const QString &field, const QVariant &v)
+{
+    const int col = fieldIndex(field);
+    if (!m_open || col < 0)
+        return false;
+    const QString wanted = v.toString().trimmed();
+    const int n = recordCount();
+    for (int r = 0; r < n; ++r) {
+        if (m_model.data(m_model.index(r, col)).toString().trimmed() == wanted) {
+            setCurrentRow(r);
+            return true;
+        }
+    }
+    return false;
+}

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QObject>
+#include <QSqlDatabase>
+#include <QSqlQueryModel>
+#include <QSqlRecord>
+#include <QString>
+#include <QVariant>
+#include <QVariantMap>
+
+// A named, shared query of the data module: an SQL text with its bound
+// values, the rows it returned and a current row. List pages bind their grids
+// to model(); dialogs read the current row and, after writing through the
+// data module, reopen the set and locate the saved row.
+class DataSet : public QObject {
+    Q_OBJECT
+public:
+    DataSet(const QString &name, const QString &baseSql, QObject *parent = nullptr);
+
+    QString name() const { return objectName(); }
+    // The SQL text the set is created with (empty for scratch sets).
+    QString baseSql() const { return m_baseSql; }
+    QString sql() const { return m_sql; }
+    // Changing the text closes the set and drops earlier bound values.
+    void setSql(const QString &sql);
+    void bindValue(const QString &placeholder, const QVariant &value);
+
+    void setDatabase(const QSqlDatabase &db) { m_db = db; }
+
+    // Runs the text; false with lastError() when the database refuses it.
+    bool open();
+    void close();
+    bool isOpen() const { return m_open; }
+    // Closes and opens again with the same text, keeping the current row's
+    // position when keyField names a column whose value is still present.
+    bool reopen(const QString &keyField = QString());
+
+    int recordCount() const; // fetches every row
+    bool isEmpty() const;
+    QSqlRecord record() const { return m_model.record(); } // field names
+    int fieldIndex(const QString &field) const;            // case-insensitive; -1 when missing
+
+    int currentRow() const { return m_current; }
+    void setCurrentRow(int row);
+    bool first();
+    bool prior();
+    bool next();
+    bool last();
+    bool isBof() const { return m_current <= 0; }
+    bool isEof() const;
+
+    QVariant value(const QString &field) const;
+    QVariant value(int row, const QString &field) const;
+    QString text(const QString &field) const { return value(field).toString().trimmed(); }
+    bool locate(const QString &field, const QVariant &value);
+
+    QSqlQueryModel *model() { return &m_model; }
+    QString lastError() const { return m_error; }
+
+Q_SIGNALS:
+    void currentRowChanged(int row);
+    void opened();
+    void closed();
+
+private:
+    QString m_baseSql;
+    QString m_sql;
+    QVariantMap m_bindings;
+    QSqlDatabase m_db;
+    QSqlQueryModel m_model;
+    bool m_open = false;
+    int m_current = -1;
+    QString m_error;
+};

@@ -1,0 +1,125 @@
+#include "installation.h"
+
+#include "schema.h"
+#include "seed.h"
+#include "sqldialect.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QTemporaryDir>
+#include <QUuid>
+
+namespace {
+
+// Runs fn on a fresh SQLite file with a private connection.
+template <typename Fn>
+bool withNewSqliteFile(const QString &fileName, QString *error, Fn fn)
+{
+    if (QFileInfo::exists(fileName)) {
+        if (error)
+            *error = QStringLiteral("文件已存在：") + fileName;
+        return false;
+    }
+    const QString name = QStringLiteral("mvsale-create-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    bool ok = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(fileName);
+        if (!db.open()) {
+            if (error)
+                *error = db.lastError().text();
+        } else {
+            ok = fn(db);
+            db.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    if (!ok)
+        QFile::remove(fileName);
+    return ok;
+}
+
+} // namespace
+
+QString Installation::resolveHome(const QString &homeOption)
+{
+    QString home = homeOption;
+    if (home.isEmpty())
+        home = qEnvironmentVariable("MVSALE_HOME");
+    if (home.isEmpty())
+        home = QCoreApplication::applicationDirPath();
+    home = QDir::cleanPath(QDir(home).absolutePath());
+    if (!home.endsWith(QLatin1Char('/')))
+        home += QLatin1Char('/');
+    return home;
+}
+
+bool Installation::isInstalled(const QString &appPath)
+{
+    return QFileInfo(appPath + QStringLiteral("data")).isDir();
+}
+
+bool Installation::createAccountSetFile(const QString &fileName, QString *error)
+{
+    return withNewSqliteFile(fileName, error, [&](QSqlDatabase &db) {
+        const auto dialect = SqlDialect::create(SqlDialect::Backend::SQLite);
+        return Schema::create(db, *dialect, Schema::accountSetTables(), error) && Seed::seedAccountSet(db, error);
+    });
+}
+
+bool Installation::createCatalogueFile(const QString &fileName, const QString &defaultSetName, QString *error)
+{
+    return withNewSqliteFile(fileName, error, [&](QSqlDatabase &db) {
+        const auto dialect = SqlDialect::create(SqlDialect::Backend::SQLite);
+        return Schema::create(db, *dialect, Schema::catalogueTables(), error)
+               && Seed::registerAccountSet(db, defaultSetName, QStringLiteral("系统默认账套"), QString(), error);
+    });
+}
+
+bool Installation::install(const QString &appPath, QString *error)
+{
+    QDir home(appPath);
+    if (!home.exists() && !QDir().mkpath(appPath)) {
+        if (error)
+            *error = QStringLiteral("不能建立程序目录：") + appPath;
+        return false;
+    }
+    if (isInstalled(appPath)) {
+        if (error)
+            *error = QStringLiteral("该目录中已有数据文件夹，安装已取消：") + appPath + QStringLiteral("data");
+        return false;
+    }
+
+    // Build the data folder under a temporary name beside its final place,
+    // so an interrupted installation never looks like a complete one.
+    const QString staging = appPath + QStringLiteral(".data-setup-") + QUuid::createUuid().toString(QUuid::Id128);
+    if (!QDir().mkpath(staging)) {
+        if (error)
+            *error = QStringLiteral("不能建立数据目录：") + staging;
+        return false;
+    }
+    const QString templateFile = staging + QLatin1Char('/') + TemplateFileName;
+    bool ok = createAccountSetFile(templateFile, error);
+    if (ok && !QFile::copy(templateFile, staging + QLatin1Char('/') + DefaultSetName + QStringLiteral(".db"))) {
+        ok = false;
+        if (error)
+            *error = QStringLiteral("不能建立默认账套文件。");
+    }
+    ok = ok && createCatalogueFile(staging + QLatin1Char('/') + CatalogueFileName, DefaultSetName, error);
+    if (ok && !QDir().rename(staging, appPath + QStringLiteral("data"))) {
+        ok = false;
+        if (error)
+            *error = QStringLiteral("不能建立数据目录：") + appPath + QStringLiteral("data");
+    }
+    if (!ok) {
+        QDir(staging).removeRecursively();
+        return false;
+    }
+    for (const char *folder : {"Backup", "GridDB", "Reports", "Excel", "Help"})
+        home.mkpath(QString::fromLatin1(folder));
+    return true;
+}

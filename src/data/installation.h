@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+
+// The program folder and a fresh installation in it.
+namespace Installation {
+
+// The program folder: the --home option, else MVSALE_HOME, else the folder of
+// the executable; absolute, ending in "/".
+QString resolveHome(const QString &homeOption);
+
+// True when the folder holds a data/ folder.
+bool isInstalled(const QString &appPath);
+
+// Lays down a fresh installation as an installer would: data/mvSale.db (the
+// template), data/默认账套.db (a copy of it), data/MultiDB.db (the
+// catalogue), and the folders Backup, GridDB, Reports, Excel and Help. The
+// data folder is built aside and moved into place only when complete.
+bool install(const QString &appPath, QString *error);
+
+// A new, seeded account-set file (fails when the file exists).
+bool createAccountSetFile(const QString &fileName, QString *error);
+// A new catalogue file listing the default account set.
+bool createCatalogueFile(const QString &fileName, const QString &defaultSetName, QString *error);
+
+inline const QString DefaultSetName = QStringLiteral("默认账套");
+inline const QString TemplateFileName = QStringLiteral("mvSale.db");
+inline const QString CatalogueFileName = QStringLiteral("MultiDB.db");
+
+} // namespace Installation

@@ -1,0 +1,205 @@
+#include "schema.h"
+
+#include "sqldialect.h"
+#include "transaction.h"
+
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+
+const ColumnDef *TableDef::column(const QString &n) const
+{
+    for (const ColumnDef &c : columns)
+        if (c.name.compare(n, Qt::CaseInsensitive) == 0)
+            return &c;
+    return nullptr;
+}
+
+namespace {
+
+constexpr int Wide = 255;
+
+ColumnDef text(const char *name, int width = Wide)
+{
+    return {QString::fromLatin1(name), ColType::Text, width};
+}
+ColumnDef key(const char *name, int width)
+{
+    return {QString::fromLatin1(name), ColType::Text, width, true};
+}
+ColumnDef code(const char *name, int width)
+{
+    return {QString::fromLatin1(name), ColType::Code, width};
+}
+ColumnDef money(const char *name)
+{
+    return {QString::fromLatin1(name), ColType::Money};
+}
+ColumnDef integer(const char *name)
+{
+    return {QString::fromLatin1(name), ColType::Integer};
+}
+ColumnDef autoNumber(const char *name)
+{
+    return {QString::fromLatin1(name), ColType::AutoNumber};
+}
+ColumnDef dateTime(const char *name)
+{
+    return {QString::fromLatin1(name), ColType::DateTime};
+}
+ColumnDef yesNo(const char *name)
+{
+    return {QString::fromLatin1(name), ColType::YesNo};
+}
+IndexDef unique(std::initializer_list<const char *> cols)
+{
+    IndexDef d;
+    for (const char *c : cols)
+        d.columns << QString::fromLatin1(c);
+    d.unique = true;
+    return d;
+}
+IndexDef index(std::initializer_list<const char *> cols)
+{
+    IndexDef d = unique(cols);
+    d.unique = false;
+    return d;
+}
+
+TableDef namedList(const char *table, const char *column)
+{
+    return {QString::fromLatin1(table), {text(column, 50)}, {unique({column})}};
+}
+
+QList<TableDef> buildAccountSet()
+{
+    QList<TableDef> t;
+    t << TableDef{QStringLiteral("ZlCompany"),
+                  {text("CompanyName"), text("CompanyAddr"), text("CompanyMan"), text("CompanyPhone"),
+                   text("CompanyFax"), text("CompanyEmail"), text("CompanyYB"), text("CompanyUrl"),
+                   text("CompanyNote")},
+                  {}};
+    t << TableDef{QStringLiteral("ZlCustom"),
+                  {key("CusCode", 50), text("CusName", 50), text("CusMan", 50), text("CusAddr", 50),
+                   text("CusPhone", 50), text("CusEmail", 50), text("CusUrl", 50), text("CusFax", 50),
+                   text("CusNote", 50), text("CusBank"), text("CusAccNo"), text("CusTaxNo"),
+                   text("CusType", 50), text("CusState"), dateTime("InputDate"), dateTime("LastModDate"),
+                   text("OperMan"), money("YsMoney"), money("YfMoney"), money("CusPrice"), code("IMCode", 20)},
+                  {unique({"CusCode"}), index({"CusName"})}};
+    t << TableDef{QStringLiteral("ZlEmployee"),
+                  {key("EmpCode", 50), text("EmpName", 50), text("EmpSex", 50), text("EmpPhone", 50),
+                   text("EmpAddr", 50), dateTime("EmpInDate"), text("EmpNote", 50), text("EmpState"),
+                   text("OperMan"), dateTime("InputDate"), dateTime("LastModDate"), yesNo("IfDefault"),
+                   code("IMCode", 20)},
+                  {unique({"EmpCode"}), index({"EmpName"})}};
+    t << TableDef{QStringLiteral("ZlSpInfo"),
+                  {key("SpCode", 50), text("SpName", 50), text("SpPinPai", 50), text("SpColor", 50),
+                   text("SpKg", 50), text("SpSn", 50), integer("SpClass"), text("SpDw"), money("SpPrice"),
+                   money("SpOutPrice"), text("SpNote"), money("SpCount"), text("SpState"), money("SpCosPrice"),
+                   money("SpCosQty"), money("SpLow"), money("SpHi"), dateTime("InputDate"),
+                   dateTime("LastModDate"), text("OperMan"), code("IMCode", 20)},
+                  {unique({"SpCode"}), index({"SpClass"}), index({"SpSn"}), index({"SpName"})}};
+    t << TableDef{QStringLiteral("ZlSpClass"),
+                  {autoNumber("MainID"), integer("ParentID"), text("ClsName", 50), text("OperMan"),
+                   dateTime("InputDate"), dateTime("LastModDate")},
+                  {index({"ParentID"})}};
+    t << TableDef{QStringLiteral("SXCH"),
+                  {key("BillCode", Wide), dateTime("dDate"), text("SXMan"), key("UnitCode", Wide), text("TheUnit"),
+                   text("UnitAddr"), text("UnitPhone"), text("UnitMan"), text("DBillCode"), money("BillQty"),
+                   money("BillMoney"), money("YhMoney"), money("YsMoney"), money("GetedMoney"), text("SxNote"),
+                   yesNo("IsOver"), yesNo("IsSH"), text("SHMan", 50), yesNo("IsPrint"), yesNo("IsFp"),
+                   text("FpCode", 50), text("WlUnit", 50), text("WLMan", 50), text("WLPhone", 50),
+                   text("WLBillCode", 50), money("WLMoney"), text("MoneyType", 50), text("ShType", 50),
+                   text("OperMan"), dateTime("InputDate"), dateTime("LastDate")},
+                  {unique({"BillCode"}), index({"dDate"}), index({"UnitCode", "dDate"}), index({"SXMan"})}};
+    t << TableDef{QStringLiteral("SXCH_2"),
+                  {autoNumber("ID"), key("BillCode", Wide), integer("SH"), key("SpCode", Wide), text("SpName"),
+                   text("SpKg"), text("SpDW"), text("SpColor", 50), money("SpQty"), money("SpPrice"), integer("JK"),
+                   money("JKPrice"), money("SpMoney"), text("SpNote")},
+                  {unique({"BillCode", "SH"}), index({"SpCode"})}};
+    t << TableDef{QStringLiteral("ZlUserInfo"),
+                  {key("UserCode", 10), text("UserName", 20), text("UserPassWord", Wide), text("UserNote"),
+                   integer("UseState"), text("UserWenTi", 50), text("UserDaan", Wide)},
+                  {unique({"UserCode"})}};
+    t << TableDef{QStringLiteral("ZlFunModule"),
+                  {integer("MainKey"), integer("UpKey"), text("ModuleEnName", 50), text("ModuleChName", 50),
+                   integer("IfForm")},
+                  {unique({"MainKey"})}};
+    t << TableDef{QStringLiteral("ZlUserModule"),
+                  {key("UserCode", 10), integer("MainKey"), integer("UpKey"), text("ModuleEnName", 50),
+                   text("ModuleChName", 50), integer("IfForm"), integer("CanPop")},
+                  {unique({"UserCode", "MainKey"})}};
+    t << TableDef{QStringLiteral("ZlReport"),
+                  {autoNumber("ID"), text("ReportName", 100), text("ReportNote")},
+                  {unique({"ReportName"})}};
+    t << namedList("ZlSpColor", "SpColor");
+    t << namedList("ZlSpPinPai", "SpPinPai");
+    t << namedList("ZlKg", "SpKg");
+    t << namedList("ZlInOutType", "ClassName");
+    t << namedList("ZlDW", "DWName");
+    t << namedList("ZlMoneyType", "MoneyType");
+    t << namedList("ZlShType", "ShType");
+    return t;
+}
+
+QList<TableDef> buildCatalogue()
+{
+    QList<TableDef> t;
+    t << TableDef{QStringLiteral("MultiDBTable"),
+                  {text("DBName", 100), text("DBData", 50), text("DBPwd"), text("DBNote"), integer("UID")},
+                  {unique({"DBName"})}};
+    // Customers of the hosted server; only iID and UKEY are used.
+    t << TableDef{QStringLiteral("ZlCustom"), {autoNumber("iID"), text("UKEY", 100), text("CusName", 100)},
+                  {unique({"UKEY"})}};
+    return t;
+}
+
+} // namespace
+
+const QList<TableDef> &Schema::accountSetTables()
+{
+    static const QList<TableDef> tables = buildAccountSet();
+    return tables;
+}
+
+const QList<TableDef> &Schema::catalogueTables()
+{
+    static const QList<TableDef> tables = buildCatalogue();
+    return tables;
+}
+
+const TableDef *Schema::findTable(const QString &name)
+{
+    for (const TableDef &t : accountSetTables())
+        if (t.name.compare(name, Qt::CaseInsensitive) == 0)
+            return &t;
+    return nullptr;
+}
+
+bool Schema::isKnownColumn(const QString &table, const QString &column)
+{
+    const TableDef *t = findTable(table.trimmed());
+    return t && t->column(column.trimmed());
+}
+
+bool Schema::create(QSqlDatabase &db, const SqlDialect &dialect, const QList<TableDef> &tables, QString *error)
+{
+    Transaction tx(db);
+    if (!tx.begin(error))
+        return false;
+    QSqlQuery q(db);
+    for (const TableDef &t : tables) {
+        QStringList statements;
+        statements << dialect.createTableSql(t);
+        for (const IndexDef &ix : t.indexes)
+            statements << dialect.createIndexSql(t, ix);
+        for (const QString &sql : statements) {
+            if (!q.exec(sql)) {
+                if (error)
+                    *error = q.lastError().text();
+                return false;
+            }
+        }
+    }
+    return tx.commit(error);
+}

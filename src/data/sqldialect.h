@@ -1,0 +1,57 @@
+#pragma once
+
+#include "schema.h"
+
+#include <QDateTime>
+#include <QSqlError>
+#include <QString>
+#include <QVariant>
+
+#include <memory>
+
+class QSqlDatabase;
+
+// What differs between the embedded edition (SQLite) and the network edition
+// (PostgreSQL). Forms and reports build their SQL through it and never test
+// the edition themselves.
+class SqlDialect {
+public:
+    enum class Backend { SQLite, PostgreSQL };
+
+    virtual ~SqlDialect() = default;
+
+    static std::unique_ptr<SqlDialect> create(Backend backend);
+    // The dialect of an open connection, by its driver.
+    static std::unique_ptr<SqlDialect> forDatabase(const QSqlDatabase &db);
+
+    virtual Backend backend() const = 0;
+    virtual QString driverName() const = 0;
+
+    // DDL from the schema description.
+    virtual QString columnSql(const ColumnDef &column) const = 0;
+    QString createTableSql(const TableDef &table) const;
+    QString createIndexSql(const TableDef &table, const IndexDef &index) const;
+
+    // "TRUE" / "FALSE" in a fixed filter.
+    QString boolLiteral(bool value) const { return value ? QStringLiteral("TRUE") : QStringLiteral("FALSE"); }
+    // "<sql> LIMIT n"; the statement must not end in a semicolon.
+    QString limit(const QString &sql, int rows) const;
+    // A case-insensitive "contains" test of a column against a bound
+    // parameter (the parameter gets containsPattern()).
+    virtual QString containsTest(const QString &column, const QString &param) const = 0;
+    static QString containsPattern(const QString &value);
+    // LIKE pattern for values that start with the text.
+    static QString prefixPattern(const QString &value);
+    static QString escapeLike(const QString &value);
+
+    // Date and time values for bound parameters: "yyyy-MM-dd HH:mm:ss" text on
+    // both backends. A day searched covers 00:00:00 to 23:59:59.
+    static QVariant dateTimeParam(const QDateTime &value);
+    static QVariant dateParam(const QDate &value);
+    static QVariant dayStartParam(const QDate &day);
+    static QVariant dayEndParam(const QDate &day);
+    // Reads a date-time the driver returns (text on SQLite, QDateTime on PostgreSQL).
+    static QDateTime toDateTime(const QVariant &value);
+
+    virtual bool isUniqueViolation(const QSqlError &error) const = 0;
+};

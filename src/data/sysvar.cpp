@@ -1,0 +1,3 @@
+#include "sysvar.h"
+
+TSysVar SysVar;

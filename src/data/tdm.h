@@ -1,0 +1,135 @@
+#pragma once
+
+#include "dataset.h"
+#include "sqldialect.h"
+
+#include <QObject>
+#include <QSqlDatabase>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class IniFile;
+
+// The data module: the one connection every statement of the program runs
+// through, the named shared datasets list pages bind to, and the small data
+// operations many forms call.
+class Tdm : public QObject {
+    Q_OBJECT
+public:
+    static const QString ConnectionName; // "ADOCon"
+    static const QString MakerWebAddress;
+
+    explicit Tdm(QObject *parent = nullptr);
+    ~Tdm() override;
+
+    // Connects by SysVar.DBType and runs InitVar. On failure the failure text
+    // has been shown (caption "错误提示"), and in the network edition the
+    // server configuration hook has run; the caller then ends the program.
+    bool DataModuleCreate();
+
+    // The single-user edition: data/<SysVar.DBName>.db under the program folder.
+    bool ConnToAccess(QString *error);
+    // The network edition: the PostgreSQL database SysVar.DBName on the server
+    // of section Servercfg, looking the address up first in WAN mode.
+    bool ConnToMSSQL2000(QString *error);
+    // No statement time-out on the server.
+    void SetDBTimeOut();
+    // Loads SysSet.ini (writing its first-run contents when it is missing) and
+    // the company profile into SysVar.
+    void InitVar();
+
+    QString GetIME();
+    QString GetDefaultEmp();
+    // True when table.field holds the trimmed value. Table and field must be
+    // names of the program's schema.
+    bool HaveValue(const QString &tableName, const QString &fieldName, const QString &fieldValue);
+    QString GetSpField(const QString &spCode, const QString &spField);
+    bool CheckCus();
+    bool CheckSp();
+    bool CheckEmp();
+
+    // Next master code (prefix + five digits); empty when it cannot be formed,
+    // with the reason in *error when the five digits are used up.
+    QString GetAutoCode(const QString &tableName, const QString &fieldName, const QString &header,
+                        QString *error = nullptr);
+    // Next note number "No." + today + "-" + five digits; empty with *error set
+    // when the database fails, the stored number is unreadable or the day's
+    // numbers are used up.
+    QString GetBillCode(const QString &tableName, const QString &fieldName, const QString &header,
+                        QString *error = nullptr);
+
+    // Runs insert(code) with a code from draw(); when another workstation has
+    // stored that code first (a unique-key conflict), draws again, up to
+    // `attempts` times. Must run inside a transaction of ADOCon(). On success
+    // *code holds the code stored.
+    using CodeDraw = std::function<QString(QString *error)>;
+    using CodeInsert = std::function<bool(const QString &code, QSqlError *error)>;
+    bool insertWithFreshCode(const CodeDraw &draw, const CodeInsert &insert, QString *code, QString *error,
+                             int attempts = 5);
+
+    // Compacts the account-set file: a compacted copy is written beside it and
+    // replaces it only when complete. The connection is open again afterwards.
+    bool CompressDB(const QString &fileName);
+
+    // The account-set file of the single-user edition.
+    QString accountSetFile() const;
+    bool isConnected() const;
+    void closeConnection();
+    bool reopenConnection(QString *error = nullptr);
+
+    QSqlDatabase ADOCon() const;
+    const SqlDialect &dialect() const { return *m_dialect; }
+
+    // Shown after a failed connection in the network edition, before the
+    // program ends (the server configuration dialog).
+    static std::function<void()> netConfigHook;
+    // Lists the input methods installed on this machine (replaceable for tests).
+    static std::function<QStringList()> inputMethodsHook;
+
+    QList<DataSet *> dataSets() const { return m_dataSets; }
+    DataSet *dataSet(const QString &name) const;
+
+    DataSet *dsQryZlEmployee;
+    DataSet *dsQryZlCustom;
+    DataSet *dsQrySp;
+    DataSet *dsQrySelectSp;
+    DataSet *dsQrySXCH1;
+    DataSet *dsQrySXCH2;
+    DataSet *dsQryCountNotGet;
+    DataSet *dsQrySXCHDetail;
+    DataSet *dsQryDaySale;
+    DataSet *dsQryMonthSale;
+    DataSet *dsQryYearSale;
+    DataSet *dsQryKHDetail;
+    DataSet *dsQryEmpSum;
+    DataSet *dsSpQtySum;
+    DataSet *dsQryYsSum;
+    DataSet *dsQryYfSum;
+    DataSet *dsQryUser;
+    DataSet *dsQryQueryPrice;
+    DataSet *dsQrySpClass;
+    DataSet *ADO_Pop;
+    DataSet *ADOQUer;
+    DataSet *dsQryBase;
+    DataSet *dsQryShare;
+
+private:
+    std::unique_ptr<SqlDialect> m_dialect;
+    QList<DataSet *> m_dataSets;
+    QString m_connectedFile;
+
+    DataSet *makeDataSet(const QString &name, const QString &sql);
+    bool hasAnyRow(const QString &table, const QString &column);
+    void bindDataSets();
+    bool openSqlite(const QString &file, QString *error);
+    QString nextCode(const QString &tableName, const QString &fieldName, const QString &prefix, int digitsFrom,
+                     const QString &separator, bool *ok, QString *error);
+};
+
+// The single instance, created by start-up.
+extern Tdm *dm;
+
+// Installed input methods found on this machine (fcitx5, fcitx, ibus).
+QStringList InstalledInputMethods();
