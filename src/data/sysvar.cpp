@@ -1,3 +1,21 @@
 #include "sysvar.h"
 
+#include "inifile.h"
+
 TSysVar SysVar;
+
+void ReadEditionSwitches()
+{
+    int multiDB = SwitchOff;
+    int dbType = SwitchOff;
+    const IniFile ini(SysVar.iniFileName());
+    if (ini.sectionExists(QStringLiteral("SysSet"))) {
+        multiDB = ini.readInteger(QStringLiteral("SysSet"), QStringLiteral("MultiDB"), SwitchOff);
+        dbType = ini.readInteger(QStringLiteral("SysSet"), QStringLiteral("DBType"), SwitchOff);
+    }
+    // Only 929 switches anything on; any other value counts as 326.
+    SysVar.MultiDB = multiDB == SwitchOn ? SwitchOn : SwitchOff;
+    SysVar.DBType = dbType == SwitchOn ? SwitchOn : SwitchOff;
+    if (SysVar.DBType == SwitchOn)
+        SysVar.MultiDB = SwitchOn;
+}

@@ -53,3 +53,8 @@ struct TSysVar {
 };
 
 extern TSysVar SysVar;
+
+// Reads the two edition switches from SysSet.ini into SysVar (326 when the
+// file, the section or the key is missing, and for any value but 929). With
+// DBType 929 the account-set list is always offered, so MultiDB becomes 929.
+void ReadEditionSwitches();

@@ -1,0 +1,436 @@
+#include "clock.h"
+#include "inifile.h"
+#include "money.h"
+#include "prompter.h"
+#include "sqldialect.h"
+#include "sysvar.h"
+#include "tdm.h"
+#include "testhome.h"
+#include "transaction.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QtTest>
+
+namespace {
+
+bool exec(const QString &sql, const QVariantMap &params = {})
+{
+    QSqlQuery q(dm->ADOCon());
+    q.prepare(sql);
+    for (auto it = params.cbegin(); it != params.cend(); ++it)
+        q.bindValue(it.key(), it.value());
+    if (!q.exec()) {
+        qWarning("%s: %s", qPrintable(sql), qPrintable(q.lastError().text()));
+        return false;
+    }
+    return true;
+}
+
+QSqlError execError(const QString &sql, const QVariantMap &params = {})
+{
+    QSqlQuery q(dm->ADOCon());
+    q.prepare(sql);
+    for (auto it = params.cbegin(); it != params.cend(); ++it)
+        q.bindValue(it.key(), it.value());
+    q.exec();
+    return q.lastError();
+}
+
+void insertCodes(const QString &table, const QString &field, const QStringList &codes)
+{
+    for (const QString &c : codes)
+        QVERIFY(exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (:c)").arg(table, field), {{QStringLiteral(":c"), c}}));
+}
+
+void insertNote(const QString &code)
+{
+    QVERIFY(exec(QStringLiteral("INSERT INTO SXCH (BillCode, dDate) VALUES (:c, :d)"),
+                 {{QStringLiteral(":c"), code}, {QStringLiteral(":d"), SqlDialect::dateParam(QDate(2017, 6, 30))}}));
+}
+
+} // namespace
+
+// The data module's operations, run on the embedded and on the network
+// edition alike.
+class TestTdm : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void connectsAndLoadsTheRunState();
+    void autoCode_data();
+    void autoCode();
+    void autoCodeUsedUp();
+    void billCode_data();
+    void billCode();
+    void billCodeFollowsTheClockNotTheNoteDate();
+    void billCodeUsedUpAndUnreadable();
+    void conflictDrawsAgain();
+    void haveValueAndFieldLookup();
+    void defaultHandler_data();
+    void defaultHandler();
+    void checksForRows();
+    void keysAreUniqueAndWidthsEnforced();
+    void moneyAndDatesRoundTrip();
+    void sharedDataSetsRun();
+    void dataSetNavigationAndLocate();
+
+private:
+    std::unique_ptr<TestHome> m_home;
+    std::unique_ptr<ScriptedPrompter> m_prompter;
+};
+
+void TestTdm::initTestCase()
+{
+    MVSALE_REQUIRE_BACKEND();
+}
+
+void TestTdm::init()
+{
+    m_prompter = std::make_unique<ScriptedPrompter>();
+    m_home = std::make_unique<TestHome>();
+    QVERIFY2(m_home->isValid(), qPrintable(m_home->error()));
+    QVERIFY2(m_home->connect(), qPrintable(m_prompter->log().join(QLatin1Char('\n'))));
+}
+
+void TestTdm::cleanup()
+{
+    m_home.reset();
+    m_prompter.reset();
+}
+
+void TestTdm::connectsAndLoadsTheRunState()
+{
+    QVERIFY(dm->isConnected());
+    QCOMPARE(dm->dialect().backend(),
+             TestBackend::isPostgres() ? SqlDialect::Backend::PostgreSQL : SqlDialect::Backend::SQLite);
+    QVERIFY(m_prompter->entries.isEmpty());
+
+    // Company profile and settings come in trimmed, with their defaults.
+    QVERIFY(exec(QStringLiteral("UPDATE ZlCompany SET CompanyName=:n, CompanyPhone=:p"),
+                 {{QStringLiteral(":n"), QStringLiteral("  宏达五金商行 ")}, {QStringLiteral(":p"), QStringLiteral(" 0571-1234 ")}}));
+    IniFile ini(m_home->iniFile());
+    QVERIFY(ini.writeString(QStringLiteral("floatset"), QStringLiteral("pricEset"), QStringLiteral("0.0000")));
+    QVERIFY(ini.writeString(QStringLiteral("SYSSET"), QStringLiteral("FontSize"), QStringLiteral("十二")));
+    QVERIFY(ini.writeInteger(QStringLiteral("SysSet"), QStringLiteral("ManType"), 1));
+    dm->InitVar();
+    QCOMPARE(SysVar.CompanyName, QStringLiteral("宏达五金商行"));
+    QCOMPARE(SysVar.CompanyPhone, QStringLiteral("0571-1234"));
+    QCOMPARE(SysVar.PriceSet, QStringLiteral("0.0000"));
+    QCOMPARE(SysVar.FontSize, 8); // not a number: the default
+    QCOMPARE(SysVar.ManType, 1);
+    QCOMPARE(SysVar.AutoDir, m_home->appPath() + QStringLiteral("Backup"));
+    QCOMPARE(SysVar.LastLoginUser, QStringLiteral("admin"));
+}
+
+void TestTdm::autoCode_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("prefix");
+    QTest::addColumn<QStringList>("stored");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("first goods") << "ZlSpInfo" << "SpCode" << "S" << QStringList() << "S00001";
+    QTest::newRow("goods after S00041")
+        << "ZlSpInfo" << "SpCode" << "S" << QStringList{"S00003", "S00041", "S00007"} << "S00042";
+    QTest::newRow("customer after K00009") << "ZlCustom" << "CusCode" << "K" << QStringList{"K00009"} << "K00010";
+    QTest::newRow("employee after E00120") << "ZlEmployee" << "EmpCode" << "E" << QStringList{"E00120"} << "E00121";
+    QTest::newRow("other prefixes do not count")
+        << "ZlCustom" << "CusCode" << "K" << QStringList{"L99999", "J00500", "K00002"} << "K00003";
+    QTest::newRow("lower case is another prefix")
+        << "ZlCustom" << "CusCode" << "K" << QStringList{"k00050", "K00002"} << "K00003";
+    QTest::newRow("hand-typed code highest, not five digits")
+        << "ZlCustom" << "CusCode" << "K" << QStringList{"K00002", "KZ-1"} << "";
+    QTest::newRow("hand-typed short number") << "ZlCustom" << "CusCode" << "K" << QStringList{"K7"} << "K00008";
+    QTest::newRow("prefix trimmed") << "ZlSpInfo" << "SpCode" << " S " << QStringList{"S00001"} << "S00002";
+    QTest::newRow("empty prefix") << "ZlSpInfo" << "SpCode" << " " << QStringList() << "";
+    QTest::newRow("unknown table") << "NoSuchTable" << "SpCode" << "S" << QStringList() << "";
+}
+
+void TestTdm::autoCode()
+{
+    QFETCH(QString, table);
+    QFETCH(QString, field);
+    QFETCH(QString, prefix);
+    QFETCH(QStringList, stored);
+    QFETCH(QString, expected);
+    insertCodes(table, field, stored);
+    QCOMPARE(dm->GetAutoCode(table, field, prefix), expected);
+}
+
+void TestTdm::autoCodeUsedUp()
+{
+    insertCodes(QStringLiteral("ZlSpInfo"), QStringLiteral("SpCode"), {QStringLiteral("S99998")});
+    QCOMPARE(dm->GetAutoCode(QStringLiteral("ZlSpInfo"), QStringLiteral("SpCode"), QStringLiteral("S")),
+             QStringLiteral("S99999"));
+    insertCodes(QStringLiteral("ZlSpInfo"), QStringLiteral("SpCode"), {QStringLiteral("S99999")});
+    QString error;
+    QCOMPARE(dm->GetAutoCode(QStringLiteral("ZlSpInfo"), QStringLiteral("SpCode"), QStringLiteral("S"), &error),
+             QString());
+    QVERIFY(error.contains(QStringLiteral("99999")));
+}
+
+void TestTdm::billCode_data()
+{
+    QTest::addColumn<QDateTime>("now");
+    QTest::addColumn<QStringList>("stored");
+    QTest::addColumn<QString>("expected");
+
+    const QDateTime june30(QDate(2017, 6, 30), QTime(10, 0));
+    QTest::newRow("empty table") << QDateTime(QDate(2018, 3, 1), QTime(8, 0)) << QStringList()
+                                 << "No.20180301-00001";
+    QTest::newRow("after 00007") << june30 << QStringList{"No.20170630-00001", "No.20170630-00007"}
+                                 << "No.20170630-00008";
+    QTest::newRow("earlier days do not count") << june30 << QStringList{"No.20170629-00031"} << "No.20170630-00001";
+    QTest::newRow("later days do not count") << june30 << QStringList{"No.20170701-00005"} << "No.20170630-00001";
+    QTest::newRow("last second of the day") << QDateTime(QDate(2016, 2, 29), QTime(23, 59, 59))
+                                            << QStringList{"No.20160229-00002"} << "No.20160229-00003";
+    QTest::newRow("midnight starts a new day") << QDateTime(QDate(2016, 3, 1), QTime(0, 0, 0))
+                                               << QStringList{"No.20160229-00002"} << "No.20160301-00001";
+    QTest::newRow("beyond 5 digits of ordering") << june30 << QStringList{"No.20170630-00099", "No.20170630-00100"}
+                                                 << "No.20170630-00101";
+}
+
+void TestTdm::billCode()
+{
+    QFETCH(QDateTime, now);
+    QFETCH(QStringList, stored);
+    QFETCH(QString, expected);
+    for (const QString &c : stored)
+        insertNote(c);
+    Clock::Override clock(now);
+    QString error;
+    QCOMPARE(dm->GetBillCode(QStringLiteral("SXCH"), QStringLiteral("BillCode"), QStringLiteral("No."), &error),
+             expected);
+    QVERIFY(error.isEmpty());
+}
+
+void TestTdm::billCodeFollowsTheClockNotTheNoteDate()
+{
+    // A note entered on 30 June with a delivery date of 25 June.
+    QVERIFY(exec(QStringLiteral("INSERT INTO SXCH (BillCode, dDate) VALUES ('No.20170630-00001', :d)"),
+                 {{QStringLiteral(":d"), SqlDialect::dateParam(QDate(2017, 6, 25))}}));
+    Clock::Override clock(QDateTime(QDate(2017, 6, 30), QTime(9, 0)));
+    QCOMPARE(dm->GetBillCode(QStringLiteral("SXCH"), QStringLiteral("BillCode"), QStringLiteral("No.")),
+             QStringLiteral("No.20170630-00002"));
+}
+
+void TestTdm::billCodeUsedUpAndUnreadable()
+{
+    Clock::Override clock(QDateTime(QDate(2017, 6, 30), QTime(9, 0)));
+    insertNote(QStringLiteral("No.20170630-99999"));
+    QString error;
+    QCOMPARE(dm->GetBillCode(QStringLiteral("SXCH"), QStringLiteral("BillCode"), QStringLiteral("No."), &error),
+             QString());
+    QVERIFY(error.contains(QStringLiteral("99999")));
+
+    QVERIFY(exec(QStringLiteral("DELETE FROM SXCH")));
+    insertNote(QStringLiteral("No.20170630-ABCDE"));
+    error.clear();
+    QCOMPARE(dm->GetBillCode(QStringLiteral("SXCH"), QStringLiteral("BillCode"), QStringLiteral("No."), &error),
+             QString());
+    QVERIFY(!error.isEmpty());
+    QCOMPARE(dm->GetBillCode(QString(), QStringLiteral("BillCode"), QStringLiteral("No.")), QString());
+}
+
+void TestTdm::conflictDrawsAgain()
+{
+    // Another workstation stored the proposed code between proposal and save:
+    // the save draws again and stores the next free code, within the same
+    // transaction as the rest of the save.
+    insertCodes(QStringLiteral("ZlCustom"), QStringLiteral("CusCode"), {QStringLiteral("K00001")});
+    const QString stale = QStringLiteral("K00001");
+    int draws = 0;
+    const auto draw = [&](QString *error) {
+        ++draws;
+        return draws == 1 ? stale : dm->GetAutoCode(QStringLiteral("ZlCustom"), QStringLiteral("CusCode"),
+                                                    QStringLiteral("K"), error);
+    };
+    const auto insert = [&](const QString &code, QSqlError *error) {
+        QSqlQuery q(dm->ADOCon());
+        q.prepare(QStringLiteral("INSERT INTO ZlCustom (CusCode, CusName) VALUES (:c, :n)"));
+        q.bindValue(QStringLiteral(":c"), code);
+        q.bindValue(QStringLiteral(":n"), QStringLiteral("新客户"));
+        if (q.exec())
+            return true;
+        *error = q.lastError();
+        return false;
+    };
+    Transaction tx(dm->ADOCon());
+    QVERIFY(tx.begin());
+    QVERIFY(exec(QStringLiteral("INSERT INTO ZlEmployee (EmpCode, EmpName) VALUES ('E00001', '同一事务')")));
+    QString code, error;
+    QVERIFY2(dm->insertWithFreshCode(draw, insert, &code, &error), qPrintable(error));
+    QCOMPARE(code, QStringLiteral("K00002"));
+    QCOMPARE(draws, 2);
+    QVERIFY(tx.commit(&error));
+    QVERIFY(dm->HaveValue(QStringLiteral("ZlEmployee"), QStringLiteral("EmpCode"), QStringLiteral("E00001")));
+    QVERIFY(dm->HaveValue(QStringLiteral("ZlCustom"), QStringLiteral("CusCode"), QStringLiteral("K00002")));
+
+    // Errors other than a taken code are not retried.
+    Transaction tx2(dm->ADOCon());
+    QVERIFY(tx2.begin());
+    draws = 0;
+    const auto badInsert = [&](const QString &, QSqlError *e) {
+        QSqlQuery q(dm->ADOCon());
+        q.exec(QStringLiteral("INSERT INTO NoSuchTable VALUES (1)"));
+        *e = q.lastError();
+        return false;
+    };
+    QVERIFY(!dm->insertWithFreshCode(draw, badInsert, &code, &error));
+    QCOMPARE(draws, 1);
+    QVERIFY(!error.isEmpty());
+}
+
+void TestTdm::haveValueAndFieldLookup()
+{
+    QVERIFY(exec(QStringLiteral("INSERT INTO ZlSpInfo (SpCode, SpName, SpOutPrice) VALUES ('S00001', :n, 12.5)"),
+                 {{QStringLiteral(":n"), QStringLiteral("O'Neil 扳手")}}));
+    QVERIFY(dm->HaveValue(QStringLiteral("ZlSpInfo"), QStringLiteral("SpCode"), QStringLiteral("  S00001 ")));
+    QVERIFY(dm->HaveValue(QStringLiteral(" ZlSpInfo "), QStringLiteral(" SpName "), QStringLiteral("O'Neil 扳手")));
+    QVERIFY(!dm->HaveValue(QStringLiteral("ZlSpInfo"), QStringLiteral("SpCode"), QStringLiteral("S00002")));
+    QVERIFY(!dm->HaveValue(QStringLiteral("ZlSpInfo"), QStringLiteral("SpCode"), QStringLiteral("' OR '1'='1")));
+    QVERIFY(!dm->HaveValue(QStringLiteral("ZlSpInfo; DROP TABLE SXCH"), QStringLiteral("SpCode"), QStringLiteral("S00001")));
+    QCOMPARE(dm->GetSpField(QStringLiteral("S00001"), QStringLiteral("SpName")), QStringLiteral("O'Neil 扳手"));
+    QCOMPARE(Money::fromVariant(dm->GetSpField(QStringLiteral("S00001"), QStringLiteral("SpOutPrice"))),
+             Money::parse(QStringLiteral("12.5")));
+    QCOMPARE(dm->GetSpField(QStringLiteral("S00001"), QStringLiteral("1; DELETE FROM ZlSpInfo")), QString());
+    QVERIFY(dm->HaveValue(QStringLiteral("ZlSpInfo"), QStringLiteral("SpCode"), QStringLiteral("S00001")));
+}
+
+void TestTdm::defaultHandler_data()
+{
+    QTest::addColumn<int>("manType");
+    QTest::addColumn<QString>("defaultEmp");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("operator stands as handler") << 1 << "张三" << "操作员甲";
+    QTest::newRow("default employee exists") << 0 << " 张三 " << "张三";
+    QTest::newRow("default employee renamed since") << 0 << "张三丰" << "";
+    QTest::newRow("no default") << 0 << "" << "";
+}
+
+void TestTdm::defaultHandler()
+{
+    QFETCH(int, manType);
+    QFETCH(QString, defaultEmp);
+    QFETCH(QString, expected);
+    QVERIFY(exec(QStringLiteral("INSERT INTO ZlEmployee (EmpCode, EmpName) VALUES ('E00001', '张三')")));
+    SysVar.ManType = manType;
+    SysVar.DefaultEmp = defaultEmp;
+    SysVar.UserName = QStringLiteral("操作员甲");
+    QCOMPARE(dm->GetDefaultEmp(), expected);
+}
+
+void TestTdm::checksForRows()
+{
+    QVERIFY(!dm->CheckCus());
+    QVERIFY(!dm->CheckSp());
+    QVERIFY(!dm->CheckEmp());
+    insertCodes(QStringLiteral("ZlCustom"), QStringLiteral("CusCode"), {QStringLiteral("K00001")});
+    insertCodes(QStringLiteral("ZlSpInfo"), QStringLiteral("SpCode"), {QStringLiteral("S00001")});
+    insertCodes(QStringLiteral("ZlEmployee"), QStringLiteral("EmpCode"), {QStringLiteral("E00001")});
+    QVERIFY(dm->CheckCus());
+    QVERIFY(dm->CheckSp());
+    QVERIFY(dm->CheckEmp());
+}
+
+void TestTdm::keysAreUniqueAndWidthsEnforced()
+{
+    insertCodes(QStringLiteral("ZlSpInfo"), QStringLiteral("SpCode"), {QStringLiteral("S00001")});
+    QSqlError e = execError(QStringLiteral("INSERT INTO ZlSpInfo (SpCode) VALUES ('S00001')"));
+    QVERIFY(e.isValid());
+    QVERIFY(dm->dialect().isUniqueViolation(e));
+
+    insertNote(QStringLiteral("No.20170630-00001"));
+    QVERIFY(exec(QStringLiteral("INSERT INTO SXCH_2 (BillCode, SH, SpCode) VALUES ('No.20170630-00001', 1, 'S00001')")));
+    e = execError(QStringLiteral("INSERT INTO SXCH_2 (BillCode, SH, SpCode) VALUES ('No.20170630-00001', 1, 'S00001')"));
+    QVERIFY(dm->dialect().isUniqueViolation(e));
+
+    // A code longer than its column is refused by both editions alike.
+    e = execError(QStringLiteral("INSERT INTO ZlUserInfo (UserCode) VALUES (:c)"),
+                  {{QStringLiteral(":c"), QStringLiteral("abcdefghijk")}});
+    QVERIFY(e.isValid());
+    QVERIFY(!dm->dialect().isUniqueViolation(e));
+    QVERIFY(exec(QStringLiteral("INSERT INTO ZlUserInfo (UserCode) VALUES (:c)"),
+                 {{QStringLiteral(":c"), QStringLiteral("操作员一二三四五六七")}})); // ten characters fit
+}
+
+void TestTdm::moneyAndDatesRoundTrip()
+{
+    const Money big = Money::parse(QStringLiteral("123456789012.3456"));
+    QVERIFY(exec(QStringLiteral("INSERT INTO SXCH (BillCode, dDate, YsMoney, GetedMoney, IsSH, InputDate) "
+                                "VALUES ('No.20170630-00001', :d, :ys, :get, :sh, :in)"),
+                 {{QStringLiteral(":d"), SqlDialect::dateParam(QDate(2017, 6, 30))},
+                  {QStringLiteral(":ys"), big.toSqlText()},
+                  {QStringLiteral(":get"), Money::parse(QStringLiteral("0.0001")).toSqlText()},
+                  {QStringLiteral(":sh"), true},
+                  {QStringLiteral(":in"), SqlDialect::dateTimeParam(QDateTime(QDate(2017, 6, 30), QTime(23, 59, 59)))}}));
+    DataSet *ds = dm->dsQrySXCH1;
+    ds->setSql(ds->baseSql() + QStringLiteral(" WHERE dDate >= :b AND dDate <= :e AND IsSH = ")
+               + dm->dialect().boolLiteral(true));
+    ds->bindValue(QStringLiteral(":b"), SqlDialect::dayStartParam(QDate(2017, 6, 30)));
+    ds->bindValue(QStringLiteral(":e"), SqlDialect::dayEndParam(QDate(2017, 6, 30)));
+    QVERIFY2(ds->open(), qPrintable(ds->lastError()));
+    QCOMPARE(ds->recordCount(), 1);
+    QCOMPARE(Money::fromVariant(ds->value(QStringLiteral("YsMoney"))), big);
+    QCOMPARE(Money::fromVariant(ds->value(QStringLiteral("NoGet"))),
+             big - Money::parse(QStringLiteral("0.0001")));
+    QCOMPARE(SqlDialect::toDateTime(ds->value(QStringLiteral("InputDate"))),
+             QDateTime(QDate(2017, 6, 30), QTime(23, 59, 59)));
+    QCOMPARE(SqlDialect::toDateTime(ds->value(QStringLiteral("dDate"))), QDate(2017, 6, 30).startOfDay());
+    QVERIFY(ds->value(QStringLiteral("IsSH")).toBool());
+    QVERIFY(!ds->value(QStringLiteral("IsOver")).toBool()); // defaults to false
+    QCOMPARE(Money::fromVariant(ds->value(QStringLiteral("WLMoney"))), Money()); // defaults to 0
+    ds->close();
+}
+
+void TestTdm::sharedDataSetsRun()
+{
+    // Every shared set with a base text runs on this edition as it stands.
+    for (DataSet *ds : dm->dataSets()) {
+        if (ds->baseSql().isEmpty())
+            continue;
+        ds->setSql(ds->baseSql());
+        QVERIFY2(ds->open(), qPrintable(ds->name() + QStringLiteral(": ") + ds->lastError()));
+        ds->close();
+    }
+    // A failing text reports the database's error and leaves the set closed.
+    dm->dsQryShare->setSql(QStringLiteral("SELECT * FROM NoSuchTable"));
+    QVERIFY(!dm->dsQryShare->open());
+    QVERIFY(!dm->dsQryShare->lastError().isEmpty());
+    QVERIFY(!dm->dsQryShare->isOpen());
+}
+
+void TestTdm::dataSetNavigationAndLocate()
+{
+    insertCodes(QStringLiteral("ZlCustom"), QStringLiteral("CusCode"),
+                {QStringLiteral("K00001"), QStringLiteral("K00002"), QStringLiteral("K00003")});
+    DataSet *ds = dm->dsQryZlCustom;
+    ds->setSql(ds->baseSql() + QStringLiteral(" ORDER BY CusCode"));
+    QVERIFY(ds->open());
+    QCOMPARE(ds->currentRow(), 0);
+    QVERIFY(ds->isBof());
+    QVERIFY(!ds->prior());
+    QVERIFY(ds->last());
+    QVERIFY(ds->isEof());
+    QVERIFY(!ds->next());
+    QCOMPARE(ds->text(QStringLiteral("cuscode")), QStringLiteral("K00003")); // names found whatever their case
+    QVERIFY(ds->locate(QStringLiteral("CusCode"), QStringLiteral("K00002")));
+    QCOMPARE(ds->currentRow(), 1);
+    QVERIFY(!ds->locate(QStringLiteral("CusCode"), QStringLiteral("K00009")));
+    QCOMPARE(ds->currentRow(), 1);
+
+    // Reopening keeps the row by its key even when rows before it appear.
+    insertCodes(QStringLiteral("ZlCustom"), QStringLiteral("CusCode"), {QStringLiteral("K00000")});
+    QVERIFY(ds->reopen(QStringLiteral("CusCode")));
+    QCOMPARE(ds->text(QStringLiteral("CusCode")), QStringLiteral("K00002"));
+    ds->close();
+    QVERIFY(ds->isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TestTdm)
+#include "tst_tdm.moc"
