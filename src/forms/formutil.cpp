@@ -1,0 +1,74 @@
+#include "formutil.h"
+
+#include "clock.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QDateTimeEdit>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+
+namespace {
+const char *const EditLabelProperty = "mvEditLabel";
+}
+
+ButtonEdit::ButtonEdit(QWidget *parent) : QLineEdit(parent)
+{
+    QAction *action = addAction(QIcon(), QLineEdit::TrailingPosition);
+    action->setText(QStringLiteral("..."));
+    action->setObjectName(QStringLiteral("actButton"));
+    connect(action, &QAction::triggered, this, &ButtonEdit::buttonClicked);
+}
+
+QLabel *MakeEditLabel(const QString &text, QWidget *buddy, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setBuddy(buddy);
+    label->setProperty(EditLabelProperty, true);
+    if (buddy && !buddy->objectName().isEmpty())
+        label->setObjectName(buddy->objectName() + QStringLiteral("Label"));
+    return label;
+}
+
+void ClearInputs(QWidget *form)
+{
+    if (!form)
+        return;
+    const QList<QWidget *> children = form->findChildren<QWidget *>();
+    for (QWidget *w : children) {
+        if (qobject_cast<ButtonEdit *>(w))
+            continue;
+        if (auto *edit = qobject_cast<QLineEdit *>(w)) {
+            // Line edits inside combo boxes and spin boxes belong to those.
+            if (!qobject_cast<QLineEdit *>(w->parentWidget()) && w->parentWidget()
+                && (w->parentWidget()->inherits("QComboBox") || w->parentWidget()->inherits("QAbstractSpinBox")))
+                continue;
+            edit->clear();
+        } else if (auto *memo = qobject_cast<QPlainTextEdit *>(w)) {
+            memo->clear();
+        } else if (auto *text = qobject_cast<QTextEdit *>(w)) {
+            text->clear();
+        } else if (auto *picker = qobject_cast<QDateTimeEdit *>(w)) {
+            picker->setDateTime(Clock::now());
+        }
+    }
+}
+
+void SetViewOnly(QWidget *form)
+{
+    if (!form)
+        return;
+    const QList<QWidget *> children = form->findChildren<QWidget *>();
+    for (QWidget *w : children) {
+        if (auto *label = qobject_cast<QLabel *>(w)) {
+            if (!label->property(EditLabelProperty).toBool())
+                label->setEnabled(false);
+            continue;
+        }
+        if (!w->isWindow() && (qobject_cast<QAbstractButton *>(w) || w->focusPolicy() != Qt::NoFocus)) {
+            const QString name = w->objectName().toUpper();
+            w->setEnabled(name == QLatin1String("BTNCLOSE") || name == QLatin1String("BTNPRINT"));
+        }
+    }
+}

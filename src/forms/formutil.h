@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QLineEdit>
+#include <QString>
+
+class QLabel;
+class QWidget;
+
+// An edit with a "..." button on its right, for values picked from a list
+// or a dialog. ClearInputs leaves it alone.
+class ButtonEdit : public QLineEdit {
+    Q_OBJECT
+public:
+    explicit ButtonEdit(QWidget *parent = nullptr);
+Q_SIGNALS:
+    void buttonClicked();
+};
+
+// A label that belongs to an edit (a "labelled edit"): SetViewOnly leaves it
+// in its colour, while plain labels are greyed.
+QLabel *MakeEditLabel(const QString &text, QWidget *buddy, QWidget *parent);
+
+// Empties the form's edits and memos and sets its date pickers to now;
+// buttoned edits and combo boxes stay as they are.
+void ClearInputs(QWidget *form);
+
+// Disables the form's controls except btnClose and btnPrint, and greys its
+// plain labels.
+void SetViewOnly(QWidget *form);
