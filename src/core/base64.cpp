@@ -1,5 +1,7 @@
 #include "base64.h"
 
+#include <QStringDecoder>
+
 namespace {
 const char Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
@@ -71,5 +73,14 @@ QString EncodePassword(const QString &plain)
 
 QString DecodePassword(const QString &encoded)
 {
-    return QString::fromUtf8(DecodeBase64(encoded));
+    const QByteArray bytes = DecodeBase64(encoded);
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString text = utf8.decode(bytes);
+    if (!utf8.hasError())
+        return text;
+    // Settings files of the old Windows program hold the GBK bytes.
+    QStringDecoder gbk("GBK");
+    if (!gbk.isValid())
+        return text;
+    return gbk.decode(bytes);
 }

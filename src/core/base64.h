@@ -10,6 +10,7 @@ QString EncodeBase64(const QByteArray &bytes);
 // anything a hand edit left behind).
 QByteArray DecodeBase64(const QString &text);
 
-// Passwords in the settings file: the UTF-8 bytes of the text.
+// Passwords in the settings file: the UTF-8 bytes of the text. Bytes that are
+// not UTF-8 are read as GBK, as the old Windows program wrote them.
 QString EncodePassword(const QString &plain);
 QString DecodePassword(const QString &encoded);

@@ -25,17 +25,17 @@ void Clock::setSource(Source s)
     source() = std::move(s);
 }
 
-Clock::Override::Override(const QDateTime &fixed)
+Clock::Override::Override(const QDateTime &fixed) : m_previous(source())
 {
     setSource([fixed] { return fixed; });
 }
 
-Clock::Override::Override(Source s)
+Clock::Override::Override(Source s) : m_previous(source())
 {
     setSource(std::move(s));
 }
 
 Clock::Override::~Override()
 {
-    setSource({});
+    setSource(std::move(m_previous));
 }

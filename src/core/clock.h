@@ -15,7 +15,8 @@ using Source = std::function<QDateTime()>;
 // An empty source restores the computer's clock.
 void setSource(Source source);
 
-// Sets a fixed clock for its lifetime (tests).
+// Sets a fixed clock for its lifetime (tests); at its end the clock that was
+// in force before comes back, so overrides nest.
 class Override {
 public:
     explicit Override(const QDateTime &fixed);
@@ -23,6 +24,9 @@ public:
     ~Override();
     Override(const Override &) = delete;
     Override &operator=(const Override &) = delete;
+
+private:
+    Source m_previous;
 };
 
 } // namespace Clock

@@ -78,7 +78,10 @@ Money Money::parse(const QString &text, bool *ok)
         return Money();
     for (int k = fracDigits; k < 4; ++k)
         frac *= 10;
-    __int128 units = whole * Scale + frac + (roundUp ? 1 : 0);
+    const __int128 units = whole * Scale + frac + (roundUp ? 1 : 0);
+    // The whole part alone may fit while the decimals carry it past the range.
+    if (units > __int128(std::numeric_limits<qint64>::max()))
+        return Money();
     if (ok)
         *ok = true;
     return Money(qint64(negative ? -units : units));

@@ -1,5 +1,6 @@
 #include "inifile.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -41,15 +42,18 @@ void IniFile::reload()
         if (i == lines.size() - 1 && t.isEmpty())
             break; // the newline that ends the file
         if (t.startsWith(QLatin1Char('[')) && t.endsWith(QLatin1Char(']'))) {
-            m_sections.append(Section{t.mid(1, t.size() - 2).trimmed(), {}});
+            m_sections.append(Section{t.mid(1, t.size() - 2).trimmed(), line, {}});
             continue;
         }
+        // Lines that are not entries (comments, blank lines, text without a
+        // key) are kept as they are, so that a rewrite does not lose them.
         const qsizetype eq = line.indexOf(QLatin1Char('='));
-        if (t.isEmpty() || t.startsWith(QLatin1Char(';')) || eq < 0) {
-            m_sections.last().lines.append(Line{QString(), QString(), line});
+        const QString key = eq < 0 ? QString() : line.left(eq).trimmed();
+        if (t.startsWith(QLatin1Char(';')) || key.isEmpty()) {
+            m_sections.last().lines.append(Line{QString(), QString(), line, true});
             continue;
         }
-        m_sections.last().lines.append(Line{line.left(eq).trimmed(), line.mid(eq + 1), QString()});
+        m_sections.last().lines.append(Line{key, line.mid(eq + 1), line, true});
     }
 }
 
@@ -146,23 +150,40 @@ bool IniFile::writeString(const QString &section, const QString &key, const QStr
     v.remove(QLatin1Char('\n'));
     Section *s = findSection(section);
     if (!s) {
-        m_sections.append(Section{section, {}});
+        // A blank line sets a new section apart from what comes before it.
+        const Section &last = m_sections.last();
+        const bool fileEmpty = m_sections.size() == 1 && last.lines.isEmpty();
+        const bool endsBlank = !last.lines.isEmpty() && last.lines.last().key.isEmpty()
+                               && last.lines.last().raw.trimmed().isEmpty();
+        if (!fileEmpty && !endsBlank)
+            m_sections.last().lines.append(Line{QString(), QString(), QString(), true});
+        m_sections.append(Section{section, QString(), {}});
         s = &m_sections.last();
     }
     bool found = false;
     for (Line &l : s->lines) {
         if (!l.key.isEmpty() && l.key.compare(key, Qt::CaseInsensitive) == 0) {
-            l.value = v;
+            if (l.value != v) {
+                l.value = v;
+                l.verbatim = false;
+            }
             found = true;
             break;
         }
     }
     if (!found) {
-        // New keys go after the last key of the section, before trailing blank lines.
+        // New keys go right after the last key of the section (comments that
+        // follow it usually belong to what comes next); in a section without
+        // keys, before its trailing blank lines.
         qsizetype at = s->lines.size();
-        while (at > 0 && s->lines[at - 1].key.isEmpty() && s->lines[at - 1].raw.trimmed().isEmpty())
+        while (at > 0 && s->lines[at - 1].key.isEmpty())
             --at;
-        s->lines.insert(at, Line{key, v, QString()});
+        if (at == 0) {
+            at = s->lines.size();
+            while (at > 0 && s->lines[at - 1].raw.trimmed().isEmpty())
+                --at;
+        }
+        s->lines.insert(at, Line{key, v, QString(), false});
     }
     m_dirty = true;
     return m_batch > 0 ? true : flush();
@@ -215,20 +236,32 @@ bool IniFile::endUpdate()
 bool IniFile::flush()
 {
     QString text;
-    bool firstSection = true;
     for (const Section &s : m_sections) {
-        if (!s.name.isEmpty()) {
-            if (!firstSection && !text.isEmpty() && !text.endsWith(QLatin1String("\r\n\r\n")))
-                text += QLatin1String("\r\n");
-            text += QLatin1Char('[') + s.name + QLatin1String("]\r\n");
-            firstSection = false;
-        }
+        if (!s.name.isEmpty())
+            text += (s.header.isEmpty() ? QLatin1Char('[') + s.name + QLatin1Char(']') : s.header)
+                    + QLatin1String("\r\n");
         for (const Line &l : s.lines)
-            text += (l.key.isEmpty() ? l.raw : l.key + QLatin1Char('=') + l.value) + QLatin1String("\r\n");
+            text += (l.verbatim ? l.raw : l.key + QLatin1Char('=') + l.value) + QLatin1String("\r\n");
     }
+    const QByteArray bytes = text.toUtf8();
+    // Unbuffered, so that a short write (a full disk) shows in the count
+    // instead of being committed as a truncated file.
     QSaveFile f(m_fileName);
-    if (!f.open(QIODevice::WriteOnly) || f.write(text.toUtf8()) < 0 || !f.commit()) {
-        m_error = f.errorString();
+    QString error;
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        error = f.errorString();
+    else if (f.write(bytes) != bytes.size())
+        error = f.error() != QFileDevice::NoError
+                    ? f.errorString()
+                    : QStringLiteral("文件没有完整写入：") + QDir::toNativeSeparators(m_fileName);
+    if (error.isEmpty() && !f.commit())
+        error = f.errorString();
+    if (!error.isEmpty()) {
+        f.cancelWriting();
+        // Nothing reached the disk: what is read from now on is what the disk holds.
+        reload();
+        m_dirty = false;
+        m_error = error;
         return false;
     }
     m_dirty = false;

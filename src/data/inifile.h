@@ -5,11 +5,13 @@
 #include <QStringList>
 
 // An INI file with the semantics of the Windows profile functions: section
-// and key names are found whatever their case, the order of sections, keys
-// and comment lines is kept, values are trimmed on reading, and every write
-// goes to disk at once (atomically, through a temporary file). The file is
-// UTF-8; a file that is not valid UTF-8 is read as GBK, as written by the
-// old Windows program.
+// and key names are found whatever their case, values are trimmed on reading,
+// and every write goes to disk at once (atomically, through a temporary
+// file). A rewrite changes only the lines written: the order of sections,
+// keys and comment lines and the spelling of untouched lines are kept. Line
+// breaks in a written value are dropped, so that it stays one entry. The
+// file is UTF-8; a file that is not valid UTF-8 is read as GBK, as written by
+// the old Windows program.
 class IniFile {
 public:
     explicit IniFile(const QString &fileName);
@@ -29,7 +31,8 @@ public:
     bool readBool(const QString &section, const QString &key, bool defaultValue) const;
 
     // False with errorString() set when the file cannot be written; the file
-    // on disk is then unchanged.
+    // on disk is then unchanged, and so is what is read from here on (changes
+    // not yet written, also those of an update batch, are dropped).
     bool writeString(const QString &section, const QString &key, const QString &value);
     bool writeInteger(const QString &section, const QString &key, int value);
     bool writeBool(const QString &section, const QString &key, bool value);
@@ -48,12 +51,14 @@ public:
 
 private:
     struct Line {
-        QString key;   // empty for comments and blank lines
+        QString key; // empty for comments, blank lines and lines without a key
         QString value;
-        QString raw;   // the original text of comment lines
+        QString raw;           // the line as read from the file
+        bool verbatim = false; // written back as raw: nothing changed it
     };
     struct Section {
         QString name;
+        QString header; // the header line as read; empty for a new section
         QList<Line> lines;
     };
 
