@@ -74,6 +74,7 @@ int main(int argc, char **argv)
 
     auto *gui = qobject_cast<QApplication *>(app.get());
     gui->setApplicationDisplayName(AppTitle);
+    ApplyLookAndFeel(*gui);
     WidgetPrompter prompter;
     setPrompter(&prompter);
     const int rc = RunProgram(appPath);

@@ -95,10 +95,7 @@ Tdm::Tdm(QObject *parent) : QObject(parent), m_dialect(SqlDialect::create(SqlDia
 
 Tdm::~Tdm()
 {
-    for (DataSet *ds : std::as_const(m_dataSets))
-        ds->close();
-    closeConnection();
-    QSqlDatabase::removeDatabase(ConnectionName);
+    dropConnection();
     if (dm == this)
         dm = nullptr;
 }
@@ -186,10 +183,28 @@ QString Tdm::accountSetFile() const
     return SysVar.AppPath + QStringLiteral("data/") + SysVar.DBName.trimmed() + QStringLiteral(".db");
 }
 
+void Tdm::dropConnection()
+{
+    // The datasets hold handles of the connection; they let go first so
+    // the connection can really be removed.
+    for (DataSet *ds : std::as_const(m_dataSets)) {
+        ds->close();
+        ds->setDatabase(QSqlDatabase());
+    }
+    if (QSqlDatabase::contains(ConnectionName)) {
+        {
+            QSqlDatabase db = QSqlDatabase::database(ConnectionName, false);
+            if (db.isOpen())
+                db.close();
+        }
+        QSqlDatabase::removeDatabase(ConnectionName);
+    }
+    m_connectedFile.clear();
+}
+
 bool Tdm::openSqlite(const QString &file, QString *error)
 {
-    closeConnection();
-    QSqlDatabase::removeDatabase(ConnectionName);
+    dropConnection();
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), ConnectionName);
     db.setDatabaseName(file);
     db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=30000"));
@@ -226,8 +241,7 @@ bool Tdm::ConnToAccess(QString *error)
     }
     QString why;
     if (!openSqlite(file, &why)) {
-        closeConnection();
-        QSqlDatabase::removeDatabase(ConnectionName);
+        dropConnection();
         if (error)
             *error = QStringLiteral("连接系统数据库发生错误，不能启动应用程序，请您重新启动！\r\n") + why;
         return false;
@@ -258,8 +272,7 @@ bool Tdm::ConnToMSSQL2000(QString *error)
             ShowError(r.message, QStringLiteral("错误提示"));
     }
 
-    closeConnection();
-    QSqlDatabase::removeDatabase(ConnectionName);
+    dropConnection();
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), ConnectionName);
     db.setHostName(address.trimmed());
     bool portOk = false;
@@ -281,9 +294,8 @@ bool Tdm::ConnToMSSQL2000(QString *error)
         why = db.lastError().text();
     }
     if (!why.isEmpty()) {
-        db.close();
         db = QSqlDatabase();
-        QSqlDatabase::removeDatabase(ConnectionName);
+        dropConnection();
         if (error)
             *error = QStringLiteral("连接到远程服务器失败，请正确配置服务器信息。\r\n") + why;
         return false;
@@ -594,6 +606,40 @@ bool Tdm::CompressDB(const QString &fileName)
     }
     if (!error.isEmpty()) {
         ShowError(error, QStringLiteral("错误提示"));
+        return false;
+    }
+    return true;
+}
+
+bool Tdm::BackupTo(const QString &targetFile, QString *error)
+{
+    if (m_dialect->backend() != SqlDialect::Backend::SQLite || !isConnected()) {
+        if (error)
+            *error = QStringLiteral("没有打开的单机版账套。");
+        return false;
+    }
+    if (QFileInfo::exists(targetFile)) {
+        if (error)
+            *error = QStringLiteral("目标文件已存在：") + targetFile;
+        return false;
+    }
+    // VACUUM INTO writes a transaction-consistent copy through SQLite itself,
+    // never a raw copy of a file in use. It goes to a scratch name first, so a
+    // failed copy leaves no half-written backup, and the rename refuses to
+    // replace a file that appeared meanwhile.
+    const QString scratch = targetFile + QStringLiteral(".part");
+    QFile::remove(scratch);
+    QSqlQuery q(ADOCon());
+    if (!q.exec(QStringLiteral("VACUUM INTO '%1'").arg(QString(scratch).replace(QLatin1Char('\''), QStringLiteral("''"))))) {
+        if (error)
+            *error = q.lastError().text();
+        QFile::remove(scratch);
+        return false;
+    }
+    if (!QFile::rename(scratch, targetFile)) {
+        if (error)
+            *error = QStringLiteral("不能写入备份文件：") + targetFile;
+        QFile::remove(scratch);
         return false;
     }
     return true;

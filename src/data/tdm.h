@@ -73,6 +73,10 @@ public:
     // replaces it only when complete. The connection is open again afterwards.
     bool CompressDB(const QString &fileName);
 
+    // Writes a consistent copy of the open single-user account set to a new
+    // file; an existing file is never overwritten.
+    bool BackupTo(const QString &targetFile, QString *error);
+
     // The account-set file of the single-user edition.
     QString accountSetFile() const;
     bool isConnected() const;
@@ -124,6 +128,7 @@ private:
     bool hasAnyRow(const QString &table, const QString &column);
     void bindDataSets();
     bool openSqlite(const QString &file, QString *error);
+    void dropConnection();
     QString nextCode(const QString &tableName, const QString &fieldName, const QString &prefix, int digitsFrom,
                      const QString &separator, bool *ok, QString *error);
 };

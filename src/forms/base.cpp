@@ -1,7 +1,9 @@
 #include "base.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QKeyEvent>
+#include <QMdiSubWindow>
 #include <QPointer>
 
 // Watches every key press of the application, so a form sees Enter before
@@ -75,4 +77,21 @@ void TfrmBase::keyPressEvent(QKeyEvent *event)
         return;
     }
     QDialog::keyPressEvent(event);
+}
+
+void TfrmBase::closeEvent(QCloseEvent *event)
+{
+    auto *host = qobject_cast<QMdiSubWindow *>(parentWidget());
+    if (host && !m_closingHost) {
+        // A page closes through its tab, which asks the page again (below)
+        // and removes itself only when the page agrees.
+        event->ignore();
+        QMetaObject::invokeMethod(host, &QWidget::close, Qt::QueuedConnection);
+        return;
+    }
+    if (!canClose()) {
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
 }

@@ -2,7 +2,17 @@
 
 #include <QString>
 
+#include <functional>
+
+class QApplication;
+
+// Qt's Chinese translations and the Chinese fonts for the whole program.
+void ApplyLookAndFeel(QApplication &app);
+
 // The start of the program: display formats, the program folder and its
-// first-run installation, the edition switches, the data module, and (once
-// they exist) the login and the main window. Returns the process exit code.
+// first-run installation, the edition switches, the data module, the login
+// and the main window with the home page. Returns the process exit code.
 int RunProgram(const QString &appPath);
+
+// Shows the login dialog; true when an operator logged in.
+extern std::function<bool()> LoginHook;
