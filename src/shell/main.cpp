@@ -5,6 +5,7 @@
 #include "clock.h"
 #include "progress.h"
 #include "prompter.h"
+#include "sysset.h"
 #include "sysvar.h"
 #include "tdm.h"
 #include "tip.h"
@@ -250,6 +251,11 @@ void TfrmMain::runMenuItem(const QString &name)
     }
     if (name == QLatin1String("N26")) {
         QDesktopServices::openUrl(QUrl(QStringLiteral("mailto:service@movanta.cn")));
+        return;
+    }
+    if (name == QLatin1String("mmSysSet")) {
+        TfrmSysSet dialog(this);
+        dialog.exec();
         return;
     }
     if (name == QLatin1String("N65")) {
