@@ -485,8 +485,15 @@ void DBGrid::fetchAll()
 {
     if (!m_source)
         return;
-    while (m_source->canFetchMore(QModelIndex()))
+    // A model without a query may claim more rows and deliver none.
+    int rows = m_source->rowCount();
+    while (m_source->canFetchMore(QModelIndex())) {
         m_source->fetchMore(QModelIndex());
+        const int now = m_source->rowCount();
+        if (now == rows)
+            break;
+        rows = now;
+    }
 }
 
 void DBGrid::onModelReset()

@@ -129,9 +129,11 @@ bool ToExcel(DBGrid *grid, DataSet *dataSet, const QString &sheetName)
 
 bool ToExcel(DBGrid *grid, QAbstractItemModel *model, const QString &sheetName)
 {
-    if (model) {
-        while (model->canFetchMore(QModelIndex()))
-            model->fetchMore(QModelIndex());
+    for (int rows = model ? model->rowCount() : 0; model && model->canFetchMore(QModelIndex());) {
+        model->fetchMore(QModelIndex());
+        if (model->rowCount() == rows)
+            break;
+        rows = model->rowCount();
     }
     if (refuseEmpty(!model || model->rowCount() == 0 || !grid))
         return false;
