@@ -7,6 +7,7 @@
 #include <QCollator>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QMenu>
 #include <QPainter>
 #include <QRegularExpression>
 #include <QScrollBar>
@@ -147,10 +148,7 @@ QString DBGrid::formatValue(const QVariant &v, Kind kind, const QString &format)
 
 class DBGridProxy : public QSortFilterProxyModel {
 public:
-    explicit DBGridProxy(DBGrid *grid) : QSortFilterProxyModel(grid), m_grid(grid)
-    {
-        m_collator.setNumericMode(true);
-    }
+    explicit DBGridProxy(DBGrid *grid) : QSortFilterProxyModel(grid), m_grid(grid) {}
 
     QVariant data(const QModelIndex &index, int role) const override
     {
@@ -365,6 +363,10 @@ DBGrid::DBGrid(QWidget *parent) : QWidget(parent)
     connect(m_view->horizontalScrollBar(), &QScrollBar::valueChanged, m_footer, qOverload<>(&QWidget::update));
     connect(m_view->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex &current) { onCurrentChanged(current); });
+    connect(m_view, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
+        if (m_popup)
+            m_popup->popup(m_view->viewport()->mapToGlobal(pos));
+    });
     connect(m_view, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &index) {
         if (index.isValid())
             Q_EMIT rowDoubleClicked(m_proxy->mapToSource(index).row());
@@ -779,6 +781,12 @@ void DBGrid::sortByColumn(int column, Qt::SortOrder order)
 int DBGrid::sortColumn() const
 {
     return columnIndex(m_sortField);
+}
+
+void DBGrid::setPopupMenu(QMenu *menu)
+{
+    m_popup = menu;
+    m_view->setContextMenuPolicy(menu ? Qt::CustomContextMenu : Qt::DefaultContextMenu);
 }
 
 void DBGrid::setAlternateRowColor(const QColor &color)

@@ -16,6 +16,7 @@ class DBGridFooter;
 class DBGridProxy;
 class DBGridView;
 class QHeaderView;
+class QMenu;
 class QTableView;
 
 // The read-only list grid of every list, lookup and report window: a table
@@ -121,6 +122,9 @@ public:
     // Rows whose field value is false (not null) are drawn in red.
     void setFalseRowsRed(const QString &fieldName) { m_redField = fieldName; }
 
+    // The window's popup menu, shown on a right click over the rows.
+    void setPopupMenu(QMenu *menu);
+
     void setAlternateRowColor(const QColor &color);
     void setFontSize(int pointSize);
 
@@ -165,6 +169,7 @@ private:
     QList<Money> m_sums; // per grid column
     QString m_sortField;
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
+    QPointer<QMenu> m_popup;
     QString m_redField;
     int m_redSource = -1;
     int m_applying = 0;

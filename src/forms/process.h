@@ -14,6 +14,7 @@ class TfrmProcess : public QWidget, public ProgressDisplay {
 public:
     explicit TfrmProcess(QWidget *parent = nullptr);
 
+    using QWidget::show;
     void show(const QString &text) override;
     void setText(const QString &text) override;
     void hide() override;
