@@ -281,8 +281,8 @@ protected:
         QPainter p(this);
         QTableView *view = m_grid->view();
         QHeaderView *header = view->horizontalHeader();
-        const int offset = view->frameWidth() +
-                           (view->verticalHeader()->isVisible() ? view->verticalHeader()->width() : 0);
+        const int offset =
+            view->frameWidth() + (view->verticalHeader()->isVisible() ? view->verticalHeader()->width() : 0);
         p.setClipRect(QRect(offset, 0, view->viewport()->width(), height()));
         p.setPen(palette().color(QPalette::Mid));
         p.drawLine(0, 0, width(), 0);
@@ -302,7 +302,8 @@ protected:
             const Qt::Alignment align = m_grid->m_columns.at(col).footer == DBGrid::FooterType::Sum
                                             ? Qt::AlignRight | Qt::AlignVCenter
                                             : Qt::AlignLeft | Qt::AlignVCenter;
-            p.drawText(cell.adjusted(3, 0, -3, 0), int(align), text);
+            const QRect inner = cell.adjusted(3, 0, -3, 0);
+            p.drawText(inner, int(align), fontMetrics().elidedText(text, Qt::ElideRight, inner.width()));
         }
     }
 
@@ -360,7 +361,8 @@ DBGrid::DBGrid(QWidget *parent) : QWidget(parent)
     connect(h, &QHeaderView::sectionMoved, this, &DBGrid::onSectionMoved);
     connect(h, &QHeaderView::sectionResized, this, &DBGrid::onSectionResized);
     connect(h, &QHeaderView::geometriesChanged, m_footer, qOverload<>(&QWidget::update));
-    connect(m_view->horizontalScrollBar(), &QScrollBar::valueChanged, m_footer, qOverload<>(&QWidget::update));
+    connect(m_view->horizontalScrollBar(), &QScrollBar::valueChanged, m_footer,
+            qOverload<>(&QWidget::update));
     connect(m_view->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex &current) { onCurrentChanged(current); });
     connect(m_view, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
@@ -404,7 +406,8 @@ void DBGrid::setModel(QAbstractItemModel *model)
             m_view->viewport()->update();
         };
         m_modelConnections << connect(model, &QAbstractItemModel::modelReset, this, &DBGrid::onModelReset)
-                           << connect(model, &QAbstractItemModel::columnsInserted, this, &DBGrid::onModelReset)
+                           << connect(model, &QAbstractItemModel::columnsInserted, this,
+                                      &DBGrid::onModelReset)
                            << connect(model, &QAbstractItemModel::columnsRemoved, this, &DBGrid::onModelReset)
                            << connect(model, &QAbstractItemModel::rowsInserted, this, changed)
                            << connect(model, &QAbstractItemModel::rowsRemoved, this, changed)
@@ -542,7 +545,8 @@ void DBGrid::rebuildColumnMap()
     m_kindOfSource = QList<Kind>(names.size(), Kind::Text);
     for (int col = 0; col < m_columns.size(); ++col) {
         for (int s = 0; s < names.size(); ++s) {
-            if (m_columnOfSource[s] < 0 && names[s].compare(m_columns[col].fieldName, Qt::CaseInsensitive) == 0) {
+            if (m_columnOfSource[s] < 0 &&
+                names[s].compare(m_columns[col].fieldName, Qt::CaseInsensitive) == 0) {
                 m_columnOfSource[s] = col;
                 break;
             }
@@ -728,6 +732,33 @@ void DBGrid::clearFooters()
     for (Column &c : m_columns) {
         c.footer = FooterType::None;
         c.footerText.clear();
+    }
+    recomputeSums();
+}
+
+int DBGrid::firstShownColumn() const
+{
+    for (int i = 0; i < m_columns.size(); ++i)
+        if (m_columns[i].visible && sourceColumn(i) >= 0)
+            return i;
+    return -1;
+}
+
+void DBGrid::setSumFields(const QStringList &fieldNames)
+{
+    for (Column &c : m_columns) {
+        c.footer = FooterType::None;
+        c.footerText.clear();
+    }
+    const int first = firstShownColumn();
+    if (first >= 0) {
+        m_columns[first].footer = FooterType::StaticText;
+        m_columns[first].footerText = FooterLabel;
+    }
+    for (const QString &field : fieldNames) {
+        const int col = columnIndex(field);
+        if (col >= 0)
+            m_columns[col].footer = FooterType::Sum;
     }
     recomputeSums();
 }

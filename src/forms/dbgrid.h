@@ -57,9 +57,9 @@ public:
     };
 
     static constexpr int RowHeight = 20;
-    static const QString EmptyDataText;    // "暂无数据显示"
-    static const QString FooterLabel;      // "合计"
-    static const QColor DocumentRowColor;  // alternate rows of document lists
+    static const QString EmptyDataText;     // "暂无数据显示"
+    static const QString FooterLabel;       // "合计"
+    static const QColor DocumentRowColor;   // alternate rows of document lists
     static const QColor MasterDataRowColor; // alternate rows of master-data lists and reports
 
     explicit DBGrid(QWidget *parent = nullptr);
@@ -106,6 +106,10 @@ public:
     bool isFooterVisible() const;
     void setColumnFooter(int column, FooterType type, const QString &text = QString());
     void clearFooters();
+    // Sums of the named fields, with "合计" under the first shown column.
+    void setSumFields(const QStringList &fieldNames);
+    // The first column shown (-1 when none is).
+    int firstShownColumn() const;
     // The total of a Sum column (zero for any other).
     Money footerSum(int column) const;
     // The footer text as shown: the label, the formatted sum or empty.

@@ -156,8 +156,8 @@ bool ExportGridToExcel(DBGrid *grid, const QString &sheetName, const QString &fi
         return fail(QStringLiteral("cannot create the workbook"));
 
     const QByteArray sheet = safeSheetName(sheetName).toUtf8();
-    const bool validSheet = !sheet.isEmpty() && workbook_validate_sheet_name(wb.get(), sheet.constData()) ==
-                                                    LXW_NO_ERROR;
+    const bool validSheet =
+        !sheet.isEmpty() && workbook_validate_sheet_name(wb.get(), sheet.constData()) == LXW_NO_ERROR;
     lxw_worksheet *ws = workbook_add_worksheet(wb.get(), validSheet ? sheet.constData() : nullptr);
     if (!ws)
         return fail(QStringLiteral("cannot add the worksheet"));
@@ -218,17 +218,18 @@ bool ExportGridToExcel(DBGrid *grid, const QString &sheetName, const QString &fi
                 continue;
             switch (o.kind) {
             case DBGrid::Kind::Number: {
-                const double number = isIntegral(v) ? double(v.toLongLong()) : Money::fromVariant(v).toDouble();
+                const double number =
+                    isIntegral(v) ? double(v.toLongLong()) : Money::fromVariant(v).toDouble();
                 keep(worksheet_write_number(ws, row, col, number, o.format));
                 continue;
             }
             case DBGrid::Kind::Date: {
                 const QDateTime dt = toDateTime(v);
                 if (dt.isValid() && dt.date().year() >= 1900) {
-                    lxw_datetime x{dt.date().year(), dt.date().month(), dt.date().day(),
+                    lxw_datetime x{dt.date().year(), dt.date().month(),  dt.date().day(),
                                    dt.time().hour(), dt.time().minute(), double(dt.time().second())};
-                    lxw_format *f = o.format ? o.format
-                                             : (dt.time() == QTime(0, 0) ? dateFormat : dateTimeFormat);
+                    lxw_format *f =
+                        o.format ? o.format : (dt.time() == QTime(0, 0) ? dateFormat : dateTimeFormat);
                     keep(worksheet_write_datetime(ws, row, col, &x, f));
                     continue;
                 }

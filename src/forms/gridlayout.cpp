@@ -138,14 +138,8 @@ void DBGridEhSum(DBGrid *grid, const QString &captionList, DBGrid::FooterType ty
     const QStringList names = SplitSumCaptions(captionList);
     grid->setFooterVisible(true);
 
-    int first = 0;
-    for (int i = 0; i < grid->columnCount(); ++i) {
-        if (grid->columns()[i].visible && grid->sourceColumn(i) >= 0) {
-            first = i;
-            break;
-        }
-    }
-    grid->setColumnFooter(first, DBGrid::FooterType::StaticText, DBGrid::FooterLabel);
+    grid->setColumnFooter(qMax(0, grid->firstShownColumn()), DBGrid::FooterType::StaticText,
+                          DBGrid::FooterLabel);
     for (int i = 0; i < grid->columnCount(); ++i) {
         const QString caption = grid->columns()[i].title();
         for (const QString &name : names) {

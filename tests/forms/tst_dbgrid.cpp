@@ -1,6 +1,7 @@
 #include "dataset.h"
 #include "dbgrid.h"
 #include "gridlayout.h"
+#include "sysvar.h"
 
 #include <QHeaderView>
 #include <QSqlDatabase>
@@ -90,6 +91,7 @@ private Q_SLOTS:
     void init();
     void cleanup();
 
+    void looksAsItShould();
     void columnsFollowConfigurationWhateverTheCase();
     void displayTexts_data();
     void displayTexts();
@@ -142,6 +144,28 @@ void TestDBGrid::openGoods(const QString &where)
     QVERIFY2(m_ds->open(), qPrintable(m_ds->lastError()));
 }
 
+void TestDBGrid::looksAsItShould()
+{
+    SysVar.FontSize = 11;
+    openGoods();
+    DBGrid grid;
+    grid.setColumns(goodsColumns());
+    grid.bindDataSet(m_ds.get());
+    QTableView *view = grid.view();
+    QCOMPARE(view->font().pointSize(), 11);
+    QCOMPARE(view->rowHeight(1), DBGrid::RowHeight);
+    QCOMPARE(grid.header()->height(), 20);
+    QCOMPARE(view->editTriggers(), QAbstractItemView::NoEditTriggers);
+    QCOMPARE(view->selectionBehavior(), QAbstractItemView::SelectRows);
+    QVERIFY(view->alternatingRowColors());
+    QCOMPARE(view->palette().color(QPalette::AlternateBase), QColor(246, 246, 246));
+    grid.setAlternateRowColor(DBGrid::DocumentRowColor);
+    QCOMPARE(view->palette().color(QPalette::AlternateBase), QColor(245, 245, 245));
+    QVERIFY(grid.isFooterVisible());
+    QVERIFY(grid.header()->sectionsMovable());
+    SysVar = TSysVar();
+}
+
 void TestDBGrid::columnsFollowConfigurationWhateverTheCase()
 {
     openGoods();
@@ -187,7 +211,8 @@ void TestDBGrid::displayTexts_data()
     QTest::addColumn<QString>("expected");
 
     QTest::newRow("money by pattern") << u"S001"_s << u"SpMoney"_s << u"0.00"_s << u"0.00"_s;
-    QTest::newRow("money four decimals") << u"S003"_s << u"SpMoney"_s << u"0.0000"_s << u"123456789012.3456"_s;
+    QTest::newRow("money four decimals")
+        << u"S003"_s << u"SpMoney"_s << u"0.0000"_s << u"123456789012.3456"_s;
     QTest::newRow("whole-number pattern") << u"S002"_s << u"SpQty"_s << u"0."_s << u"1"_s;
     QTest::newRow("quantity without pattern") << u"S002"_s << u"SpQty"_s << u""_s << u"0.5"_s;
     QTest::newRow("date without time of day") << u"S003"_s << u"InDate"_s << u""_s << u"2026-01-03"_s;
@@ -219,26 +244,27 @@ void TestDBGrid::titleClicksSort_data()
     QTest::addColumn<int>("order");
 
     const QStringList byCodeDesc = {u"S010"_s, u"S004"_s, u"S003"_s, u"S002"_s, u"S001"_s};
-    const QStringList byQtyAsc = {u"S002"_s, u"S004"_s, u"S001"_s, u"S003"_s, u"S010"_s}; // 0.5, 2, 9, 10, 100
+    const QStringList byQtyAsc = {u"S002"_s, u"S004"_s, u"S001"_s, u"S003"_s,
+                                  u"S010"_s}; // 0.5, 2, 9, 10, 100
     const QStringList byDateAsc = {u"S010"_s, u"S001"_s, u"S004"_s, u"S003"_s, u"S002"_s};
     auto reversed = [](QStringList l) {
         std::reverse(l.begin(), l.end());
         return l;
     };
-    QTest::newRow("text column: first click descending") << QStringList{u"SpCode"_s} << byCodeDesc
-                                                          << int(Qt::DescendingOrder);
-    QTest::newRow("text column: second click ascending") << QStringList{u"SpCode"_s, u"SpCode"_s} << reversed(byCodeDesc)
-                                                          << int(Qt::AscendingOrder);
-    QTest::newRow("number column: first click ascending") << QStringList{u"SpQty"_s} << byQtyAsc
-                                                           << int(Qt::AscendingOrder);
+    QTest::newRow("text column: first click descending")
+        << QStringList{u"SpCode"_s} << byCodeDesc << int(Qt::DescendingOrder);
+    QTest::newRow("text column: second click ascending")
+        << QStringList{u"SpCode"_s, u"SpCode"_s} << reversed(byCodeDesc) << int(Qt::AscendingOrder);
+    QTest::newRow("number column: first click ascending")
+        << QStringList{u"SpQty"_s} << byQtyAsc << int(Qt::AscendingOrder);
     QTest::newRow("number column: third click ascending again")
         << QStringList{u"SpQty"_s, u"SpQty"_s, u"SpQty"_s} << byQtyAsc << int(Qt::AscendingOrder);
-    QTest::newRow("date column: first click ascending") << QStringList{u"InDate"_s} << byDateAsc
-                                                         << int(Qt::AscendingOrder);
-    QTest::newRow("date column: second click descending") << QStringList{u"InDate"_s, u"InDate"_s} << reversed(byDateAsc)
-                                                           << int(Qt::DescendingOrder);
-    QTest::newRow("another column starts afresh") << QStringList{u"SpCode"_s, u"SpQty"_s} << byQtyAsc
-                                                  << int(Qt::AscendingOrder);
+    QTest::newRow("date column: first click ascending")
+        << QStringList{u"InDate"_s} << byDateAsc << int(Qt::AscendingOrder);
+    QTest::newRow("date column: second click descending")
+        << QStringList{u"InDate"_s, u"InDate"_s} << reversed(byDateAsc) << int(Qt::DescendingOrder);
+    QTest::newRow("another column starts afresh")
+        << QStringList{u"SpCode"_s, u"SpQty"_s} << byQtyAsc << int(Qt::AscendingOrder);
 }
 
 void TestDBGrid::titleClicksSort()
@@ -346,8 +372,9 @@ void TestDBGrid::footerFollowsDataSetReopen()
     DBGrid grid;
     grid.setColumns(goodsColumns());
     grid.bindDataSet(m_ds.get());
-    DBGridEhSum(&grid, u"数量"_s, DBGrid::FooterType::Sum);
+    grid.setSumFields({u"spqty"_s});
     const int qty = grid.columnIndex(u"SpQty"_s);
+    QCOMPARE(grid.footerText(0), DBGrid::FooterLabel);
     QCOMPARE(grid.footerSum(qty), Money::parse(u"121.5"_s));
 
     openGoods(u" WHERE spqty < 10"_s);
@@ -365,12 +392,14 @@ void TestDBGrid::sumCaptionList_data()
     QTest::addColumn<QStringList>("names");
     QTest::addColumn<QStringList>("summed"); // captions whose footer sums
 
-    QTest::newRow("two captions") << u"数量,金额"_s << QStringList{u"数量"_s, u"金额"_s} << QStringList{u"数量"_s, u"金额"_s};
+    QTest::newRow("two captions") << u"数量,金额"_s << QStringList{u"数量"_s, u"金额"_s}
+                                  << QStringList{u"数量"_s, u"金额"_s};
     QTest::newRow("trailing comma adds an empty name")
         << u"数量,"_s << QStringList{u"数量"_s, u""_s} << QStringList{u"数量"_s};
     QTest::newRow("letter case does not matter")
         << u"qty,Price"_s << QStringList{u"QTY"_s, u"Price"_s} << QStringList{u"Qty"_s, u"PRICE"_s};
-    QTest::newRow("empty pieces are dropped") << u",,数量"_s << QStringList{u"数量"_s} << QStringList{u"数量"_s};
+    QTest::newRow("empty pieces are dropped")
+        << u",,数量"_s << QStringList{u"数量"_s} << QStringList{u"数量"_s};
     QTest::newRow("unknown caption") << u"重量"_s << QStringList{u"重量"_s} << QStringList{};
 }
 

@@ -14,7 +14,6 @@
 #include <QXmlStreamReader>
 #include <QtTest>
 
-
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -86,7 +85,8 @@ Workbook readWorkbook(const QString &zip)
     while (!st.atEnd()) {
         st.readNext();
         if (st.isStartElement() && st.name() == u"numFmt")
-            formats[st.attributes().value(u"numFmtId"_s).toInt()] = st.attributes().value(u"formatCode"_s).toString();
+            formats[st.attributes().value(u"numFmtId"_s).toInt()] =
+                st.attributes().value(u"formatCode"_s).toString();
         if (st.isStartElement() && st.name() == u"cellXfs")
             inXfs = true;
         if (st.isEndElement() && st.name() == u"cellXfs")
@@ -103,7 +103,8 @@ Workbook readWorkbook(const QString &zip)
         if (sheet.isStartElement() && sheet.name() == u"c") {
             ref = sheet.attributes().value(u"r"_s).toString();
             cell = Workbook::Cell();
-            cell.type = sheet.attributes().hasAttribute(u"t"_s) ? sheet.attributes().value(u"t"_s).toString() : u"n"_s;
+            cell.type = sheet.attributes().hasAttribute(u"t"_s) ? sheet.attributes().value(u"t"_s).toString()
+                                                                : u"n"_s;
             cell.numberFormat = formats.value(xfFormats.value(sheet.attributes().value(u"s"_s).toInt()));
         } else if (sheet.isStartElement() && sheet.name() == u"v") {
             cell.value = sheet.readElementText();
@@ -165,7 +166,8 @@ void TestExcelExport::init()
         q.addBindValue(u"货品%1"_s.arg(i));
         q.addBindValue(i * 1.5);
         q.addBindValue(i * 1000000.0001);
-        q.addBindValue(i == 2 ? u"2026-01-02 13:45:10"_s : u"2026-01-%1 00:00:00"_s.arg(i % 28 + 1, 2, 10, QLatin1Char('0')));
+        q.addBindValue(i == 2 ? u"2026-01-02 13:45:10"_s
+                              : u"2026-01-%1 00:00:00"_s.arg(i % 28 + 1, 2, 10, QLatin1Char('0')));
         q.addBindValue(i == 1 ? QVariant(QMetaType(QMetaType::QString)) : QVariant(u"备注%1"_s.arg(i)));
         QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
     }
@@ -205,23 +207,26 @@ void TestExcelExport::openGoods(const QString &where)
 
 void TestExcelExport::refusals_data()
 {
-    QTest::addColumn<QString>("where"); // empty: the data set stays closed
+    QTest::addColumn<QString>("where");  // empty: the data set stays closed
     QTest::addColumn<QString>("answer"); // file name typed, relative to the folder
     QTest::addColumn<QStringList>("existing");
     QTest::addColumn<QStringList>("log");
 
     const QString save = SaveCaption + u'|';
-    QTest::newRow("closed list") << QString() << u"a"_s << QStringList() << QStringList{u"系统警告|没有数据可导出。"_s};
+    QTest::newRow("closed list") << QString() << u"a"_s << QStringList()
+                                 << QStringList{u"系统警告|没有数据可导出。"_s};
     QTest::newRow("empty list") << u" WHERE 1 = 0"_s << u"a"_s << QStringList()
                                 << QStringList{u"系统警告|没有数据可导出。"_s};
     QTest::newRow("dialog cancelled") << u" WHERE 1 = 1"_s << QString() << QStringList() << QStringList{save};
     QTest::newRow("blank name") << u" WHERE 1 = 1"_s << u"   "_s << QStringList() << QStringList{save};
     QTest::newRow("file exists") << u" WHERE 1 = 1"_s << u"report.xlsx"_s << QStringList{u"report.xlsx"_s}
                                  << QStringList{save, u"系统警告|文件已经存在，请输入其它的文件名。"_s};
-    QTest::newRow("the name with extension exists") << u" WHERE 1 = 1"_s << u"report"_s << QStringList{u"report.xlsx"_s}
-                                                    << QStringList{save, u"系统警告|文件已经存在，请输入其它的文件名。"_s};
-    QTest::newRow("the name as typed exists") << u" WHERE 1 = 1"_s << u"report"_s << QStringList{u"report"_s}
-                                              << QStringList{save, u"系统警告|文件已经存在，请输入其它的文件名。"_s};
+    QTest::newRow("the name with extension exists")
+        << u" WHERE 1 = 1"_s << u"report"_s << QStringList{u"report.xlsx"_s}
+        << QStringList{save, u"系统警告|文件已经存在，请输入其它的文件名。"_s};
+    QTest::newRow("the name as typed exists")
+        << u" WHERE 1 = 1"_s << u"report"_s << QStringList{u"report"_s}
+        << QStringList{save, u"系统警告|文件已经存在，请输入其它的文件名。"_s};
     QTest::newRow("write fails") << u" WHERE 1 = 1"_s << u"missing/report.xlsx"_s << QStringList()
                                  << QStringList{save, u"错误提示|导出文件失败，请您重新试一下次。"_s};
 }
@@ -341,7 +346,8 @@ void TestExcelExport::openingIsOffered()
     p.fileAnswers << m_dir->filePath(typed);
     p.yesNoAnswers << open;
     QVERIFY(ToExcel(m_grid.get(), m_ds.get(), u"货品资料"_s));
-    QCOMPARE(p.log(), (QStringList{SaveCaption + u'|', u"系统询问|文件已经成功导出，是否现在打开该文件？"_s}));
+    QCOMPARE(p.log(),
+             (QStringList{SaveCaption + u'|', u"系统询问|文件已经成功导出，是否现在打开该文件？"_s}));
     QCOMPARE(p.entries[0].kind, Prompter::Kind::SaveFile);
     const QString path = m_dir->filePath(written);
     QVERIFY(QFile::exists(path));

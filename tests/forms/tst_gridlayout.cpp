@@ -205,8 +205,8 @@ void TestGridLayout::unwritableFolder()
     QCOMPARE(p.entries.size(), 1);
     QCOMPARE(p.entries[0].kind, Prompter::Kind::Warning);
     QCOMPARE(p.entries[0].caption, u"系统警告"_s);
-    QVERIFY2(p.entries[0].text.startsWith(u"表格列设置无法保存，请检查文件夹“"_s + QDir::toNativeSeparators(gridDb()) +
-                                          u"”是否存在并且可以写入。"_s),
+    QVERIFY2(p.entries[0].text.startsWith(u"表格列设置无法保存，请检查文件夹“"_s +
+                                          QDir::toNativeSeparators(gridDb()) + u"”是否存在并且可以写入。"_s),
              qPrintable(p.entries[0].text));
     // The folder is not created behind the operator's back.
     QCOMPARE(QFileInfo(gridDb()).isDir(), false);

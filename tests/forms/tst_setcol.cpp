@@ -159,8 +159,8 @@ void TestSetCol::saveAsksFirst()
     QCOMPARE(afterNo, (QList<bool>{true, true, false}));
     QCOMPARE(g.visibility(), (QList<bool>{true, false, true}));
     QVERIFY(!dlg.isVisible());
-    QCOMPARE(p.log(), (QStringList{u"系统询问|确定要设置当前的列参数吗？"_s, u"系统询问|确定要设置当前的列参数吗？"_s,
-                                   u"友情提示|设置成功。"_s}));
+    QCOMPARE(p.log(), (QStringList{u"系统询问|确定要设置当前的列参数吗？"_s,
+                                   u"系统询问|确定要设置当前的列参数吗？"_s, u"友情提示|设置成功。"_s}));
     QCOMPARE(p.entries.last().kind, Prompter::Kind::Info);
     // The grid shows it at once.
     QVERIFY(g.grid.header()->isSectionHidden(g.grid.sourceColumn(1)));
@@ -172,10 +172,10 @@ void TestSetCol::sharedCaptionTakesLastState_data()
     QTest::addColumn<QList<bool>>("ticks");
     QTest::addColumn<QList<bool>>("expected");
     // Columns: 编码, 预设字段, 预设字段, 预设字段
-    QTest::newRow("last shared item ticked") << QList<bool>{false, false, false, true}
-                                             << QList<bool>{false, true, true, true};
-    QTest::newRow("last shared item unticked") << QList<bool>{true, true, true, false}
-                                               << QList<bool>{true, false, false, false};
+    QTest::newRow("last shared item ticked")
+        << QList<bool>{false, false, false, true} << QList<bool>{false, true, true, true};
+    QTest::newRow("last shared item unticked")
+        << QList<bool>{true, true, true, false} << QList<bool>{true, false, false, false};
 }
 
 void TestSetCol::sharedCaptionTakesLastState()
