@@ -95,6 +95,8 @@ private Q_SLOTS:
     void columnsFollowConfigurationWhateverTheCase();
     void displayTexts_data();
     void displayTexts();
+    void valueTexts_data();
+    void valueTexts();
     void titleClicksSort_data();
     void titleClicksSort();
     void sortingNeverAsksTheDatabase();
@@ -235,6 +237,41 @@ void TestDBGrid::displayTexts()
     grid.setDisplayFormat(field, format);
     QCOMPARE(grid.rowCount(), 1);
     QCOMPARE(grid.cellText(0, grid.columnIndex(field)), expected);
+}
+
+void TestDBGrid::valueTexts_data()
+{
+    // Values as the two database drivers hand them over.
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QString>("expected");
+
+    const int number = int(DBGrid::Kind::Number);
+    const int date = int(DBGrid::Kind::Date);
+    QTest::newRow("null") << QVariant(QMetaType(QMetaType::Double)) << number << u"0.00"_s << QString();
+    QTest::newRow("whole number") << QVariant(12) << number << QString() << u"12"_s;
+    QTest::newRow("double") << QVariant(12.5) << number << QString() << u"12.5"_s;
+    QTest::newRow("exact decimal text") << QVariant(u"1234.5650"_s) << number << u"0.00"_s << u"1234.57"_s;
+    QTest::newRow("negative rounds away from zero")
+        << QVariant(u"-0.125"_s) << number << u"0.00"_s << u"-0.13"_s;
+    QTest::newRow("timestamp at midnight")
+        << QVariant(QDateTime(QDate(2026, 2, 28), QTime(0, 0))) << date << QString() << u"2026-02-28"_s;
+    QTest::newRow("timestamp with time") << QVariant(QDateTime(QDate(2026, 2, 28), QTime(23, 59, 59))) << date
+                                         << QString() << u"2026-02-28 23:59:59"_s;
+    QTest::newRow("date") << QVariant(QDate(2024, 2, 29)) << date << QString() << u"2024-02-29"_s;
+    QTest::newRow("unreadable date text") << QVariant(u"later"_s) << date << QString() << u"later"_s;
+    QTest::newRow("Boolean shows a check box only")
+        << QVariant(true) << int(DBGrid::Kind::Bool) << QString() << QString();
+}
+
+void TestDBGrid::valueTexts()
+{
+    QFETCH(QVariant, value);
+    QFETCH(int, kind);
+    QFETCH(QString, format);
+    QFETCH(QString, expected);
+    QCOMPARE(DBGrid::formatValue(value, DBGrid::Kind(kind), format), expected);
 }
 
 void TestDBGrid::titleClicksSort_data()
@@ -480,10 +517,12 @@ void TestDBGrid::currentRowFollowsDataSetBothWays()
     QCOMPARE(m_ds->currentRow(), 3);
     QCOMPARE(m_ds->text(u"SpCode"_s), u"S002"_s);
 
-    // Reopening puts the grid back on the data set's row.
+    // Reopening keeps the order and puts the grid back on the data set's row.
     QVERIFY(m_ds->reopen(u"SpCode"_s));
     QCOMPARE(m_ds->currentRow(), 3);
     QCOMPARE(grid.currentSourceRow(), 3);
+    QCOMPARE(shownCodes(grid), (QStringList{u"S002"_s, u"S004"_s, u"S001"_s, u"S003"_s, u"S010"_s}));
+    QCOMPARE(grid.view()->currentIndex().row(), 0);
 }
 
 void TestDBGrid::falseRowsAreRed()
