@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+class DBGrid;
+class DataSet;
+class QAbstractItemModel;
+
+namespace ExcelExport {
+// Opens a written workbook with the desktop's program for it (replaceable so
+// tests do not launch one).
+extern std::function<void(const QString &fileName)> openFileHook;
+// The name actually written: ".xlsx" is added unless the name ends with it;
+// an old ".xls" ending becomes ".xlsx".
+QString workbookFileName(const QString &typedName);
+// Caption of the save dialog.
+QString saveDialogCaption();
+} // namespace ExcelExport
+
+// Asks for a file name and writes every row of the grid to a new workbook,
+// reporting refusals and failures through the prompter; after a successful
+// write the operator may open the file. True when a workbook was written.
+bool ToExcel(DBGrid *grid, DataSet *dataSet, const QString &sheetName);
+// The same for a grid over a plain model (no data set).
+bool ToExcel(DBGrid *grid, QAbstractItemModel *model, const QString &sheetName);
+
+// Writes the grid's rows in their shown order and its shown columns in grid
+// order, titled by their captions: numbers as numbers in the column's number
+// format, dates as dates, the rest as text. False with *error on failure.
+bool ExportGridToExcel(DBGrid *grid, const QString &sheetName, const QString &fileName,
+                       QString *error = nullptr);
