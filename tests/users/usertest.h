@@ -67,10 +67,16 @@ inline bool addOperator(const QString &code, const QString &name, const QString 
     return true;
 }
 
-inline bool setRight(const QString &code, const QString &enName, int canPop)
+// Sets the right named enName; below the right named parent only, when given.
+inline bool setRight(const QString &code, const QString &enName, int canPop, const QString &parent = QString())
 {
-    return exec(QStringLiteral("UPDATE ZlUserModule SET CanPop=:p WHERE UserCode=:c AND ModuleEnName=:n"),
-                {{QStringLiteral(":p"), canPop}, {QStringLiteral(":c"), code}, {QStringLiteral(":n"), enName}});
+    QVariantMap params{{QStringLiteral(":p"), canPop}, {QStringLiteral(":c"), code}, {QStringLiteral(":n"), enName}};
+    QString sql = QStringLiteral("UPDATE ZlUserModule SET CanPop=:p WHERE UserCode=:c AND ModuleEnName=:n");
+    if (!parent.isEmpty()) {
+        sql += QStringLiteral(" AND UpKey IN (SELECT MainKey FROM ZlFunModule WHERE ModuleEnName=:parent)");
+        params.insert(QStringLiteral(":parent"), parent);
+    }
+    return exec(sql, params);
 }
 
 inline int canPop(const QString &code, const QString &enName)
