@@ -243,7 +243,7 @@ bool TfrmEditUser::CheckInput()
         edtCode->setFocus();
         return false;
     }
-    if (Opt == otAdd && (isAdminCode(code) || edtName->text().trimmed() == QLatin1String("超级管理员"))) {
+    if (Opt == otAdd && (isAdminCode(code) || edtName->text().trimmed() == QStringLiteral("超级管理员"))) {
         ShowWarning(QStringLiteral("该用户为系统内置帐户，不能添加，请重新输入。"), Warning);
         edtCode->setFocus();
         return false;

@@ -386,7 +386,7 @@ void TestLogin::recoveryOpensFromTheLogin()
     TfrmLogin login;
     login.show();
     QString title;
-    whenModal([&](QDialog *d) { title = d->windowTitle(); });
+    ModalDriver driver([&](QDialog *d) { title = d->windowTitle(); });
     QTest::mouseClick(login.bitbtn1, Qt::LeftButton);
     QCOMPARE(title, QStringLiteral("找回密码"));
     QVERIFY(login.isVisible());

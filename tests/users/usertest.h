@@ -103,22 +103,32 @@ inline void loginAs(const QString &code)
     SysVar.UserPWD = user->passwordHash;
 }
 
-// Runs `drive` on the next modal dialog once it is shown; gives up after a
-// few seconds (the test then fails on what the dialog should have done).
-inline void whenModal(std::function<void(QDialog *)> drive, int attempt = 0)
-{
-    QTimer::singleShot(attempt == 0 ? 0 : 20, qApp, [drive, attempt] {
-        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
-        if (!dialog || !dialog->isVisible()) {
-            if (attempt < 250)
-                whenModal(drive, attempt + 1);
-            return;
-        }
-        drive(dialog);
-        // A dialog the driver left open is closed so the test goes on.
-        if (dialog->isVisible())
-            dialog->reject();
-    });
-}
+// Runs `drive` on the next modal dialog shown while it lives (the dialog is
+// closed afterwards if the driver left it open). Keep it in scope around the
+// call that shows the dialog; its end stops the watching.
+class ModalDriver {
+public:
+    explicit ModalDriver(std::function<void(QDialog *)> drive) : m_drive(std::move(drive))
+    {
+        m_timer.setInterval(10);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            if (!dialog || !dialog->isVisible())
+                return;
+            m_timer.stop();
+            ++m_runs;
+            m_drive(dialog);
+            if (dialog->isVisible())
+                dialog->reject();
+        });
+        m_timer.start();
+    }
+    int runs() const { return m_runs; }
+
+private:
+    std::function<void(QDialog *)> m_drive;
+    QTimer m_timer;
+    int m_runs = 0;
+};
 
 } // namespace UserTest
