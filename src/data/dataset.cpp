@@ -74,6 +74,9 @@ bool DataSet::reopen(const QString &keyField)
 
 int DataSet::recordCount() const
 {
+    // A model that never ran a query claims it can fetch more forever.
+    if (!m_open)
+        return 0;
     auto &model = const_cast<QSqlQueryModel &>(m_model);
     while (model.canFetchMore())
         model.fetchMore();

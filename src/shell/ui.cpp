@@ -2,6 +2,7 @@
 
 #include "main.h"
 #include "prompter.h"
+#include "tileicon.h"
 
 #include <QAction>
 #include <QFontDatabase>
@@ -16,35 +17,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-// The project's own pictures: a rounded tile in the function's colour with
-// the function's character on it.
-QIcon tileIcon(const QColor &colour, const QString &glyph)
-{
-    QIcon icon;
-    for (int size : {48, 64, 96, 128}) {
-        QPixmap pm(size, size);
-        pm.fill(Qt::transparent);
-        QPainter p(&pm);
-        p.setRenderHint(QPainter::Antialiasing);
-        QLinearGradient g(0, 0, 0, size);
-        g.setColorAt(0, colour.lighter(125));
-        g.setColorAt(1, colour.darker(110));
-        QPainterPath path;
-        const qreal r = size * 0.18;
-        path.addRoundedRect(QRectF(size * 0.04, size * 0.04, size * 0.92, size * 0.92), r, r);
-        p.fillPath(path, g);
-        QFont f(QStringList{QStringLiteral("Noto Sans CJK SC"), QStringLiteral("WenQuanYi Micro Hei")});
-        f.setPixelSize(int(size * 0.5));
-        f.setBold(true);
-        p.setFont(f);
-        p.setPen(Qt::white);
-        p.drawText(QRectF(0, 0, size, size), Qt::AlignCenter, glyph);
-        p.end();
-        icon.addPixmap(pm);
-    }
-    return icon;
-}
 
 struct ButtonDef {
     const char *name;
@@ -154,7 +126,7 @@ TfrmUI::TfrmUI(QWidget *parent) : TfrmBase(parent)
         int i = 0;
         for (const ButtonDef &b : buttons) {
             const bool isNote = qstrcmp(b.name, "Panel6") == 0;
-            auto *button = new HomeButton(b.caption, tileIcon(b.colour, b.glyph), isNote, sheet);
+            auto *button = new HomeButton(b.caption, TileIcon(b.colour, b.glyph), isNote, sheet);
             button->setObjectName(QString::fromLatin1(b.name));
             if (hasYaHei)
                 button->setFont(QFont(QStringLiteral("微软雅黑")));

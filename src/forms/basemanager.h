@@ -1,0 +1,60 @@
+#pragma once
+
+#include "base.h"
+
+#include <QKeySequence>
+
+class DBGrid;
+class DataSet;
+class QAction;
+class QHBoxLayout;
+class QMenu;
+class QToolButton;
+class QWidget;
+
+// The root of every list and report page of the main window. Its first show
+// applies the operator's rights to its buttons, loads the first data and
+// restores the grid layout; closing saves the layout.
+class TfrmBaseManager : public TfrmBase {
+    Q_OBJECT
+public:
+    explicit TfrmBaseManager(QWidget *parent = nullptr);
+
+    // The menu item that opens this page; its child rights govern the
+    // page's buttons.
+    QString moduleName() const { return m_moduleName; }
+
+    // Writes every row of a grid to a spreadsheet chosen by the operator.
+    virtual bool ToExcel(DBGrid *grid, DataSet *dataSet, const QString &sheetName);
+
+    // The grid whose layout is remembered, and the name it is kept under.
+    virtual DBGrid *layoutGrid() const { return nullptr; }
+    QString layoutName() const;
+
+protected:
+    void setModuleName(const QString &name) { m_moduleName = name; }
+
+    // Runs once, the first time the page is shown: rights, first data,
+    // layout. Subclasses load their data in FirstLoad().
+    virtual void FormShow();
+    virtual void FirstLoad() {}
+    // Runs when the page closes.
+    virtual void FormClose();
+
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+    // A toolbar of 55 × 44 buttons with captions under pictures.
+    QWidget *makeToolBar(const QString &name);
+    QToolButton *addToolButton(QWidget *bar, const char *name, const QString &caption, const QString &glyph,
+                               const QColor &colour, const QString &hint);
+    // A popup item that runs its toolbar button's operation, and works as a
+    // shortcut on the whole page; it acts only while the button is enabled
+    // (and, when asked, visible).
+    QAction *addPopupItem(QMenu *menu, const char *name, const QString &caption, QToolButton *button,
+                          bool needsVisible, const QKeySequence &shortcut = QKeySequence());
+
+private:
+    QString m_moduleName;
+    bool m_shown = false;
+};
