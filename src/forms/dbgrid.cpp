@@ -886,6 +886,48 @@ void DBGrid::setCurrentSourceRow(int sourceRow)
     m_view->scrollTo(index);
 }
 
+namespace {
+int currentShownRow(const QTableView *view)
+{
+    const QModelIndex current = view->currentIndex();
+    return current.isValid() ? current.row() : -1;
+}
+} // namespace
+
+bool DBGrid::gotoFirst()
+{
+    if (rowCount() == 0 || currentShownRow(m_view) == 0)
+        return false;
+    setCurrentSourceRow(sourceRow(0));
+    return true;
+}
+
+bool DBGrid::gotoPrior()
+{
+    const int row = currentShownRow(m_view);
+    if (rowCount() == 0 || row <= 0)
+        return false;
+    setCurrentSourceRow(sourceRow(row - 1));
+    return true;
+}
+
+bool DBGrid::gotoNext()
+{
+    const int row = currentShownRow(m_view);
+    if (rowCount() == 0 || row >= rowCount() - 1)
+        return false;
+    setCurrentSourceRow(sourceRow(row + 1));
+    return true;
+}
+
+bool DBGrid::gotoLast()
+{
+    if (rowCount() == 0 || currentShownRow(m_view) == rowCount() - 1)
+        return false;
+    setCurrentSourceRow(sourceRow(rowCount() - 1));
+    return true;
+}
+
 QString DBGrid::cellText(int row, int column) const
 {
     const int src = sourceColumn(column);

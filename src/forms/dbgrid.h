@@ -138,6 +138,13 @@ public:
     int rowOfSourceRow(int sourceRow) const;
     int currentSourceRow() const;
     void setCurrentSourceRow(int sourceRow);
+    // Row navigation in the order shown (a sorted list moves as it is seen,
+    // not in the order the query returned). False when there is no row to go
+    // to; the bound data set follows.
+    bool gotoFirst();
+    bool gotoPrior();
+    bool gotoNext();
+    bool gotoLast();
     // The display text of a shown cell.
     QString cellText(int row, int column) const;
     // The model value behind a shown cell.

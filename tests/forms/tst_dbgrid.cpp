@@ -523,6 +523,19 @@ void TestDBGrid::currentRowFollowsDataSetBothWays()
     QCOMPARE(grid.currentSourceRow(), 3);
     QCOMPARE(shownCodes(grid), (QStringList{u"S002"_s, u"S004"_s, u"S001"_s, u"S003"_s, u"S010"_s}));
     QCOMPARE(grid.view()->currentIndex().row(), 0);
+
+    // Navigation follows the order on screen and moves the data set along.
+    QVERIFY(!grid.gotoFirst());
+    QVERIFY(!grid.gotoPrior());
+    QVERIFY(grid.gotoNext());
+    QCOMPARE(m_ds->text(u"SpCode"_s), u"S004"_s);
+    QVERIFY(grid.gotoLast());
+    QCOMPARE(m_ds->text(u"SpCode"_s), u"S010"_s);
+    QVERIFY(!grid.gotoNext());
+    QVERIFY(grid.gotoPrior());
+    QCOMPARE(m_ds->text(u"SpCode"_s), u"S003"_s);
+    QVERIFY(grid.gotoFirst());
+    QCOMPARE(m_ds->text(u"SpCode"_s), u"S002"_s);
 }
 
 void TestDBGrid::falseRowsAreRed()

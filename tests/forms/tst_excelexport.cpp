@@ -160,6 +160,7 @@ void TestExcelExport::init()
     QVERIFY(q.exec(u"CREATE TABLE goods (spcode VARCHAR(20), spname VARCHAR(50), spqty NUMERIC(19,4), "
                    u"spmoney NUMERIC(19,4), indate DATETIME, spnote VARCHAR(50))"_s));
     // More rows than any screen shows at once.
+    QVERIFY(db.transaction());
     for (int i = 1; i <= 60; ++i) {
         q.prepare(u"INSERT INTO goods VALUES (?, ?, ?, ?, ?, ?)"_s);
         q.addBindValue(u"S%1"_s.arg(i, 5, 10, QLatin1Char('0')));
@@ -171,6 +172,7 @@ void TestExcelExport::init()
         q.addBindValue(i == 1 ? QVariant(QMetaType(QMetaType::QString)) : QVariant(u"备注%1"_s.arg(i)));
         QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
     }
+    QVERIFY(db.commit());
     m_ds = std::make_unique<DataSet>(u"dsQrySp"_s, QString());
     m_ds->setDatabase(db);
 
