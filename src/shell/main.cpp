@@ -9,6 +9,11 @@
 #include "sysvar.h"
 #include "tdm.h"
 #include "tip.h"
+#include "locksys.h"
+#include "modpwd.h"
+#include "modwenti.h"
+#include "rights.h"
+#include "usermanager.h"
 
 #include <QAction>
 #include <QApplication>
@@ -146,6 +151,7 @@ TfrmMain::TfrmMain(QWidget *parent) : QMainWindow(parent)
 
     buildMenu();
     buildStatusBar();
+    MenuPop(menuBar());
 }
 
 TfrmMain::~TfrmMain()
@@ -251,6 +257,25 @@ void TfrmMain::runMenuItem(const QString &name)
     }
     if (name == QLatin1String("N26")) {
         QDesktopServices::openUrl(QUrl(QStringLiteral("mailto:service@movanta.cn")));
+        return;
+    }
+    if (name == QLatin1String("mmOperMan")) {
+        ShowMPIForm<TfrmUserManager>();
+        return;
+    }
+    if (name == QLatin1String("mmModPas")) {
+        TfrmModPWD dialog(this);
+        dialog.exec();
+        return;
+    }
+    if (name == QLatin1String("mmModWenTi")) {
+        TfrmModWenTi dialog(this);
+        dialog.exec();
+        return;
+    }
+    if (name == QLatin1String("mmLock")) {
+        TfrmLockSys dialog(this);
+        dialog.exec();
         return;
     }
     if (name == QLatin1String("mmSysSet")) {

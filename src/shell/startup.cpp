@@ -2,7 +2,9 @@
 
 #include "formats.h"
 #include "installation.h"
+#include "login.h"
 #include "main.h"
+#include "process.h"
 #include "prompter.h"
 #include "sysvar.h"
 #include "tdm.h"
@@ -14,8 +16,6 @@
 #include <QLocale>
 #include <QToolTip>
 #include <QTranslator>
-
-std::function<bool()> LoginHook;
 
 void ApplyLookAndFeel(QApplication &app)
 {
@@ -34,6 +34,11 @@ void ApplyLookAndFeel(QApplication &app)
 int RunProgram(const QString &appPath)
 {
     Formats::applyDisplayFormats();
+    TfrmProcess progress;
+    setProgressDisplay(&progress);
+    struct ResetDisplay {
+        ~ResetDisplay() { setProgressDisplay(nullptr); }
+    } resetDisplay;
     SysVar.AppPath = appPath;
 
     if (!Installation::isInstalled(appPath)) {
@@ -54,13 +59,12 @@ int RunProgram(const QString &appPath)
     if (!data.DataModuleCreate())
         return 1;
 
-    if (!LoginHook) {
-        ShowInfo(QStringLiteral("已连接账套“%1”。登录窗口将在后续版本中提供。").arg(SysVar.DBName),
-                 QStringLiteral("友情提示"));
-        return 0;
+    {
+        TfrmLogin login;
+        login.exec();
+        if (!login.CanLogin())
+            return 0;
     }
-    if (!LoginHook())
-        return 0;
 
     int rc = 0;
     {

@@ -2,8 +2,6 @@
 
 #include <QString>
 
-#include <functional>
-
 class QApplication;
 
 // Qt's Chinese translations and the Chinese fonts for the whole program.
@@ -13,6 +11,3 @@ void ApplyLookAndFeel(QApplication &app);
 // first-run installation, the edition switches, the data module, the login
 // and the main window with the home page. Returns the process exit code.
 int RunProgram(const QString &appPath);
-
-// Shows the login dialog; true when an operator logged in.
-extern std::function<bool()> LoginHook;
