@@ -1327,7 +1327,7 @@ bool Generator::makeNotes(QString *error)
             const Money due = billMoney - discount;
 
             // Confirmation: the last days still hold some drafts.
-            const bool draft = age <= 3 ? rng.chance(0.35) : rng.chance(0.01);
+            const bool draft = age <= 3 ? rng.chance(0.35) : rng.chance(0.02);
             const bool confirmed = !draft;
 
             // Payment: shops pay on delivery; account customers after the end
