@@ -99,10 +99,10 @@ struct ProductRow {
     const char *name;
     const char *im;
     const char *unit;
-    const char *specs;   // one goods item per specification
+    const char *models;  // sizes or models (规格): one goods item each
     const char *brands;  // a brand is chosen per goods item
     const char *colours; // may be empty
-    const char *price;   // delivery price of the first specification
+    const char *price;   // delivery price of the first size
 };
 
 // Goods priced with three or four decimals (small parts sold by the piece)
@@ -758,16 +758,16 @@ QString Generator::barCode(Random &rng, int brand, QSet<QString> &used)
 bool Generator::makeCategoriesAndGoods(QString *error)
 {
     Random &rng = m_masterRng;
-    QStringList units, specs, brands, colours;
+    QStringList units, models, brands, colours;
     for (const ProductRow &p : Products) {
         units << u8(p.unit);
-        specs << split(p.specs);
+        models << split(p.models);
         brands << split(p.brands);
         colours << split(p.colours);
     }
     brands.removeDuplicates();
     if (!ensureNames(QStringLiteral("ZlDW"), QStringLiteral("DWName"), units, error) ||
-        !ensureNames(QStringLiteral("ZlKg"), QStringLiteral("SpKg"), specs, error) ||
+        !ensureNames(QStringLiteral("ZlKg"), QStringLiteral("SpKg"), models, error) ||
         !ensureNames(QStringLiteral("ZlSpPinPai"), QStringLiteral("SpPinPai"), brands, error) ||
         !ensureNames(QStringLiteral("ZlSpColor"), QStringLiteral("SpColor"), colours, error))
         return false;
@@ -821,7 +821,7 @@ bool Generator::makeCategoriesAndGoods(QString *error)
         const QStringList productColours = split(p.colours);
         const Money basePrice = Money::parse(u8(p.price));
         const int decimals = qMax(2, int(qstrlen(p.price)) - int(QByteArray(p.price).indexOf('.')) - 1);
-        const QStringList kinds = split(p.specs);
+        const QStringList kinds = split(p.models);
         for (int i = 0; i < kinds.size(); ++i) {
             Goods g;
             g.code = QStringLiteral("S%1").arg(code++, 5, 10, QLatin1Char('0'));

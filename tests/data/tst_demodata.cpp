@@ -130,6 +130,7 @@ private Q_SLOTS:
     void refusesWhenNotesExist();
     void seedsASetWithMasterDataButNoNotes();
     void sameNumberGivesTheSameData();
+    void bulkLoadRestoresTheIndexes();
     void commandLine();
 
 private:
@@ -520,6 +521,40 @@ void TestDemoData::sameNumberGivesTheSameData()
         QString error;
         QVERIFY2(DemoData::seed(*dm, Notes + 1, &error), qPrintable(error));
         QVERIFY(digestOfSet() != digest);
+    }
+    QVERIFY(m_home->connect());
+}
+
+// Large loads run without the plain indexes of the note tables and build
+// them again before the commit.
+void TestDemoData::bulkLoadRestoresTheIndexes()
+{
+    const QString sql =
+        TestBackend::isPostgres()
+            ? QStringLiteral("SELECT lower(indexname) FROM pg_indexes WHERE lower(tablename) IN "
+                             "('sxch','sxch_2') ORDER BY 1")
+            : QStringLiteral("SELECT lower(name) FROM sqlite_master WHERE type='index' AND "
+                             "lower(tbl_name) IN ('sxch','sxch_2') AND name NOT LIKE 'sqlite%' ORDER BY 1");
+    auto indexes = [&] {
+        QStringList names;
+        QSqlQuery q = run(sql);
+        while (q.next())
+            names << q.value(0).toString();
+        return names;
+    };
+    m_home->disconnect();
+    {
+        TestHome big;
+        QVERIFY2(big.isValid(), qPrintable(big.error()));
+        QVERIFY(big.connect());
+        const QStringList before = indexes();
+        QVERIFY(before.contains(QStringLiteral("ix_sxch_2_spcode")));
+        QString error;
+        DemoData::Summary s;
+        QVERIFY2(DemoData::seed(*dm, 12000, &error, &s), qPrintable(error));
+        QCOMPARE(s.notes, 12000);
+        QCOMPARE(indexes(), before);
+        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM SXCH")), qint64(12000));
     }
     QVERIFY(m_home->connect());
 }
