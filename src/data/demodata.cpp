@@ -317,6 +317,7 @@ const char *const Streets[] = {"人民路", "建设大道", "工业大道", "解
 const char *const AddressTails[] = {"", "", "", "首层", "B栋", "2楼", "商铺", "工业区A座"};
 const char *const MobilePrefixes[] = {"138", "139", "137", "135", "136", "150", "158",
                                       "159", "186", "188", "189", "133", "180", "177"};
+const char *const LineRemarks[] = {"补发", "换货", "加急", "客户指定品牌"};
 const char *const NoteRemarks[] = {"月底统一结算",   "请上午送达",         "货到付款", "补发上次欠货",
                                    "样品，不计提成", "送仓库，找仓管签收", "节前备货", "急件"};
 
@@ -379,8 +380,6 @@ public:
         for (int i = 0; i < columns.size() * rowsPerStatement; ++i)
             m_names << QStringLiteral(":p%1").arg(i);
     }
-
-    int columnCount() const { return int(m_columns.size()); }
 
     bool add(const QVariantList &row, QString *error)
     {
@@ -1305,11 +1304,17 @@ bool Generator::makeNotes(QString *error)
                 const Money amount = (qty * price).rounded(m_amountDecimals);
                 billQty += qty;
                 billMoney += amount;
-                row = {billCode,      sh,
-                       g.code,        g.name,
-                       g.kg,          g.dw,
-                       money(qty),    money(price),
-                       money(amount), rng.chance(0.03) ? QStringLiteral("赠品") : QString(QLatin1String(""))};
+                row = {billCode,
+                       sh,
+                       g.code,
+                       g.name,
+                       g.kg,
+                       g.dw,
+                       money(qty),
+                       money(price),
+                       money(amount),
+                       rng.chance(0.03) ? u8(LineRemarks[rng.below(int(std::size(LineRemarks)))])
+                                        : QString(QLatin1String(""))};
                 if (!lines.add(row, error))
                     return false;
             }
