@@ -335,6 +335,10 @@ const EmployeeRow Employees[] = {
     {"郑雪梅", "ZXM", "女性"},
 };
 
+// Notes are entered from 08:00 to 18:00.
+constexpr int OpeningHour = 8;
+constexpr int WorkingHours = 10;
+
 // ---------------------------------------------------------------------------
 
 struct Goods {
@@ -1171,6 +1175,10 @@ bool Generator::makeNotes(QString *error)
             w *= 0.55;
         else if (d.month() == 1 || d.month() == 12)
             w *= 1.15;
+        // Today only has the notes of the working hours gone by, counted in
+        // whole hours so that runs within the same hour give the same data.
+        if (d == m_today)
+            w *= double(qBound(0, m_now.time().hour() - OpeningHour, WorkingHours)) / WorkingHours;
         weights << w;
         totalWeight += w;
     }
@@ -1237,9 +1245,9 @@ bool Generator::makeNotes(QString *error)
             continue;
         const QDate day = m_firstDay.addDays(dayIndex);
         const int age = int(day.daysTo(m_today));
-        // Notes are entered between 08:00 and 18:30, today only up to now.
-        int startSec = 8 * 3600;
-        int endSec = 18 * 3600 + 1800;
+        // Notes are entered during the working day, today only up to now.
+        int startSec = OpeningHour * 3600;
+        int endSec = (OpeningHour + WorkingHours) * 3600;
         if (day == m_today) {
             endSec = qMin(endSec, m_now.time().msecsSinceStartOfDay() / 1000);
             startSec = qMin(startSec, endSec);

@@ -13,7 +13,8 @@ class Tdm;
 // tree with goods, customers, employees, the named lists they use and a
 // number of delivery notes spread over the last 24 months up to today.
 // Every figure of a note is what the note entry would have stored for it.
-// The same number of notes on the same day always gives the same data.
+// The same number of notes on the same day (and, for today's notes, in the
+// same hour) always gives the same data.
 namespace DemoData {
 
 struct Summary {

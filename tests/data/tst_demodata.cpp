@@ -25,9 +25,9 @@ namespace {
 
 constexpr int Notes = 300;
 
-// A leap day, early in the morning: the notes of "today" must not lie in
-// the future, and 24 months back from 29 February is a day that exists.
-const QDateTime Now(QDate(2024, 2, 29), QTime(8, 30, 0));
+// A leap day before noon: the notes of "today" must not lie in the future,
+// and 24 months back from 29 February is a day that exists.
+const QDateTime Now(QDate(2024, 2, 29), QTime(11, 45, 30));
 
 QSqlQuery run(const QString &sql)
 {
@@ -555,6 +555,17 @@ void TestDemoData::bulkLoadRestoresTheIndexes()
         QCOMPARE(s.notes, 12000);
         QCOMPARE(indexes(), before);
         QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM SXCH")), qint64(12000));
+        // Today holds the notes of the morning so far, none from later on.
+        QSqlQuery q(dm->ADOCon());
+        q.prepare(QStringLiteral("SELECT COUNT(*), MIN(InputDate), MAX(InputDate), MAX(LastDate) FROM SXCH "
+                                 "WHERE dDate>=:d"));
+        q.bindValue(QStringLiteral(":d"), SqlDialect::dayStartParam(Now.date()));
+        QVERIFY2(q.exec() && q.next(), qPrintable(q.lastError().text()));
+        const int today = q.value(0).toInt();
+        QVERIFY2(today > 0 && today < 12000 / 730, qPrintable(QString::number(today)));
+        QVERIFY(SqlDialect::toDateTime(q.value(1)) >= QDateTime(Now.date(), QTime(8, 0)));
+        QVERIFY(SqlDialect::toDateTime(q.value(2)) <= Now);
+        QVERIFY(SqlDialect::toDateTime(q.value(3)) <= Now);
     }
     QVERIFY(m_home->connect());
 }
