@@ -76,18 +76,20 @@ int SeedDemo(const QString &appPath, const QString &countText)
     }
     const QString where = SysVar.isNetworkEdition() ? QStringLiteral("服务器上的账套“%1”").arg(SysVar.DBName)
                                                     : data.accountSetFile();
-    printErr(QStringLiteral("已在 %1 生成演示数据：商品类别 %2 个，货品 %3 种，客户 %4 家，职员 %5 名，"
-                            "送货单 %6 张（%7 至 %8），明细 %9 行；合计金额 %10，应收 %11，已收 %12；用时 %13 秒。")
-                 .arg(where)
-                 .arg(s.categories)
-                 .arg(s.goods)
-                 .arg(s.customers)
-                 .arg(s.employees)
-                 .arg(s.notes)
-                 .arg(Formats::date(s.firstDay), Formats::date(s.lastDay))
-                 .arg(s.lines)
-                 .arg(s.billMoney.toString(2), s.receivable.toString(2), s.received.toString(2))
-                 .arg(double(s.milliseconds) / 1000.0, 0, 'f', 1));
+    const QString summary =
+        QStringLiteral("已在 %1 生成演示数据：商品类别 %2 个，货品 %3 种，客户 %4 家，职员 %5 名，"
+                       "送货单 %6 张（%7 至 %8），明细 %9 行；合计金额 %10，应收 %11，已收 %12；用时 %13 秒。")
+            .arg(where)
+            .arg(s.categories)
+            .arg(s.goods)
+            .arg(s.customers)
+            .arg(s.employees)
+            .arg(s.notes)
+            .arg(Formats::date(s.firstDay), Formats::date(s.lastDay))
+            .arg(s.lines)
+            .arg(s.billMoney.toString(2), s.receivable.toString(2), s.received.toString(2))
+            .arg(double(s.milliseconds) / 1000.0, 0, 'f', 1);
+    std::printf("%s\n", summary.toUtf8().constData());
     dm = nullptr;
     return 0;
 }

@@ -579,12 +579,12 @@ void TestDemoData::commandLine()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString home = dir.path() + QStringLiteral("/home");
-    auto mvsale = [&](const QStringList &args, QString *errorText) {
+    auto mvsale = [&](const QStringList &args, QString *output) {
         QProcess p;
         p.start(QStringLiteral(MVSALE_EXE), QStringList{QStringLiteral("--home"), home} + args);
         if (!p.waitForFinished(120000))
             return -1;
-        *errorText = QString::fromUtf8(p.readAllStandardError());
+        *output = QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
         return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
     };
     QString out;
