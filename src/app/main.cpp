@@ -1,9 +1,11 @@
 #include "clock.h"
+#include "demodata.h"
 #include "formats.h"
 #include "installation.h"
 #include "messageboxes.h"
 #include "startup.h"
 #include "sysvar.h"
+#include "tdm.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -18,8 +20,9 @@ const QString AppTitle = QStringLiteral("Movanta商业送货单打印软件");
 
 bool hasArg(int argc, char **argv, const char *name)
 {
+    const size_t length = qstrlen(name);
     for (int i = 1; i < argc; ++i)
-        if (qstrcmp(argv[i], name) == 0)
+        if (qstrcmp(argv[i], name) == 0 || (qstrncmp(argv[i], name, length) == 0 && argv[i][length] == '='))
             return true;
     return false;
 }
@@ -29,12 +32,75 @@ void printErr(const QString &text)
     std::fprintf(stderr, "%s\n", text.toUtf8().constData());
 }
 
+// Fills the default account set of the program folder (installing the folder
+// first when needed) with demonstration data.
+int SeedDemo(const QString &appPath, const QString &countText)
+{
+    bool ok = false;
+    const int notes = countText.trimmed().toInt(&ok);
+    if (!ok || notes < 0 || notes > DemoData::MaxNotes) {
+        printErr(QStringLiteral("--seed-demo 需要 0 到 %1 之间的送货单数量，而不是“%2”。")
+                     .arg(DemoData::MaxNotes)
+                     .arg(countText));
+        return 2;
+    }
+    Formats::applyDisplayFormats();
+    SysVar.AppPath = appPath;
+    if (!Installation::isInstalled(appPath)) {
+        QString error;
+        if (!Installation::install(appPath, &error)) {
+            printErr(error);
+            return 1;
+        }
+    }
+    ReadEditionSwitches();
+    SysVar.DBName = Installation::DefaultSetName;
+    Tdm data;
+    dm = &data;
+    // The data module reports a failed connection itself (on standard error
+    // without a window).
+    if (!data.DataModuleCreate())
+        return 1;
+
+    const auto progress = [](int done, int total) {
+        std::fprintf(stderr, "\r%s", QStringLiteral("正在生成送货单 %1 / %2").arg(done).arg(total).toUtf8().constData());
+        if (done == total)
+            std::fprintf(stderr, "\n");
+        std::fflush(stderr);
+    };
+    QString error;
+    DemoData::Summary s;
+    if (!DemoData::seed(data, notes, &error, &s, progress)) {
+        printErr(QStringLiteral("生成演示数据失败：") + error);
+        return 1;
+    }
+    const QString where = SysVar.isNetworkEdition() ? QStringLiteral("服务器上的账套“%1”").arg(SysVar.DBName)
+                                                    : data.accountSetFile();
+    const QString summary =
+        QStringLiteral("已在 %1 生成演示数据：商品类别 %2 个，货品 %3 种，客户 %4 家，职员 %5 名，"
+                       "送货单 %6 张（%7 至 %8），明细 %9 行；合计金额 %10，应收 %11，已收 %12；用时 %13 秒。")
+            .arg(where)
+            .arg(s.categories)
+            .arg(s.goods)
+            .arg(s.customers)
+            .arg(s.employees)
+            .arg(s.notes)
+            .arg(Formats::date(s.firstDay), Formats::date(s.lastDay))
+            .arg(s.lines)
+            .arg(s.billMoney.toString(2), s.receivable.toString(2), s.received.toString(2))
+            .arg(double(s.milliseconds) / 1000.0, 0, 'f', 1);
+    std::printf("%s\n", summary.toUtf8().constData());
+    dm = nullptr;
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     // Command-line jobs run without a window.
-    const bool batch = hasArg(argc, argv, "--setup") || hasArg(argc, argv, "--version")
+    const bool batch = hasArg(argc, argv, "--setup") || hasArg(argc, argv, "--seed-demo")
+                       || hasArg(argc, argv, "--version")
                        || hasArg(argc, argv, "--help") || hasArg(argc, argv, "-h");
     std::unique_ptr<QCoreApplication> app;
     if (batch)
@@ -51,7 +117,11 @@ int main(int argc, char **argv)
                                      QStringLiteral("DIR"));
     const QCommandLineOption setupOpt(QStringLiteral("setup"), QStringLiteral("在程序目录中建立全新的安装后退出"));
     const QCommandLineOption versionOpt(QStringLiteral("version"), QStringLiteral("显示版本号"));
+    const QCommandLineOption seedOpt(QStringLiteral("seed-demo"),
+                                     QStringLiteral("在当前账套中生成演示数据（货品、客户、职员和 N 张送货单）后退出"),
+                                     QStringLiteral("N"));
     parser.addOption(homeOpt);
+    parser.addOption(seedOpt);
     parser.addOption(setupOpt);
     parser.addOption(versionOpt);
     parser.process(*app);
@@ -71,6 +141,9 @@ int main(int argc, char **argv)
         std::printf("%s\n", QStringLiteral("已在 %1 建立新的安装。").arg(appPath).toUtf8().constData());
         return 0;
     }
+
+    if (parser.isSet(seedOpt))
+        return SeedDemo(appPath, parser.value(seedOpt));
 
     auto *gui = qobject_cast<QApplication *>(app.get());
     gui->setApplicationDisplayName(AppTitle);
