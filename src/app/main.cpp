@@ -2,7 +2,10 @@
 #include "demodata.h"
 #include "formats.h"
 #include "installation.h"
+#include "base64.h"
+#include "inifile.h"
 #include "messageboxes.h"
+#include "serversetup.h"
 #include "startup.h"
 #include "sysvar.h"
 #include "tdm.h"
@@ -94,12 +97,60 @@ int SeedDemo(const QString &appPath, const QString &countText)
     return 0;
 }
 
+// Creates an account set (and, the first time, the catalogue of account sets)
+// on the PostgreSQL server that section Servercfg of SysSet.ini describes.
+int ServerInit(const QString &appPath, const QString &setName)
+{
+    const QString name = setName.trimmed().isEmpty() ? Installation::DefaultSetName : setName.trimmed();
+    SysVar.AppPath = appPath;
+    const IniFile ini(SysVar.iniFileName());
+    const QString section = QStringLiteral("Servercfg");
+    ServerSetup::Server server;
+    server.host = ini.readString(section, QStringLiteral("ServerIP"), QString()).trimmed();
+    server.port = ini.readString(section, QStringLiteral("ServerPort"), QStringLiteral("5432")).trimmed().toInt();
+    if (server.port <= 0)
+        server.port = 5432;
+    server.user = ini.readString(section, QStringLiteral("LoginNetName"), QStringLiteral("postgres")).trimmed();
+    server.password = DecodePassword(ini.readString(section, QStringLiteral("PWD"), QString())).trimmed();
+    if (server.host.isEmpty()) {
+        printErr(QStringLiteral("请先在 %1 的 [Servercfg] 中填写 ServerIP。").arg(SysVar.iniFileName()));
+        return 2;
+    }
+    QString error;
+    bool exists = false;
+    if (!ServerSetup::databaseExists(server, ServerSetup::CatalogueName, &exists, &error)) {
+        printErr(QStringLiteral("连接到远程服务器失败：") + error);
+        return 1;
+    }
+    if (!exists && !ServerSetup::createCatalogue(server, name, &error)) {
+        printErr(QStringLiteral("建立账套列表失败：") + error);
+        return 1;
+    }
+    if (!ServerSetup::databaseExists(server, name, &exists, &error)) {
+        printErr(error);
+        return 1;
+    }
+    if (exists) {
+        printErr(QStringLiteral("服务器上已有账套“%1”。").arg(name));
+        return 1;
+    }
+    if (!ServerSetup::createAccountSet(server, name, &error)) {
+        printErr(QStringLiteral("建立账套失败：") + error);
+        return 1;
+    }
+    std::printf("%s\n", QStringLiteral("已在服务器 %1:%2 上建立账套“%3”。").arg(server.host).arg(server.port).arg(name)
+                            .toUtf8()
+                            .constData());
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     // Command-line jobs run without a window.
     const bool batch = hasArg(argc, argv, "--setup") || hasArg(argc, argv, "--seed-demo")
+                       || hasArg(argc, argv, "--server-init")
                        || hasArg(argc, argv, "--version")
                        || hasArg(argc, argv, "--help") || hasArg(argc, argv, "-h");
     std::unique_ptr<QCoreApplication> app;
@@ -120,8 +171,13 @@ int main(int argc, char **argv)
     const QCommandLineOption seedOpt(QStringLiteral("seed-demo"),
                                      QStringLiteral("在当前账套中生成演示数据（货品、客户、职员和 N 张送货单）后退出"),
                                      QStringLiteral("N"));
+    const QCommandLineOption serverInitOpt(
+        QStringLiteral("server-init"),
+        QStringLiteral("在 SysSet.ini [Servercfg] 所指的 PostgreSQL 服务器上建立账套（首次同时建立账套列表）后退出"),
+        QStringLiteral("NAME"));
     parser.addOption(homeOpt);
     parser.addOption(seedOpt);
+    parser.addOption(serverInitOpt);
     parser.addOption(setupOpt);
     parser.addOption(versionOpt);
     parser.process(*app);
@@ -142,6 +198,8 @@ int main(int argc, char **argv)
         return 0;
     }
 
+    if (parser.isSet(serverInitOpt))
+        return ServerInit(appPath, parser.value(serverInitOpt));
     if (parser.isSet(seedOpt))
         return SeedDemo(appPath, parser.value(seedOpt));
 
