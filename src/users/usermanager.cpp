@@ -401,7 +401,8 @@ void TfrmUserManager::btnSaveClick()
         return;
     }
     if (!adminLoggedIn() && !selectedIsSelf()) {
-        ShowWarning(QStringLiteral("您不是系统管理员，不能保存其它操作员信息，请联系管理员来操作。"), Warning);
+        ShowWarning(QStringLiteral("您不是系统管理员，不能保存其它操作员信息，请联系管理员来操作。"),
+                    Warning);
         return;
     }
     if (!AskYesNo(QStringLiteral("确定要更改用户：") + selectedName() + QStringLiteral(" 的权限吗？"),
@@ -419,7 +420,8 @@ void TfrmUserManager::btnSelectAllClick()
     if (!mayUse(btnSelectAll))
         return;
     if (!adminLoggedIn() && !selectedIsSelf()) {
-        ShowWarning(QStringLiteral("您不是系统管理员，不能更改其它操作员信息，请联系管理员来操作。"), Warning);
+        ShowWarning(QStringLiteral("您不是系统管理员，不能更改其它操作员信息，请联系管理员来操作。"),
+                    Warning);
         return;
     }
     if (selectedIsAdmin()) {
@@ -434,7 +436,8 @@ void TfrmUserManager::btnCleanClick()
     if (!mayUse(btnClean))
         return;
     if (!adminLoggedIn() && !selectedIsSelf()) {
-        ShowWarning(QStringLiteral("您不是系统管理员，不能更改其它操作员信息，请联系管理员来操作。"), Warning);
+        ShowWarning(QStringLiteral("您不是系统管理员，不能更改其它操作员信息，请联系管理员来操作。"),
+                    Warning);
         return;
     }
     if (selectedIsAdmin()) {
