@@ -114,6 +114,12 @@ TfrmUserManager::TfrmUserManager(QWidget *parent) : TfrmBase(parent)
     connect(btnSelectAll, &QToolButton::clicked, this, &TfrmUserManager::btnSelectAllClick);
     connect(btnClean, &QToolButton::clicked, this, &TfrmUserManager::btnCleanClick);
     connect(btnClose, &QToolButton::clicked, this, &QWidget::close);
+    // Whoever moves or reopens the shared list, the grid and the tree follow.
+    // Queued, so that a reopen that passes the first row on its way back to
+    // the operator shown does not throw away unsaved checks; the page's own
+    // operations follow at once.
+    connect(dm->dsQryUser, &DataSet::currentRowChanged, this, &TfrmUserManager::followCurrentOperator,
+            Qt::QueuedConnection);
 }
 
 QTableView *TfrmUserManager::createUserGrid()
@@ -195,7 +201,10 @@ void TfrmUserManager::followCurrentOperator()
         DBGrid->setCurrentIndex(QModelIndex());
     }
     m_syncing = false;
-    LoadRights(selectedCode());
+    // The tree keeps unsaved checks while it already shows this operator.
+    const QString code = selectedCode();
+    if (code.isEmpty() || code != m_rightsCode)
+        LoadRights(code);
 }
 
 void TfrmUserManager::gridRowChanged(int row)
@@ -205,7 +214,7 @@ void TfrmUserManager::gridRowChanged(int row)
     // The tree always shows the rights of the row the grid is on, whether
     // it was reached by mouse or by keyboard.
     dm->dsQryUser->setCurrentRow(row);
-    LoadRights(selectedCode());
+    followCurrentOperator();
 }
 
 QString TfrmUserManager::selectedCode() const
@@ -251,10 +260,15 @@ void TfrmUserManager::LoadRights(const QString &AUserCode)
     QString error;
     const QList<UserStore::Right> rows = UserStore::rights(AUserCode, &ok, &error);
     if (!ok) {
+        // An emptied tree, so that nobody saves another operator's rights
+        // onto this one.
+        TVQX->clear();
+        m_rightsCode.clear();
         ShowError(error, QStringLiteral("错误提示"));
         return;
     }
     FillRightTree(rows, TVQX);
+    m_rightsCode = AUserCode.trimmed();
 }
 
 void TfrmUserManager::FillRightTree(const QList<UserStore::Right> &rows, QTreeWidget *ATree)
@@ -319,6 +333,8 @@ void TfrmUserManager::ClearAllRights()
 
 bool TfrmUserManager::SaveRights(const QString &AUserCode)
 {
+    if (AUserCode.trimmed() != m_rightsCode)
+        return false;
     WaitCursor wait;
     QList<QPair<int, int>> rights;
     for (QTreeWidgetItemIterator it(TVQX); *it; ++it) {

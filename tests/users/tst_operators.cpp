@@ -117,6 +117,7 @@ private Q_SLOTS:
     void buttonRules();
     void nonAdministratorManagesOwnRights();
     void saveRightsRoundTrip();
+    void treeFollowsTheSharedList();
     void deleteOperator();
     void deleteWhileTheConnectionIsBusy();
     void pageButtonsFollowTheRights();
@@ -748,6 +749,34 @@ void TestOperators::saveRightsRoundTrip()
     QVERIFY(selectOperator(page, QStringLiteral("clerk")));
     QCOMPARE(checkedNodes(page->TVQX),
              (QStringList{QStringLiteral("系统操作员管理"), QStringLiteral("删除操作员")}));
+}
+
+void TestOperators::treeFollowsTheSharedList()
+{
+    TfrmUserManager *page = openPage();
+    QVERIFY(selectOperator(page, QStringLiteral("clerk")));
+    page->btnSelectAll->click();
+    // Reopened elsewhere on the same operator: the unsaved checks stay.
+    QVERIFY(dm->dsQryUser->reopen(QStringLiteral("UserCode")));
+    QCoreApplication::processEvents();
+    QCOMPARE(checkedNodes(page->TVQX).size(), nodeCount(page->TVQX));
+    QCOMPARE(gridCodes(page->DBGrid).value(page->DBGrid->currentIndex().row()), QStringLiteral("clerk"));
+
+    // Moved elsewhere: grid and tree go along, and a save writes what the
+    // tree shows to the operator it shows.
+    QVERIFY(dm->dsQryUser->locate(QStringLiteral("UserCode"), QStringLiteral("ops2")));
+    QCoreApplication::processEvents();
+    QCOMPARE(gridCodes(page->DBGrid).value(page->DBGrid->currentIndex().row()), QStringLiteral("ops2"));
+    QVERIFY(checkedNodes(page->TVQX).isEmpty());
+    node(page->TVQX, QStringLiteral("锁定系统"))->setCheckState(0, Qt::Checked);
+    m_prompter->yesNoAnswers = {true};
+    page->btnSave->click();
+    QCOMPARE(m_prompter->log().first(), QStringLiteral("系统询问|确定要更改用户：赵六 的权限吗？"));
+    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM ZlUserModule WHERE UserCode='ops2' AND CanPop=1")),
+             1);
+    QCOMPARE(canPop(QStringLiteral("ops2"), QStringLiteral("mmLock")), 1);
+    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM ZlUserModule WHERE UserCode='clerk' AND CanPop=1")),
+             0);
 }
 
 void TestOperators::deleteOperator()
