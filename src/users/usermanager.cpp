@@ -203,8 +203,12 @@ void TfrmUserManager::followCurrentOperator()
     m_syncing = false;
     // The tree keeps unsaved checks while it already shows this operator.
     const QString code = selectedCode();
-    if (code.isEmpty() || code != m_rightsCode)
+    if (code.isEmpty()) {
+        TVQX->clear();
+        m_rightsCode.clear();
+    } else if (code != m_rightsCode) {
         LoadRights(code);
+    }
 }
 
 void TfrmUserManager::gridRowChanged(int row)
