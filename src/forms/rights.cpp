@@ -44,9 +44,10 @@ bool menuRights(QHash<QString, bool> *out)
 bool refusedChildren(const QString &parentName, QSet<QString> *out)
 {
     QSqlQuery q(dm->ADOCon());
-    q.prepare(QStringLiteral("SELECT ModuleEnName, CanPop FROM ZlUserModule WHERE UserCode=:sCode AND UpKey IN "
-                             "(SELECT MainKey FROM ZlUserModule WHERE UserCode=:sCode2 AND "
-                             "UPPER(ModuleEnName)=UPPER(:sParent))"));
+    q.prepare(
+        QStringLiteral("SELECT ModuleEnName, CanPop FROM ZlUserModule WHERE UserCode=:sCode AND UpKey IN "
+                       "(SELECT MainKey FROM ZlUserModule WHERE UserCode=:sCode2 AND "
+                       "UPPER(ModuleEnName)=UPPER(:sParent))"));
     q.bindValue(QStringLiteral(":sCode"), currentUser());
     q.bindValue(QStringLiteral(":sCode2"), currentUser());
     q.bindValue(QStringLiteral(":sParent"), parentName.trimmed());

@@ -43,7 +43,8 @@ QLineEdit *makeEdit(const char *name, int maxLength, QWidget *parent)
 TfrmEditUser::TfrmEditUser(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("frmEditUser"));
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint);
 
     edtCode = makeEdit("edtCode", 10, this);
     edtCode->setValidator(
@@ -299,7 +300,8 @@ void TfrmEditUser::btnSaveClick()
         return;
     if (Opt == otAdd) {
         if (SaveAddUser()) {
-            ShowTip(QStringLiteral("添加用户成功，请返回用户帐户管理界面赋予该用户权限。"), QStringLiteral("友情提示"));
+            ShowTip(QStringLiteral("添加用户成功，请返回用户帐户管理界面赋予该用户权限。"),
+                    QStringLiteral("友情提示"));
             accept();
         } else {
             ShowError(QStringLiteral("添加用户失败，请关闭该窗口重试。"), QStringLiteral("错误提示"));

@@ -33,7 +33,8 @@ TfrmLogin::TfrmLogin(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("frmLogin"));
     setWindowTitle(QStringLiteral("系统登陆"));
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint);
 
     edtCode = new QLineEdit(this);
     edtCode->setObjectName(QStringLiteral("edtCode"));
@@ -241,7 +242,8 @@ void TfrmLogin::btnLoginClick()
     SysVar.UserName = name;
     SysVar.UserPWD = storedHash;
     FCanLogin = true;
-    IniFile(SysVar.iniFileName()).writeString(QStringLiteral("SysSet"), QStringLiteral("LastLoginUser"), code);
+    IniFile(SysVar.iniFileName())
+        .writeString(QStringLiteral("SysSet"), QStringLiteral("LastLoginUser"), code);
     accept();
 }
 

@@ -105,9 +105,9 @@ void TfrmModWenTi::btnYesClick()
         ShowError(error, QStringLiteral("错误提示"));
         return;
     }
-    const bool proven = user && PasswordHash::verify(user->passwordHash, edtPassword->text().trimmed())
-                        && user->question == cbbOldWenTi->currentText().trimmed()
-                        && UserStore::answerMatches(user->answerHash, edtOldDaan->text().trimmed());
+    const bool proven = user && PasswordHash::verify(user->passwordHash, edtPassword->text().trimmed()) &&
+                        user->question == cbbOldWenTi->currentText().trimmed() &&
+                        UserStore::answerMatches(user->answerHash, edtOldDaan->text().trimmed());
     if (!proven) {
         ShowWarning(QStringLiteral("密码或密码提示问题错误，请重新输入。"), QStringLiteral("系统警告"));
         return;

@@ -114,6 +114,12 @@ TfrmUserManager::TfrmUserManager(QWidget *parent) : TfrmBase(parent)
     connect(btnSelectAll, &QToolButton::clicked, this, &TfrmUserManager::btnSelectAllClick);
     connect(btnClean, &QToolButton::clicked, this, &TfrmUserManager::btnCleanClick);
     connect(btnClose, &QToolButton::clicked, this, &QWidget::close);
+    // Whoever moves or reopens the shared list, the grid and the tree follow.
+    // Queued, so that a reopen that passes the first row on its way back to
+    // the operator shown does not throw away unsaved checks; the page's own
+    // operations follow at once.
+    connect(dm->dsQryUser, &DataSet::currentRowChanged, this, &TfrmUserManager::followCurrentOperator,
+            Qt::QueuedConnection);
 }
 
 QTableView *TfrmUserManager::createUserGrid()
@@ -195,7 +201,14 @@ void TfrmUserManager::followCurrentOperator()
         DBGrid->setCurrentIndex(QModelIndex());
     }
     m_syncing = false;
-    LoadRights(selectedCode());
+    // The tree keeps unsaved checks while it already shows this operator.
+    const QString code = selectedCode();
+    if (code.isEmpty()) {
+        TVQX->clear();
+        m_rightsCode.clear();
+    } else if (code != m_rightsCode) {
+        LoadRights(code);
+    }
 }
 
 void TfrmUserManager::gridRowChanged(int row)
@@ -205,7 +218,7 @@ void TfrmUserManager::gridRowChanged(int row)
     // The tree always shows the rights of the row the grid is on, whether
     // it was reached by mouse or by keyboard.
     dm->dsQryUser->setCurrentRow(row);
-    LoadRights(selectedCode());
+    followCurrentOperator();
 }
 
 QString TfrmUserManager::selectedCode() const
@@ -251,10 +264,15 @@ void TfrmUserManager::LoadRights(const QString &AUserCode)
     QString error;
     const QList<UserStore::Right> rows = UserStore::rights(AUserCode, &ok, &error);
     if (!ok) {
+        // An emptied tree, so that nobody saves another operator's rights
+        // onto this one.
+        TVQX->clear();
+        m_rightsCode.clear();
         ShowError(error, QStringLiteral("错误提示"));
         return;
     }
     FillRightTree(rows, TVQX);
+    m_rightsCode = AUserCode.trimmed();
 }
 
 void TfrmUserManager::FillRightTree(const QList<UserStore::Right> &rows, QTreeWidget *ATree)
@@ -319,6 +337,8 @@ void TfrmUserManager::ClearAllRights()
 
 bool TfrmUserManager::SaveRights(const QString &AUserCode)
 {
+    if (AUserCode.trimmed() != m_rightsCode)
+        return false;
     WaitCursor wait;
     QList<QPair<int, int>> rights;
     for (QTreeWidgetItemIterator it(TVQX); *it; ++it) {
@@ -401,7 +421,8 @@ void TfrmUserManager::btnSaveClick()
         return;
     }
     if (!adminLoggedIn() && !selectedIsSelf()) {
-        ShowWarning(QStringLiteral("您不是系统管理员，不能保存其它操作员信息，请联系管理员来操作。"), Warning);
+        ShowWarning(QStringLiteral("您不是系统管理员，不能保存其它操作员信息，请联系管理员来操作。"),
+                    Warning);
         return;
     }
     if (!AskYesNo(QStringLiteral("确定要更改用户：") + selectedName() + QStringLiteral(" 的权限吗？"),
@@ -419,7 +440,8 @@ void TfrmUserManager::btnSelectAllClick()
     if (!mayUse(btnSelectAll))
         return;
     if (!adminLoggedIn() && !selectedIsSelf()) {
-        ShowWarning(QStringLiteral("您不是系统管理员，不能更改其它操作员信息，请联系管理员来操作。"), Warning);
+        ShowWarning(QStringLiteral("您不是系统管理员，不能更改其它操作员信息，请联系管理员来操作。"),
+                    Warning);
         return;
     }
     if (selectedIsAdmin()) {
@@ -434,7 +456,8 @@ void TfrmUserManager::btnCleanClick()
     if (!mayUse(btnClean))
         return;
     if (!adminLoggedIn() && !selectedIsSelf()) {
-        ShowWarning(QStringLiteral("您不是系统管理员，不能更改其它操作员信息，请联系管理员来操作。"), Warning);
+        ShowWarning(QStringLiteral("您不是系统管理员，不能更改其它操作员信息，请联系管理员来操作。"),
+                    Warning);
         return;
     }
     if (selectedIsAdmin()) {

@@ -57,6 +57,7 @@ protected:
 private:
     bool m_shown = false;
     bool m_syncing = false;
+    QString m_rightsCode; // the operator whose rights the tree shows
 
     void FormShow();
     void RefreshUserList();

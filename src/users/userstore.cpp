@@ -125,10 +125,12 @@ bool UserStore::setPassword(const QString &code, const QString &plain, QString *
     return true;
 }
 
-bool UserStore::setRecovery(const QString &code, const QString &question, const QString &answer, QString *error)
+bool UserStore::setRecovery(const QString &code, const QString &question, const QString &answer,
+                            QString *error)
 {
     QSqlQuery q(db());
-    q.prepare(QStringLiteral("UPDATE ZlUserInfo SET UserWenTi=:sWenTi, UserDaan=:sDaan WHERE UserCode=:sCode"));
+    q.prepare(
+        QStringLiteral("UPDATE ZlUserInfo SET UserWenTi=:sWenTi, UserDaan=:sDaan WHERE UserCode=:sCode"));
     q.bindValue(QStringLiteral(":sWenTi"), question);
     q.bindValue(QStringLiteral(":sDaan"), PasswordHash::hash(answer));
     q.bindValue(QStringLiteral(":sCode"), code.trimmed());
@@ -148,9 +150,10 @@ bool UserStore::addUser(const NewUser &user, QString *error)
     if (!tx.begin(error))
         return false;
     QSqlQuery q(db());
-    q.prepare(QStringLiteral("INSERT INTO ZlUserInfo (%1) VALUES (:sCode, :sName, :sPassWord, :sNote, :iState, "
-                             ":sWenTi, :sDaan)")
-                  .arg(UserColumns));
+    q.prepare(
+        QStringLiteral("INSERT INTO ZlUserInfo (%1) VALUES (:sCode, :sName, :sPassWord, :sNote, :iState, "
+                       ":sWenTi, :sDaan)")
+            .arg(UserColumns));
     q.bindValue(QStringLiteral(":sCode"), user.code);
     q.bindValue(QStringLiteral(":sName"), user.name);
     q.bindValue(QStringLiteral(":sPassWord"), PasswordHash::hash(user.password));
@@ -162,13 +165,15 @@ bool UserStore::addUser(const NewUser &user, QString *error)
         return false;
 
     QSqlQuery catalogue(db());
-    catalogue.prepare(QStringLiteral("SELECT MainKey, UpKey, ModuleEnName, ModuleChName, IfForm FROM ZlFunModule"));
+    catalogue.prepare(
+        QStringLiteral("SELECT MainKey, UpKey, ModuleEnName, ModuleChName, IfForm FROM ZlFunModule"));
     if (!run(catalogue, error))
         return false;
     QSqlQuery ins(db());
-    ins.prepare(QStringLiteral("INSERT INTO ZlUserModule(UserCode, MainKey, UpKey, ModuleEnName, ModuleChName, "
-                               "IfForm, CanPop) VALUES(:sUserCode, :iMainKey, :iUpKey, :sModuleEnName, "
-                               ":sModuleChName, :iIfForm, :iCanPop)"));
+    ins.prepare(
+        QStringLiteral("INSERT INTO ZlUserModule(UserCode, MainKey, UpKey, ModuleEnName, ModuleChName, "
+                       "IfForm, CanPop) VALUES(:sUserCode, :iMainKey, :iUpKey, :sModuleEnName, "
+                       ":sModuleChName, :iIfForm, :iCanPop)"));
     while (catalogue.next()) {
         ins.bindValue(QStringLiteral(":sUserCode"), user.code);
         ins.bindValue(QStringLiteral(":iMainKey"), catalogue.value(0).toInt());
@@ -236,8 +241,9 @@ QList<UserStore::Right> UserStore::rights(const QString &code, bool *ok, QString
 {
     QList<Right> out;
     QSqlQuery q(db());
-    q.prepare(QStringLiteral("SELECT MainKey, UpKey, ModuleEnName, ModuleChName, IfForm, CanPop FROM ZlUserModule "
-                             "WHERE UserCode=:sCode ORDER BY UpKey, MainKey"));
+    q.prepare(
+        QStringLiteral("SELECT MainKey, UpKey, ModuleEnName, ModuleChName, IfForm, CanPop FROM ZlUserModule "
+                       "WHERE UserCode=:sCode ORDER BY UpKey, MainKey"));
     q.bindValue(QStringLiteral(":sCode"), code.trimmed());
     const bool done = run(q, error);
     if (ok)

@@ -47,7 +47,8 @@ bool answerMatches(const QString &storedHash, const QString &typed);
 bool setPassword(const QString &code, const QString &plain, QString *storedHash = nullptr,
                  QString *error = nullptr);
 // Stores the question and the hash of the answer.
-bool setRecovery(const QString &code, const QString &question, const QString &answer, QString *error = nullptr);
+bool setRecovery(const QString &code, const QString &question, const QString &answer,
+                 QString *error = nullptr);
 
 struct NewUser {
     QString code;

@@ -103,7 +103,8 @@ bool PickOnlyCombo::handleKey(QKeyEvent *event)
 
 bool PickOnlyCombo::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == lineEdit() && event->type() == QEvent::KeyPress && handleKey(static_cast<QKeyEvent *>(event)))
+    if (watched == lineEdit() && event->type() == QEvent::KeyPress &&
+        handleKey(static_cast<QKeyEvent *>(event)))
         return true;
     return QComboBox::eventFilter(watched, event);
 }

@@ -124,9 +124,12 @@ void TestLogin::proposesTheLastOperator_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QStringList>("messages");
 
-    QTest::newRow("existing operator") << " clerk " << "clerk" << "王小二" << QStringList();
-    QTest::newRow("operator gone") << "ghost" << "ghost" << ""
-                                   << QStringList{QStringLiteral("提示|用户名称不能为空。")};
+    QTest::newRow("existing operator") << " clerk "
+                                       << "clerk"
+                                       << "王小二" << QStringList();
+    QTest::newRow("operator gone") << "ghost"
+                                   << "ghost"
+                                   << "" << QStringList{QStringLiteral("提示|用户名称不能为空。")};
 }
 
 void TestLogin::proposesTheLastOperator()
@@ -156,16 +159,42 @@ void TestLogin::loginChecks_data()
     QTest::addColumn<QString>("password");
     QTest::addColumn<QString>("message"); // empty: logged in
 
-    QTest::newRow("right password") << "clerk" << "王小二" << "Abc.1" << "";
-    QTest::newRow("password trimmed") << "clerk" << "王小二" << "  Abc.1 " << "";
-    QTest::newRow("wrong password") << "clerk" << "王小二" << "Abc.2" << LoginFailed;
-    QTest::newRow("letter case counts") << "clerk" << "王小二" << "abc.1" << LoginFailed;
-    QTest::newRow("empty password for a set one") << "clerk" << "王小二" << "" << LoginFailed;
-    QTest::newRow("stopped operator, right password") << "gone" << "李四" << "x1" << LoginFailed;
-    QTest::newRow("unknown code") << "nobody" << "王小二" << "Abc.1" << "提示|此用户编码不存在。";
-    QTest::newRow("code is compared exactly") << "CLERK" << "王小二" << "Abc.1" << "提示|此用户编码不存在。";
-    QTest::newRow("empty name") << "clerk" << " " << "Abc.1" << "提示|用户名称不能为空。";
-    QTest::newRow("empty code first") << " " << "" << "" << "提示|请键入用户编码。";
+    QTest::newRow("right password") << "clerk"
+                                    << "王小二"
+                                    << "Abc.1"
+                                    << "";
+    QTest::newRow("password trimmed") << "clerk"
+                                      << "王小二"
+                                      << "  Abc.1 "
+                                      << "";
+    QTest::newRow("wrong password") << "clerk"
+                                    << "王小二"
+                                    << "Abc.2" << LoginFailed;
+    QTest::newRow("letter case counts") << "clerk"
+                                        << "王小二"
+                                        << "abc.1" << LoginFailed;
+    QTest::newRow("empty password for a set one") << "clerk"
+                                                  << "王小二"
+                                                  << "" << LoginFailed;
+    QTest::newRow("stopped operator, right password") << "gone"
+                                                      << "李四"
+                                                      << "x1" << LoginFailed;
+    QTest::newRow("unknown code") << "nobody"
+                                  << "王小二"
+                                  << "Abc.1"
+                                  << "提示|此用户编码不存在。";
+    QTest::newRow("code is compared exactly") << "CLERK"
+                                              << "王小二"
+                                              << "Abc.1"
+                                              << "提示|此用户编码不存在。";
+    QTest::newRow("empty name") << "clerk"
+                                << " "
+                                << "Abc.1"
+                                << "提示|用户名称不能为空。";
+    QTest::newRow("empty code first") << " "
+                                      << ""
+                                      << ""
+                                      << "提示|请键入用户编码。";
 }
 
 void TestLogin::loginChecks()
@@ -199,7 +228,8 @@ void TestLogin::successFillsTheRunStateAndRemembersTheCode()
 {
     SysVar.IfLogin = 0;
     IniFile ini(m_home->iniFile());
-    QVERIFY(ini.writeString(QStringLiteral("SysSet"), QStringLiteral("LastLoginUser"), QStringLiteral("admin")));
+    QVERIFY(
+        ini.writeString(QStringLiteral("SysSet"), QStringLiteral("LastLoginUser"), QStringLiteral("admin")));
     TfrmLogin login;
     login.show();
     login.edtCode->setText(QStringLiteral("clerk"));
@@ -286,11 +316,18 @@ void TestLogin::recoveryRefusals_data()
     QTest::addColumn<QString>("message");
 
     const QString failed = QStringLiteral("系统警告|密码找回失败，请正确填入您的信息。");
-    QTest::newRow("empty code") << " " << Question << "五月" << "系统警告|请输入用户编码。";
-    QTest::newRow("empty question") << "clerk" << "" << "五月" << "系统警告|请输入密码提示问题。";
-    QTest::newRow("empty answer") << "clerk" << Question << " " << "系统警告|请输入密码提示答案。";
+    QTest::newRow("empty code") << " " << Question << "五月"
+                                << "系统警告|请输入用户编码。";
+    QTest::newRow("empty question") << "clerk"
+                                    << ""
+                                    << "五月"
+                                    << "系统警告|请输入密码提示问题。";
+    QTest::newRow("empty answer") << "clerk" << Question << " "
+                                  << "系统警告|请输入密码提示答案。";
     QTest::newRow("wrong answer") << "clerk" << Question << "六月" << failed;
-    QTest::newRow("wrong question") << "clerk" << "我最爱的人是谁" << "五月" << failed;
+    QTest::newRow("wrong question") << "clerk"
+                                    << "我最爱的人是谁"
+                                    << "五月" << failed;
     QTest::newRow("unknown code") << "nobody" << Question << "五月" << failed;
     QTest::newRow("administrator without a question") << "admin" << Question << "五月" << failed;
 }
@@ -327,7 +364,8 @@ void TestLogin::recoverySetsANewPassword()
     QCOMPARE(dialog.edtWen->text(), Question);
     dialog.edtTi->setText(QStringLiteral(" 六月 "));
     dialog.btnYes->click();
-    QCOMPARE(m_prompter->log(), QStringList{QStringLiteral("友情提示|身份验证成功，请输入新的登陆密码并确认。")});
+    QCOMPARE(m_prompter->log(),
+             QStringList{QStringLiteral("友情提示|身份验证成功，请输入新的登陆密码并确认。")});
     QVERIFY(dialog.gbNewPWD->isEnabled());
     m_prompter->clear();
 
@@ -377,7 +415,8 @@ void TestLogin::recoveryConfirmationIsWithdrawnByAnEdit()
     const QString adminBefore = storedPassword(QStringLiteral("admin"));
     m_prompter->clear();
     dialog.btnSetPWDClick();
-    QCOMPARE(m_prompter->log(), QStringList{QStringLiteral("系统警告|请先提交用户编码、密码提示问题和答案。")});
+    QCOMPARE(m_prompter->log(),
+             QStringList{QStringLiteral("系统警告|请先提交用户编码、密码提示问题和答案。")});
     QCOMPARE(storedPassword(QStringLiteral("admin")), adminBefore);
 }
 
@@ -401,11 +440,25 @@ void TestLogin::changePasswordRefusals_data()
     QTest::addColumn<QString>("confirm");
     QTest::addColumn<QString>("message");
 
-    QTest::newRow("nobody logged in") << "" << "Abc.1" << "n" << "n" << "系统警告|当前用户不能为空。";
-    QTest::newRow("wrong old password") << "clerk" << "Abc.2" << "n" << "n" << "系统警告|旧密码不正确。";
-    QTest::newRow("old password in another case") << "clerk" << "ABC.1" << "n" << "n"
-                                                   << "系统警告|旧密码不正确。";
-    QTest::newRow("confirmation differs") << "clerk" << "Abc.1" << "n1" << "n2"
+    QTest::newRow("nobody logged in") << ""
+                                      << "Abc.1"
+                                      << "n"
+                                      << "n"
+                                      << "系统警告|当前用户不能为空。";
+    QTest::newRow("wrong old password") << "clerk"
+                                        << "Abc.2"
+                                        << "n"
+                                        << "n"
+                                        << "系统警告|旧密码不正确。";
+    QTest::newRow("old password in another case") << "clerk"
+                                                  << "ABC.1"
+                                                  << "n"
+                                                  << "n"
+                                                  << "系统警告|旧密码不正确。";
+    QTest::newRow("confirmation differs") << "clerk"
+                                          << "Abc.1"
+                                          << "n1"
+                                          << "n2"
                                           << "系统警告|两次输入的新密码不一致，请重新输入。";
 }
 
@@ -442,7 +495,8 @@ void TestLogin::changedPasswordRulesTheLockAndTheNextChange()
     dialog.edtNewPWD->setText(QStringLiteral("Qq~7"));
     dialog.edtNewPWD2->setText(QStringLiteral("Qq~7 "));
     dialog.btnSave->click();
-    QCOMPARE(m_prompter->log(), QStringList{QStringLiteral("友情提示|已成功修改当前用户密码，请您记住新密码。")});
+    QCOMPARE(m_prompter->log(),
+             QStringList{QStringLiteral("友情提示|已成功修改当前用户密码，请您记住新密码。")});
     QVERIFY(dialog.isHidden());
     QVERIFY(PasswordHash::verify(storedPassword(QStringLiteral("clerk")), QStringLiteral("Qq~7")));
     m_prompter->clear();
@@ -469,7 +523,8 @@ void TestLogin::changedPasswordRulesTheLockAndTheNextChange()
     m_prompter->clear();
     second.edtOldPWD->setText(QStringLiteral("Qq~7"));
     second.btnSave->click(); // to the empty password
-    QCOMPARE(m_prompter->log(), QStringList{QStringLiteral("友情提示|已成功修改当前用户密码，请您记住新密码。")});
+    QCOMPARE(m_prompter->log(),
+             QStringList{QStringLiteral("友情提示|已成功修改当前用户密码，请您记住新密码。")});
     QVERIFY(PasswordHash::verify(storedPassword(QStringLiteral("clerk")), QString()));
 
     // And the login.
@@ -512,7 +567,8 @@ void TestLogin::changeQuestion()
     dialog.cbbNewWenTi->setEditText(QStringLiteral(" 我的中学老师是谁 "));
     dialog.edtNewDaan->setText(QStringLiteral("张老师"));
     dialog.btnYes->click();
-    QCOMPARE(m_prompter->log(), QStringList{QStringLiteral("友情提示|新的密码提示问题修改成功，请您记住新的内容。")});
+    QCOMPARE(m_prompter->log(),
+             QStringList{QStringLiteral("友情提示|新的密码提示问题修改成功，请您记住新的内容。")});
     QVERIFY(dialog.isHidden());
     const auto user = UserStore::findUser(QStringLiteral("clerk"));
     QCOMPARE(user->question, QStringLiteral("我的中学老师是谁"));
@@ -544,7 +600,8 @@ void TestLogin::changeQuestionOfAnAdministratorWithoutOne()
     dialog.cbbNewWenTi->setCurrentIndex(0);
     dialog.edtNewDaan->setText(QStringLiteral("小红"));
     dialog.btnYes->click();
-    QCOMPARE(m_prompter->log(), QStringList{QStringLiteral("友情提示|新的密码提示问题修改成功，请您记住新的内容。")});
+    QCOMPARE(m_prompter->log(),
+             QStringList{QStringLiteral("友情提示|新的密码提示问题修改成功，请您记住新的内容。")});
     QCOMPARE(UserStore::findUser(QStringLiteral("admin"))->question, QStringLiteral("我最爱的人是谁"));
 }
 
@@ -554,7 +611,8 @@ void TestLogin::changeQuestionWithoutOperator()
     QCOMPARE(dialog.edtCode->text(), QStringLiteral(")"));
     dialog.btnYes->click();
     QCOMPARE(m_prompter->log(),
-             QStringList{QStringLiteral("系统警告|当前的操作员为空，不能操作，请关闭该窗口或退出软件重新登陆再重试。")});
+             QStringList{QStringLiteral(
+                 "系统警告|当前的操作员为空，不能操作，请关闭该窗口或退出软件重新登陆再重试。")});
 }
 
 void TestLogin::lockCannotBeClosedAround()

@@ -117,6 +117,7 @@ private Q_SLOTS:
     void buttonRules();
     void nonAdministratorManagesOwnRights();
     void saveRightsRoundTrip();
+    void treeFollowsTheSharedList();
     void deleteOperator();
     void deleteWhileTheConnectionIsBusy();
     void pageButtonsFollowTheRights();
@@ -183,23 +184,69 @@ void TestOperators::addChecks_data()
     QTest::addColumn<QString>("message");
 
     const QString q = Question;
-    QTest::newRow("empty code first") << " " << "" << "a" << "b" << "使用" << "" << "" << "用户编码不能为空。";
-    QTest::newRow("empty name") << "zs" << " " << "" << "" << "使用" << q << "x" << "用户名称不能为空。";
-    QTest::newRow("empty question") << "zs" << "张三" << "a" << "b" << "使用" << " " << "x"
+    QTest::newRow("empty code first") << " "
+                                      << ""
+                                      << "a"
+                                      << "b"
+                                      << "使用"
+                                      << ""
+                                      << ""
+                                      << "用户编码不能为空。";
+    QTest::newRow("empty name") << "zs"
+                                << " "
+                                << ""
+                                << ""
+                                << "使用" << q << "x"
+                                << "用户名称不能为空。";
+    QTest::newRow("empty question") << "zs"
+                                    << "张三"
+                                    << "a"
+                                    << "b"
+                                    << "使用"
+                                    << " "
+                                    << "x"
                                     << "请输入密码提示问题，用于找回密码。";
-    QTest::newRow("empty answer") << "zs" << "张三" << "a" << "b" << "使用" << q << " "
+    QTest::newRow("empty answer") << "zs"
+                                  << "张三"
+                                  << "a"
+                                  << "b"
+                                  << "使用" << q << " "
                                   << "请输入密码提示问题的回答，用于找回客码。";
-    QTest::newRow("passwords differ") << "zs" << "张三" << "a" << "A" << "使用" << q << "x"
+    QTest::newRow("passwords differ") << "zs"
+                                      << "张三"
+                                      << "a"
+                                      << "A"
+                                      << "使用" << q << "x"
                                       << "两次输入的用户密码不一致，请重新输入。";
-    QTest::newRow("stopping the administrator code") << "Admin" << "张三" << "" << "" << "停用" << q << "x"
+    QTest::newRow("stopping the administrator code") << "Admin"
+                                                     << "张三"
+                                                     << ""
+                                                     << ""
+                                                     << "停用" << q << "x"
                                                      << "系统内置帐号，不能停用。";
-    QTest::newRow("code taken") << "clerk" << "张三" << "" << "" << "使用" << q << "x"
+    QTest::newRow("code taken") << "clerk"
+                                << "张三"
+                                << ""
+                                << ""
+                                << "使用" << q << "x"
                                 << "系统已存在相同的用户编码，请重新输入。";
-    QTest::newRow("code taken in another case") << "CLERK" << "张三" << "" << "" << "使用" << q << "x"
+    QTest::newRow("code taken in another case") << "CLERK"
+                                                << "张三"
+                                                << ""
+                                                << ""
+                                                << "使用" << q << "x"
                                                 << "系统已存在相同的用户编码，请重新输入。";
-    QTest::newRow("administrator code") << "ADMIN" << "张三" << "" << "" << "使用" << q << "x"
+    QTest::newRow("administrator code") << "ADMIN"
+                                        << "张三"
+                                        << ""
+                                        << ""
+                                        << "使用" << q << "x"
                                         << "系统已存在相同的用户编码，请重新输入。";
-    QTest::newRow("administrator name") << "zs" << "超级管理员" << "" << "" << "使用" << q << "x"
+    QTest::newRow("administrator name") << "zs"
+                                        << "超级管理员"
+                                        << ""
+                                        << ""
+                                        << "使用" << q << "x"
                                         << "该用户为系统内置帐户，不能添加，请重新输入。";
 }
 
@@ -262,7 +309,8 @@ void TestOperators::addStoresTheOperatorWithoutRights()
     QVERIFY(PasswordHash::verify(user->answerHash, QStringLiteral("李梅")));
     QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM ZlUserModule WHERE UserCode='Zs01'")),
              int(Seed::funModules().size()));
-    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM ZlUserModule WHERE UserCode='Zs01' AND CanPop<>0")), 0);
+    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM ZlUserModule WHERE UserCode='Zs01' AND CanPop<>0")),
+             0);
     // The shared list shows him and stands on him.
     QCOMPARE(dm->dsQryUser->text(QStringLiteral("UserCode")), QStringLiteral("Zs01"));
 }
@@ -286,7 +334,8 @@ void TestOperators::editStartsEmptyAndKeepsWhatIsLeftEmpty()
     dialog.edtName->setText(QStringLiteral("王二"));
     dialog.cbbState->setCurrentIndex(1);
     dialog.btnSave->click();
-    QCOMPARE(m_prompter->log(), QStringList{QStringLiteral("友情提示|修改用户成功，请您记住该用户的新信息。")});
+    QCOMPARE(m_prompter->log(),
+             QStringList{QStringLiteral("友情提示|修改用户成功，请您记住该用户的新信息。")});
     auto user = UserStore::findUser(QStringLiteral("clerk"));
     QCOMPARE(user->name, QStringLiteral("王二"));
     QCOMPARE(user->useState, 0);
@@ -302,7 +351,8 @@ void TestOperators::editStartsEmptyAndKeepsWhatIsLeftEmpty()
     QCOMPARE(second.cbbState->currentText(), QStringLiteral("停用"));
     second.edtPwd1->setText(QStringLiteral("New1"));
     second.btnSave->click();
-    QCOMPARE(m_prompter->log(), QStringList{QStringLiteral("系统警告|两次输入的用户密码不一致，请重新输入。")});
+    QCOMPARE(m_prompter->log(),
+             QStringList{QStringLiteral("系统警告|两次输入的用户密码不一致，请重新输入。")});
     QCOMPARE(storedPassword(QStringLiteral("clerk")), storedHash);
 
     m_prompter->clear();
@@ -310,7 +360,8 @@ void TestOperators::editStartsEmptyAndKeepsWhatIsLeftEmpty()
     second.cbbWen->setEditText(QStringLiteral("我的生日是多少"));
     second.edtTi->setText(QStringLiteral("三月"));
     second.btnSave->click();
-    QCOMPARE(m_prompter->log(), QStringList{QStringLiteral("友情提示|修改用户成功，请您记住该用户的新信息。")});
+    QCOMPARE(m_prompter->log(),
+             QStringList{QStringLiteral("友情提示|修改用户成功，请您记住该用户的新信息。")});
     user = UserStore::findUser(QStringLiteral("clerk"));
     QVERIFY(PasswordHash::verify(user->passwordHash, QStringLiteral("New1")));
     QCOMPARE(user->question, QStringLiteral("我的生日是多少"));
@@ -359,22 +410,45 @@ void TestOperators::keyRules_data()
 
     const QString badCode = QStringLiteral("系统警告|非法的用户编号。");
     const QString badPassword = QStringLiteral("系统警告|非法的密码字符。");
-    QTest::newRow("code letter") << "edtCode" << "q" << "";
-    QTest::newRow("code capital") << "edtCode" << "Q" << "";
-    QTest::newRow("code digit") << "edtCode" << "7" << "";
-    QTest::newRow("code Chinese") << "edtCode" << "中" << badCode;
-    QTest::newRow("code full-width letter") << "edtCode" << "Ａ" << badCode;
-    QTest::newRow("code underscore") << "edtCode" << "_" << badCode;
-    QTest::newRow("code blank") << "edtCode" << " " << badCode;
-    QTest::newRow("code accented") << "edtCode" << "é" << badCode;
-    QTest::newRow("password underscore") << "edtPwd1" << "_" << "";
-    QTest::newRow("password tilde") << "edtPwd2" << "~" << "";
-    QTest::newRow("password bang") << "edtPwd1" << "!" << "";
-    QTest::newRow("password dot") << "edtPwd2" << "." << "";
-    QTest::newRow("password Chinese") << "edtPwd1" << "中" << badPassword;
-    QTest::newRow("password full-width digit") << "edtPwd2" << "１" << badPassword;
-    QTest::newRow("password at") << "edtPwd1" << "@" << badPassword;
-    QTest::newRow("password blank") << "edtPwd2" << " " << badPassword;
+    QTest::newRow("code letter") << "edtCode"
+                                 << "q"
+                                 << "";
+    QTest::newRow("code capital") << "edtCode"
+                                  << "Q"
+                                  << "";
+    QTest::newRow("code digit") << "edtCode"
+                                << "7"
+                                << "";
+    QTest::newRow("code Chinese") << "edtCode"
+                                  << "中" << badCode;
+    QTest::newRow("code full-width letter") << "edtCode"
+                                            << "Ａ" << badCode;
+    QTest::newRow("code underscore") << "edtCode"
+                                     << "_" << badCode;
+    QTest::newRow("code blank") << "edtCode"
+                                << " " << badCode;
+    QTest::newRow("code accented") << "edtCode"
+                                   << "é" << badCode;
+    QTest::newRow("password underscore") << "edtPwd1"
+                                         << "_"
+                                         << "";
+    QTest::newRow("password tilde") << "edtPwd2"
+                                    << "~"
+                                    << "";
+    QTest::newRow("password bang") << "edtPwd1"
+                                   << "!"
+                                   << "";
+    QTest::newRow("password dot") << "edtPwd2"
+                                  << "."
+                                  << "";
+    QTest::newRow("password Chinese") << "edtPwd1"
+                                      << "中" << badPassword;
+    QTest::newRow("password full-width digit") << "edtPwd2"
+                                               << "１" << badPassword;
+    QTest::newRow("password at") << "edtPwd1"
+                                 << "@" << badPassword;
+    QTest::newRow("password blank") << "edtPwd2"
+                                    << " " << badPassword;
 }
 
 void TestOperators::keyRules()
@@ -497,14 +571,16 @@ void TestOperators::treeChecksDoNotCascade()
     QVERIFY(selectOperator(page, QStringLiteral("clerk")));
     node(page->TVQX, QStringLiteral("系统管理"))->setCheckState(0, Qt::Checked);
     node(page->TVQX, QStringLiteral("删除操作员"))->setCheckState(0, Qt::Checked);
-    QCOMPARE(checkedNodes(page->TVQX), (QStringList{QStringLiteral("系统管理"), QStringLiteral("删除操作员")}));
+    QCOMPARE(checkedNodes(page->TVQX),
+             (QStringList{QStringLiteral("系统管理"), QStringLiteral("删除操作员")}));
 }
 
 void TestOperators::treeKeepsRowsWithoutParent()
 {
     // A child read before its parent, and a row whose parent is missing.
-    const QString ins = QStringLiteral("INSERT INTO ZlUserModule (UserCode, MainKey, UpKey, ModuleEnName, "
-                                       "ModuleChName, IfForm, CanPop) VALUES ('clerk', :k, :u, :en, :ch, 0, :p)");
+    const QString ins =
+        QStringLiteral("INSERT INTO ZlUserModule (UserCode, MainKey, UpKey, ModuleEnName, "
+                       "ModuleChName, IfForm, CanPop) VALUES ('clerk', :k, :u, :en, :ch, 0, :p)");
     auto row = [](int key, int up, const char *ch, int pop) {
         return QVariantMap{{QStringLiteral(":k"), key},
                            {QStringLiteral(":u"), up},
@@ -534,26 +610,55 @@ void TestOperators::buttonRules_data()
     QTest::addColumn<QString>("button");
     QTest::addColumn<QString>("message");
 
-    const QString notAdminChange = QStringLiteral("您不是系统管理员，不能更改其它操作员信息，请联系管理员来操作。");
-    const QString notAdminDelete = QStringLiteral("不是系统管理员，不能删除操作员，请用系统管理员登陆再操作。");
+    const QString notAdminChange =
+        QStringLiteral("您不是系统管理员，不能更改其它操作员信息，请联系管理员来操作。");
+    const QString notAdminDelete =
+        QStringLiteral("不是系统管理员，不能删除操作员，请用系统管理员登陆再操作。");
     const QString adminRights = QStringLiteral("当前选中的为系统管理员，不能更改权限。");
-    QTest::newRow("admin deletes admin") << "admin" << "admin" << "btnDel" << "系统内置的管理员帐号不能删除。";
-    QTest::newRow("admin saves admin") << "admin" << "admin" << "btnSave" << adminRights;
-    QTest::newRow("admin selects all of admin")
-        << "admin" << "admin" << "btnSelectAll" << "当前选中的为系统操作员，已捅有全权，不需再执行此操作。";
-    QTest::newRow("admin clears admin") << "admin" << "admin" << "btnClean" << "系经内置的管理员帐号，不能修改权限。";
-    QTest::newRow("clerk edits another") << "clerk" << "ops2" << "btnMod"
+    QTest::newRow("admin deletes admin") << "admin"
+                                         << "admin"
+                                         << "btnDel"
+                                         << "系统内置的管理员帐号不能删除。";
+    QTest::newRow("admin saves admin") << "admin"
+                                       << "admin"
+                                       << "btnSave" << adminRights;
+    QTest::newRow("admin selects all of admin") << "admin"
+                                                << "admin"
+                                                << "btnSelectAll"
+                                                << "当前选中的为系统操作员，已捅有全权，不需再执行此操作。";
+    QTest::newRow("admin clears admin") << "admin"
+                                        << "admin"
+                                        << "btnClean"
+                                        << "系经内置的管理员帐号，不能修改权限。";
+    QTest::newRow("clerk edits another") << "clerk"
+                                         << "ops2"
+                                         << "btnMod"
                                          << "您不是系统管理员，不能修改其它操作员信息。";
-    QTest::newRow("clerk deletes another") << "clerk" << "ops2" << "btnDel" << notAdminDelete;
-    QTest::newRow("clerk deletes himself") << "clerk" << "clerk" << "btnDel" << notAdminDelete;
-    QTest::newRow("clerk saves another") << "clerk" << "ops2" << "btnSave"
+    QTest::newRow("clerk deletes another") << "clerk"
+                                           << "ops2"
+                                           << "btnDel" << notAdminDelete;
+    QTest::newRow("clerk deletes himself") << "clerk"
+                                           << "clerk"
+                                           << "btnDel" << notAdminDelete;
+    QTest::newRow("clerk saves another") << "clerk"
+                                         << "ops2"
+                                         << "btnSave"
                                          << "您不是系统管理员，不能保存其它操作员信息，请联系管理员来操作。";
-    QTest::newRow("clerk saves admin: admin check first") << "clerk" << "admin" << "btnSave" << adminRights;
-    QTest::newRow("clerk selects all of another") << "clerk" << "ops2" << "btnSelectAll" << notAdminChange;
-    QTest::newRow("clerk selects all of admin: own check first") << "clerk" << "admin" << "btnSelectAll"
-                                                                 << notAdminChange;
-    QTest::newRow("clerk clears another") << "clerk" << "ops2" << "btnClean" << notAdminChange;
-    QTest::newRow("clerk clears admin: own check first") << "clerk" << "admin" << "btnClean" << notAdminChange;
+    QTest::newRow("clerk saves admin: admin check first") << "clerk"
+                                                          << "admin"
+                                                          << "btnSave" << adminRights;
+    QTest::newRow("clerk selects all of another") << "clerk"
+                                                  << "ops2"
+                                                  << "btnSelectAll" << notAdminChange;
+    QTest::newRow("clerk selects all of admin: own check first") << "clerk"
+                                                                 << "admin"
+                                                                 << "btnSelectAll" << notAdminChange;
+    QTest::newRow("clerk clears another") << "clerk"
+                                          << "ops2"
+                                          << "btnClean" << notAdminChange;
+    QTest::newRow("clerk clears admin: own check first") << "clerk"
+                                                         << "admin"
+                                                         << "btnClean" << notAdminChange;
 }
 
 void TestOperators::buttonRules()
@@ -574,7 +679,8 @@ void TestOperators::buttonRules()
     QCOMPARE(m_prompter->log(), QStringList{QStringLiteral("系统警告|") + message});
     QCOMPARE(checkedNodes(page->TVQX), checkedBefore);
     QCOMPARE(userCount(), 3);
-    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM ZlUserModule WHERE UserCode='ops2' AND CanPop<>0")), 0);
+    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM ZlUserModule WHERE UserCode='ops2' AND CanPop<>0")),
+             0);
 }
 
 void TestOperators::nonAdministratorManagesOwnRights()
@@ -590,8 +696,9 @@ void TestOperators::nonAdministratorManagesOwnRights()
     m_prompter->yesNoAnswers = {true};
     page->btnSave->click();
     QCOMPARE(m_prompter->log(),
-             (QStringList{QStringLiteral("系统询问|确定要更改用户：王小二 的权限吗？"),
-                          QStringLiteral("友情提示|操作员权限已分配成功，该操作员在下次登陆系统后设置方可生效。")}));
+             (QStringList{
+                 QStringLiteral("系统询问|确定要更改用户：王小二 的权限吗？"),
+                 QStringLiteral("友情提示|操作员权限已分配成功，该操作员在下次登陆系统后设置方可生效。")}));
     QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM ZlUserModule WHERE UserCode='clerk' AND CanPop=1")),
              int(Seed::funModules().size()));
 
@@ -600,11 +707,13 @@ void TestOperators::nonAdministratorManagesOwnRights()
     page->btnClean->click();
     QVERIFY(m_prompter->entries.isEmpty());
     QVERIFY(checkedNodes(page->TVQX).isEmpty());
-    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM ZlUserModule WHERE UserCode='clerk' AND CanPop=0")), 0);
+    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM ZlUserModule WHERE UserCode='clerk' AND CanPop=0")),
+             0);
 
     // Editing himself is allowed.
     QString edited;
-    ModalDriver driver([&](QDialog *d) { edited = d->findChild<QLineEdit *>(QStringLiteral("edtCode"))->text(); });
+    ModalDriver driver(
+        [&](QDialog *d) { edited = d->findChild<QLineEdit *>(QStringLiteral("edtCode"))->text(); });
     page->btnMod->click();
     QCOMPARE(edited, QStringLiteral("clerk"));
 }
@@ -619,7 +728,8 @@ void TestOperators::saveRightsRoundTrip()
     m_prompter->yesNoAnswers = {false};
     page->btnSave->click();
     QCOMPARE(m_prompter->log(), QStringList{QStringLiteral("系统询问|确定要更改用户：王小二 的权限吗？")});
-    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM ZlUserModule WHERE UserCode='clerk' AND CanPop=1")), 0);
+    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM ZlUserModule WHERE UserCode='clerk' AND CanPop=1")),
+             0);
 
     m_prompter->clear();
     m_prompter->yesNoAnswers = {true};
@@ -627,7 +737,8 @@ void TestOperators::saveRightsRoundTrip()
     QCOMPARE(m_prompter->log().last(),
              QStringLiteral("友情提示|操作员权限已分配成功，该操作员在下次登陆系统后设置方可生效。"));
     QCOMPARE(canPop(QStringLiteral("clerk"), QStringLiteral("mmOperMan")), 1);
-    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM ZlUserModule WHERE UserCode='clerk' AND CanPop=1")), 2);
+    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM ZlUserModule WHERE UserCode='clerk' AND CanPop=1")),
+             2);
     QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM ZlUserModule WHERE UserCode='clerk' AND CanPop=1 AND "
                                   "ModuleEnName='btnDel' AND UpKey=103")),
              1);
@@ -636,7 +747,36 @@ void TestOperators::saveRightsRoundTrip()
     QVERIFY(selectOperator(page, QStringLiteral("ops2")));
     QVERIFY(checkedNodes(page->TVQX).isEmpty());
     QVERIFY(selectOperator(page, QStringLiteral("clerk")));
-    QCOMPARE(checkedNodes(page->TVQX), (QStringList{QStringLiteral("系统操作员管理"), QStringLiteral("删除操作员")}));
+    QCOMPARE(checkedNodes(page->TVQX),
+             (QStringList{QStringLiteral("系统操作员管理"), QStringLiteral("删除操作员")}));
+}
+
+void TestOperators::treeFollowsTheSharedList()
+{
+    TfrmUserManager *page = openPage();
+    QVERIFY(selectOperator(page, QStringLiteral("clerk")));
+    page->btnSelectAll->click();
+    // Reopened elsewhere on the same operator: the unsaved checks stay.
+    QVERIFY(dm->dsQryUser->reopen(QStringLiteral("UserCode")));
+    QCoreApplication::processEvents();
+    QCOMPARE(checkedNodes(page->TVQX).size(), nodeCount(page->TVQX));
+    QCOMPARE(gridCodes(page->DBGrid).value(page->DBGrid->currentIndex().row()), QStringLiteral("clerk"));
+
+    // Moved elsewhere: grid and tree go along, and a save writes what the
+    // tree shows to the operator it shows.
+    QVERIFY(dm->dsQryUser->locate(QStringLiteral("UserCode"), QStringLiteral("ops2")));
+    QCoreApplication::processEvents();
+    QCOMPARE(gridCodes(page->DBGrid).value(page->DBGrid->currentIndex().row()), QStringLiteral("ops2"));
+    QVERIFY(checkedNodes(page->TVQX).isEmpty());
+    node(page->TVQX, QStringLiteral("锁定系统"))->setCheckState(0, Qt::Checked);
+    m_prompter->yesNoAnswers = {true};
+    page->btnSave->click();
+    QCOMPARE(m_prompter->log().first(), QStringLiteral("系统询问|确定要更改用户：赵六 的权限吗？"));
+    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM ZlUserModule WHERE UserCode='ops2' AND CanPop=1")),
+             1);
+    QCOMPARE(canPop(QStringLiteral("ops2"), QStringLiteral("mmLock")), 1);
+    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM ZlUserModule WHERE UserCode='clerk' AND CanPop=1")),
+             0);
 }
 
 void TestOperators::deleteOperator()
@@ -645,7 +785,8 @@ void TestOperators::deleteOperator()
     QVERIFY(selectOperator(page, QStringLiteral("clerk")));
     m_prompter->yesNoAnswers = {false};
     page->btnDel->click();
-    QCOMPARE(m_prompter->log(), QStringList{QStringLiteral("系统询问|确定要从系统中删除操作员：王小二 吗？")});
+    QCOMPARE(m_prompter->log(),
+             QStringList{QStringLiteral("系统询问|确定要从系统中删除操作员：王小二 吗？")});
     QCOMPARE(userCount(), 3);
 
     m_prompter->clear();
@@ -738,7 +879,8 @@ void TestOperators::addAndEditFromThePage()
         d->findChild<QPushButton *>(QStringLiteral("btnSave"))->click();
     });
     page->btnMod->click();
-    QCOMPARE(m_prompter->log(), QStringList{QStringLiteral("友情提示|修改用户成功，请您记住该用户的新信息。")});
+    QCOMPARE(m_prompter->log(),
+             QStringList{QStringLiteral("友情提示|修改用户成功，请您记住该用户的新信息。")});
     QCOMPARE(dm->dsQryUser->text(QStringLiteral("UserCode")), QStringLiteral("ops2"));
     QCOMPARE(dm->dsQryUser->text(QStringLiteral("UserName")), QStringLiteral("赵六六"));
 

@@ -131,13 +131,15 @@ void TestRights::newOperatorStartsWithoutRights()
     QCOMPARE(catalogue, int(Seed::funModules().size()));
     const QVariantMap clerk{{QStringLiteral(":c"), QStringLiteral("clerk")}};
     QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM ZlUserModule WHERE UserCode=:c"), clerk), catalogue);
-    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM ZlUserModule WHERE UserCode=:c AND CanPop<>0"), clerk), 0);
+    QCOMPARE(
+        count(QStringLiteral("SELECT COUNT(*) FROM ZlUserModule WHERE UserCode=:c AND CanPop<>0"), clerk), 0);
     // Every catalogue row is copied with its place in the tree.
-    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM ZlUserModule u, ZlFunModule f WHERE u.UserCode=:c AND "
-                                  "u.MainKey=f.MainKey AND u.UpKey=f.UpKey AND u.ModuleEnName=f.ModuleEnName AND "
-                                  "u.ModuleChName=f.ModuleChName AND u.IfForm=f.IfForm"),
-                   clerk),
-             catalogue);
+    QCOMPARE(
+        count(QStringLiteral("SELECT COUNT(*) FROM ZlUserModule u, ZlFunModule f WHERE u.UserCode=:c AND "
+                             "u.MainKey=f.MainKey AND u.UpKey=f.UpKey AND u.ModuleEnName=f.ModuleEnName AND "
+                             "u.ModuleChName=f.ModuleChName AND u.IfForm=f.IfForm"),
+              clerk),
+        catalogue);
 }
 
 void TestRights::storesHashesNeverTheTypedText()
@@ -228,15 +230,33 @@ void TestRights::operationChecks_data()
     QTest::addColumn<QString>("control");
     QTest::addColumn<bool>("allowed");
 
-    QTest::newRow("refused button") << "" << "mmOperMan" << "btnDel" << false;
-    QTest::newRow("granted button") << "btnDel" << "mmOperMan" << "btnDel" << true;
-    QTest::newRow("names ignore case") << "btnDel" << "MMOPERMAN" << "BTNDEL" << true;
-    QTest::newRow("ungoverned button") << "" << "mmOperMan" << "btnOther" << true;
-    QTest::newRow("other parent") << "btnDel" << "mmSXCH" << "btnDel" << false;
-    QTest::newRow("unknown parent") << "" << "mmNothing" << "btnDel" << true;
-    QTest::newRow("menu refused") << "" << "" << "mmSQL" << false;
-    QTest::newRow("menu granted") << "mmSQL" << "" << "MMSQL" << true;
-    QTest::newRow("menu without row") << "" << "" << "mmNothing" << true;
+    QTest::newRow("refused button") << ""
+                                    << "mmOperMan"
+                                    << "btnDel" << false;
+    QTest::newRow("granted button") << "btnDel"
+                                    << "mmOperMan"
+                                    << "btnDel" << true;
+    QTest::newRow("names ignore case") << "btnDel"
+                                       << "MMOPERMAN"
+                                       << "BTNDEL" << true;
+    QTest::newRow("ungoverned button") << ""
+                                       << "mmOperMan"
+                                       << "btnOther" << true;
+    QTest::newRow("other parent") << "btnDel"
+                                  << "mmSXCH"
+                                  << "btnDel" << false;
+    QTest::newRow("unknown parent") << ""
+                                    << "mmNothing"
+                                    << "btnDel" << true;
+    QTest::newRow("menu refused") << ""
+                                  << ""
+                                  << "mmSQL" << false;
+    QTest::newRow("menu granted") << "mmSQL"
+                                  << ""
+                                  << "MMSQL" << true;
+    QTest::newRow("menu without row") << ""
+                                      << ""
+                                      << "mmNothing" << true;
 }
 
 void TestRights::operationChecks()

@@ -50,7 +50,8 @@ inline int count(const QString &sql, const QVariantMap &params = {})
 }
 
 inline bool addOperator(const QString &code, const QString &name, const QString &password,
-                        const QString &question = QString(), const QString &answer = QString(), int useState = 1)
+                        const QString &question = QString(), const QString &answer = QString(),
+                        int useState = 1)
 {
     UserStore::NewUser u;
     u.code = code;
@@ -68,9 +69,11 @@ inline bool addOperator(const QString &code, const QString &name, const QString 
 }
 
 // Sets the right named enName; below the right named parent only, when given.
-inline bool setRight(const QString &code, const QString &enName, int canPop, const QString &parent = QString())
+inline bool setRight(const QString &code, const QString &enName, int canPop,
+                     const QString &parent = QString())
 {
-    QVariantMap params{{QStringLiteral(":p"), canPop}, {QStringLiteral(":c"), code}, {QStringLiteral(":n"), enName}};
+    QVariantMap params{
+        {QStringLiteral(":p"), canPop}, {QStringLiteral(":c"), code}, {QStringLiteral(":n"), enName}};
     QString sql = QStringLiteral("UPDATE ZlUserModule SET CanPop=:p WHERE UserCode=:c AND ModuleEnName=:n");
     if (!parent.isEmpty()) {
         sql += QStringLiteral(" AND UpKey IN (SELECT MainKey FROM ZlFunModule WHERE ModuleEnName=:parent)");
