@@ -15,6 +15,12 @@
 
 namespace {
 
+QList<Installation::InstallStep> &installSteps()
+{
+    static QList<Installation::InstallStep> steps;
+    return steps;
+}
+
 // Runs fn on a fresh SQLite file with a private connection.
 template <typename Fn>
 bool withNewSqliteFile(const QString &fileName, QString *error, Fn fn)
@@ -110,6 +116,19 @@ bool Installation::install(const QString &appPath, QString *error)
             *error = QStringLiteral("不能建立默认账套文件。");
     }
     ok = ok && createCatalogueFile(staging + QLatin1Char('/') + CatalogueFileName, DefaultSetName, error);
+    // The folders and shipped files come before the data folder moves into
+    // place: a failure here leaves the home uninstalled, to be completed by
+    // the next start (the steps never overwrite a file).
+    if (ok) {
+        for (const char *folder : {"Backup", "GridDB", "Reports", "Excel", "Help"})
+            home.mkpath(QString::fromLatin1(folder));
+        for (const InstallStep &step : std::as_const(installSteps())) {
+            if (!step(appPath, error)) {
+                ok = false;
+                break;
+            }
+        }
+    }
     if (ok && !QDir().rename(staging, appPath + QStringLiteral("data"))) {
         ok = false;
         if (error)
@@ -119,7 +138,15 @@ bool Installation::install(const QString &appPath, QString *error)
         QDir(staging).removeRecursively();
         return false;
     }
-    for (const char *folder : {"Backup", "GridDB", "Reports", "Excel", "Help"})
-        home.mkpath(QString::fromLatin1(folder));
     return true;
+}
+
+void Installation::addInstallStep(const InstallStep &step)
+{
+    installSteps().append(step);
+}
+
+void Installation::clearInstallSteps()
+{
+    installSteps().clear();
 }

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <functional>
+
 // The program folder and a fresh installation in it.
 namespace Installation {
 
@@ -17,6 +19,13 @@ bool isInstalled(const QString &appPath);
 // catalogue), and the folders Backup, GridDB, Reports, Excel and Help. The
 // data folder is built aside and moved into place only when complete.
 bool install(const QString &appPath, QString *error);
+
+// Further files of a fresh installation laid down by other parts of the
+// program (print templates, spreadsheet templates); each step receives the
+// program folder and may refuse with an error text.
+using InstallStep = std::function<bool(const QString &appPath, QString *error)>;
+void addInstallStep(const InstallStep &step);
+void clearInstallSteps();
 
 // A new, seeded account-set file (fails when the file exists).
 bool createAccountSetFile(const QString &fileName, QString *error);

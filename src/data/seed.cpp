@@ -135,6 +135,11 @@ bool insertNames(QSqlDatabase &db, const QString &table, const QString &column, 
 
 } // namespace
 
+QStringList Seed::shippedNoteTemplates()
+{
+    return {QStringLiteral("送货单(A4)"), QStringLiteral("送货单(241×93三等分)"), QStringLiteral("送货单(241×140二等分)")};
+}
+
 const QList<Seed::FunModule> &Seed::funModules()
 {
     static const QList<FunModule> list = buildFunModules();
@@ -184,6 +189,9 @@ bool Seed::seedAccountSet(QSqlDatabase &db, QString *error)
     if (!execAll(q, error))
         return false;
 
+    // The delivery-note print templates shipped in Reports/.
+    if (!insertNames(db, QStringLiteral("ZlReport"), QStringLiteral("ReportName"), shippedNoteTemplates(), error))
+        return false;
     if (!insertNames(db, QStringLiteral("ZlDW"), QStringLiteral("DWName"),
                      {QStringLiteral("个"), QStringLiteral("件"), QStringLiteral("箱"), QStringLiteral("包"),
                       QStringLiteral("袋"), QStringLiteral("瓶"), QStringLiteral("桶"), QStringLiteral("盒"),

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 class QSqlDatabase;
 
@@ -19,6 +20,10 @@ struct FunModule {
 // The rights catalogue: every main-menu item (IfForm 1) and, below the item
 // that opens each governed form, the buttons of that form.
 const QList<FunModule> &funModules();
+
+// The names of the delivery-note templates a new account set lists in
+// ZlReport (their files are laid down in Reports/ with the installation).
+QStringList shippedNoteTemplates();
 
 // Fills a freshly created account set: rights catalogue, the operator
 // "admin" (empty password) with every right, the company row, starter units,

@@ -231,6 +231,14 @@ QAction *TfrmMain::menuItem(const QString &objectName) const
 
 void TfrmMain::runMenuItem(const QString &name)
 {
+    // Registered actions come first, so a test or a later module can supply
+    // an item's window.
+    const auto &actions = menuActions();
+    const auto registered = actions.constFind(name);
+    if (registered != actions.cend()) {
+        registered.value()(this);
+        return;
+    }
     if (name == QLatin1String("mmNetConne") && SysVar.DBType == SwitchOff) {
         ShowWarning(QStringLiteral("单机版不需设置服务器连接信息。"), QStringLiteral("系统警告"));
         return;
@@ -286,12 +294,6 @@ void TfrmMain::runMenuItem(const QString &name)
     if (name == QLatin1String("N65")) {
         TfrmAbout about(this);
         about.exec();
-        return;
-    }
-    const auto &actions = menuActions();
-    const auto it = actions.constFind(name);
-    if (it != actions.cend()) {
-        it.value()(this);
         return;
     }
     ShowInfo(QStringLiteral("该功能将在后续版本中提供。"), QStringLiteral("友情提示"));

@@ -54,6 +54,7 @@ private Q_SLOTS:
     void templateHoldsTheSeedRows();
     void installRefusesAnExistingDataFolder();
     void failedInstallLeavesNoDataFolder();
+    void installStepsRunBeforeTheDataFolderAppears();
     void resolveHomePrecedence();
     void setupCommandLine();
 };
@@ -150,6 +151,13 @@ void TestInstallation::templateHoldsTheSeedRows()
         QCOMPARE(q.value(0).toInt(), catalogue);
         QCOMPARE(q.value(1).toInt(), catalogue);
 
+        QStringList reports;
+        QVERIFY(q.exec(QStringLiteral("SELECT ReportName FROM ZlReport ORDER BY ID")));
+        while (q.next())
+            reports << q.value(0).toString();
+        QCOMPARE(reports, Seed::shippedNoteTemplates());
+        QCOMPARE(reports.size(), 3);
+
         for (const char *table : {"ZlDW", "ZlMoneyType", "ZlShType", "ZlCompany"}) {
             QVERIFY(q.exec(QStringLiteral("SELECT COUNT(*) FROM ") + QString::fromLatin1(table)) && q.next());
             QVERIFY2(q.value(0).toInt() > 0, table);
@@ -188,6 +196,39 @@ void TestInstallation::failedInstallLeavesNoDataFolder()
     QVERIFY(!Installation::install(blocker + QStringLiteral("/home/"), &error));
     QVERIFY(!error.isEmpty());
     QVERIFY(!QFileInfo::exists(blocker + QStringLiteral("/home/data")));
+}
+
+void TestInstallation::installStepsRunBeforeTheDataFolderAppears()
+{
+    QTemporaryDir dir;
+    const QString home = dir.path() + QLatin1Char('/');
+    bool refuse = true;
+    QStringList seen;
+    Installation::addInstallStep([&](const QString &appPath, QString *error) {
+        seen << appPath;
+        // The folders exist; the data folder does not yet.
+        if (!QFileInfo(appPath + QStringLiteral("Reports")).isDir() || Installation::isInstalled(appPath)) {
+            *error = QStringLiteral("wrong order");
+            return false;
+        }
+        if (refuse) {
+            *error = QStringLiteral("磁盘已满");
+            return false;
+        }
+        QFile f(appPath + QStringLiteral("Reports/shipped.json"));
+        return f.open(QIODevice::WriteOnly) && f.write("{}") == 2;
+    });
+    QString error;
+    QVERIFY(!Installation::install(home, &error));
+    QCOMPARE(error, QStringLiteral("磁盘已满"));
+    QVERIFY(!Installation::isInstalled(home));
+    QCOMPARE(QDir(home).entryList({QStringLiteral(".data-setup-*")}, QDir::AllEntries | QDir::Hidden), QStringList());
+    refuse = false;
+    QVERIFY2(Installation::install(home, &error), qPrintable(error));
+    QVERIFY(Installation::isInstalled(home));
+    QVERIFY(QFileInfo::exists(home + QStringLiteral("Reports/shipped.json")));
+    QCOMPARE(seen.size(), 2);
+    Installation::clearInstallSteps();
 }
 
 void TestInstallation::resolveHomePrecedence()

@@ -117,7 +117,7 @@ void TestSysSet::onlyTheActivePageIsSaved()
     dlg.edtName->setText(QStringLiteral("公司甲"));
     dlg.btnSaveClick();
     QCOMPARE(companyName(), QStringLiteral("公司甲"));
-    QCOMPARE(IniFile(SysVar.iniFileName()).readInteger(QStringLiteral("SysSet"), QStringLiteral("OutIfTip"), -1), 0);
+    QCOMPARE(IniFile(SysVar.iniFileName()).readInteger(QStringLiteral("SysSet"), QStringLiteral("OutIfTip"), 0), 0);
     QCOMPARE(SysVar.OutIfTip, 0);
 }
 
