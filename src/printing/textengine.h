@@ -1,0 +1,44 @@
+#pragma once
+
+#include "preparedreport.h"
+
+#include <QFont>
+#include <QFontMetricsF>
+#include <QHash>
+
+// Fonts and text measurement of the report engine. Everything is measured and
+// painted with fonts sized in hundredths of a millimetre and without hinting,
+// so a line is broken at the same place whatever the device's resolution:
+// screen preview, PDF and printer agree.
+namespace ReportFonts {
+
+constexpr double UnitsPerMm = 100.0;
+
+// The Chinese families tried after the template's own choice; a plain Qt
+// default could fall back to a Japanese face.
+QStringList chineseFamilies();
+QFont font(const FontSpec &spec);
+
+} // namespace ReportFonts
+
+class TextMeasurer {
+public:
+    // Horizontal gap between a text and its frame, mm.
+    static constexpr double PaddingX = 0.5;
+
+    // Lines of text placed inside rect (mm on the page). Lines that would fall
+    // below the rectangle are dropped, except the first.
+    QList<PreparedTextLine> layout(const QString &text, const FontSpec &spec, const QRectF &rect,
+                                   Qt::Alignment alignment, bool wordWrap);
+    double textWidth(const QString &text, const FontSpec &spec); // mm
+    double lineHeight(const FontSpec &spec);                     // mm
+
+private:
+    struct Entry {
+        QFont font;
+        QFontMetricsF metrics;
+    };
+    Entry &entry(const FontSpec &spec);
+    QHash<QString, Entry *> m_cache;
+    std::vector<std::unique_ptr<Entry>> m_entries;
+};
