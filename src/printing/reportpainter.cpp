@@ -1,6 +1,10 @@
 #include "reportpainter.h"
 
+#include "pdfunicode.h"
 #include "textengine.h"
+
+#include <QBuffer>
+#include <QSaveFile>
 
 #include <QFileInfo>
 #include <QPageLayout>
@@ -161,14 +165,23 @@ bool writePdf(const PreparedReport &report, const QString &fileName, QString *er
             *error = QStringLiteral("没有可输出的页面");
         return false;
     }
-    QPdfWriter writer(fileName);
-    writer.setResolution(1200);
-    writer.setCreator(QStringLiteral("mvsale"));
-    writer.setTitle(title.isEmpty() ? QFileInfo(fileName).completeBaseName() : title);
-    setupPagedDevice(writer, report.pages.first().size);
-    if (!paintAll(writer, report, {}, error)) {
+    QByteArray bytes;
+    {
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QPdfWriter writer(&buffer);
+        writer.setResolution(1200);
+        writer.setCreator(QStringLiteral("mvsale"));
+        writer.setTitle(title.isEmpty() ? QFileInfo(fileName).completeBaseName() : title);
+        setupPagedDevice(writer, report.pages.first().size);
+        if (!paintAll(writer, report, {}, error))
+            return false;
+    }
+    PdfUnicode::fixToUnicodeMaps(bytes, PdfUnicode::radicalMap(ReportFonts::font(FontSpec())));
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
         if (error)
-            *error = QStringLiteral("无法写入 PDF 文件“%1”").arg(fileName);
+            *error = QStringLiteral("无法写入 PDF 文件“%1”：%2").arg(fileName, file.errorString());
         return false;
     }
     return true;

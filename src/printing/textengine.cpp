@@ -25,6 +25,9 @@ QFont font(const FontSpec &spec)
     f.setUnderline(spec.underline);
     f.setHintingPreference(QFont::PreferNoHinting);
     f.setKerning(false);
+    // Plain cmap glyphs: shaping would pick alternate digit forms that have
+    // no code point, and the PDF could not be searched for them.
+    f.setStyleStrategy(QFont::PreferNoShaping);
     return f;
 }
 
