@@ -1,0 +1,277 @@
+#include "prompter.h"
+#include "report.h"
+#include "reportactions.h"
+#include "reportdesigner.h"
+#include "reportpainter.h"
+#include "reportpreview.h"
+#include "reportprinter.h"
+#include "reportsamples.h"
+#include "shippedtemplates.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QGraphicsView>
+#include <QListWidget>
+#include <QMimeData>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+#include <QUndoStack>
+#include <QtTest>
+
+// The preview window, direct printing and the designer, driven offscreen.
+class TestPrintingUi : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void previewNavigatesZoomsAndExports();
+    void printWithoutChoiceOrPrinter();
+    void designerEditsUndoesAndSaves();
+    void designerDropsFieldsAndAligns();
+    void designerRefusesBrokenExpression();
+    void designerBackgroundNeverPrints();
+
+private:
+    QTemporaryDir m_dir;
+    QString m_file;
+    void note(Report &r, int lines);
+};
+
+void TestPrintingUi::init()
+{
+    QVERIFY(m_dir.isValid());
+    QString error;
+    QVERIFY(installShippedTemplates(m_dir.path(), &error));
+    m_file = m_dir.filePath(QStringLiteral("送货单(241×93三等分).json"));
+}
+
+void TestPrintingUi::note(Report &r, int lines)
+{
+    QString error;
+    QVERIFY2(r.loadFromFile(m_file, &error), qPrintable(error));
+    r.setMaster(ReportSamples::noteMaster());
+    r.setDetail(ReportSamples::noteLines(lines));
+    r.clearVariables();
+    r.addVariable(QStringLiteral("SumRow"), 10, QStringLiteral("用户变量"));
+    r.addVariable(QStringLiteral("RecordCount"), lines, QStringLiteral("用户变量"));
+    for (const QString &v : {QStringLiteral("CompanyName"), QStringLiteral("CompanyPhone"), QStringLiteral("CompanyFax"),
+                             QStringLiteral("CompanyMan"), QStringLiteral("CompanyEmail"),
+                             QStringLiteral("CompanyAddress")})
+        r.addVariable(v, QStringLiteral("宏达"), QStringLiteral("公司信息"));
+    r.registerSmallToBig();
+    QVERIFY2(r.prepare(&error), qPrintable(error));
+}
+
+void TestPrintingUi::previewNavigatesZoomsAndExports()
+{
+    Report r;
+    note(r, 12); // three forms of five rows
+    QCOMPARE(r.prepared().pageCount(), 3);
+    ReportPreview preview(r);
+    preview.resize(900, 600);
+    preview.show();
+    QCOMPARE(preview.pageCount(), 3);
+    auto *thumbs = preview.findChild<QListWidget *>(QStringLiteral("lsbThumbs"));
+    QCOMPARE(thumbs->count(), 3);
+    preview.findChild<QAction *>(QStringLiteral("actLast"))->trigger();
+    QCOMPARE(preview.currentPage(), 2);
+    preview.findChild<QAction *>(QStringLiteral("actPrior"))->trigger();
+    QCOMPARE(preview.currentPage(), 1);
+    preview.findChild<QAction *>(QStringLiteral("actNext"))->trigger();
+    preview.findChild<QAction *>(QStringLiteral("actNext"))->trigger(); // stays on the last page
+    QCOMPARE(preview.currentPage(), 2);
+    thumbs->setCurrentRow(0);
+    QCOMPARE(preview.currentPage(), 0);
+    QCOMPARE(preview.findChild<QSpinBox *>(QStringLiteral("edtPage"))->value(), 1);
+
+    auto *zoom = preview.findChild<QComboBox *>(QStringLiteral("cbbZoom"));
+    zoom->setCurrentText(QStringLiteral("200%"));
+    const double at200 = preview.scale();
+    zoom->setCurrentText(QStringLiteral("100%"));
+    QVERIFY(qAbs(at200 - 2 * preview.scale()) < 1e-9);
+    zoom->setCurrentText(QStringLiteral("整页"));
+    const double fitPage = preview.scale();
+    zoom->setCurrentText(QStringLiteral("页宽"));
+    QVERIFY(preview.scale() >= fitPage);
+
+    ScriptedPrompter prompter;
+    for (const QString &kind : {QStringLiteral("pdf"), QStringLiteral("png"), QStringLiteral("html"), QStringLiteral("xlsx")})
+        prompter.fileAnswers << m_dir.filePath(QStringLiteral("export"));
+    for (const QString &kind : {QStringLiteral("pdf"), QStringLiteral("png"), QStringLiteral("html"), QStringLiteral("xlsx")}) {
+        QVERIFY(preview.exportAs(kind));
+        QVERIFY2(QFileInfo(m_dir.filePath(QStringLiteral("export.") + kind)).size() > 0, qPrintable(kind));
+    }
+    QVERIFY(QFile::exists(m_dir.filePath(QStringLiteral("export_3.png"))));
+    // Cancelling the file dialog writes nothing and says nothing.
+    QVERIFY(!preview.exportAs(QStringLiteral("pdf")));
+    QVERIFY(prompter.log().filter(QStringLiteral("错误提示")).isEmpty());
+}
+
+void TestPrintingUi::printWithoutChoiceOrPrinter()
+{
+    Report r;
+    note(r, 3);
+    ScriptedPrompter prompter;
+    QCOMPARE(ReportActions::print(r, QStringLiteral("   "), nullptr), ReportActions::PrintResult::NoPrinterChosen);
+    QCOMPARE(prompter.log(), QStringList{QStringLiteral("系统警告|请选择打印机。")});
+    prompter.clear();
+    if (!ReportPrinting::installedPrinters().isEmpty())
+        QSKIP("this machine has printers; the no-printer path cannot be shown");
+    QCOMPARE(ReportActions::print(r, QStringLiteral("请选择打印机"), nullptr), ReportActions::PrintResult::Failed);
+    QCOMPARE(prompter.log(), QStringList{QStringLiteral("错误提示|") + ReportPrinting::noPrinterMessage()});
+    QString error;
+    QVERIFY(!ReportPrinting::print(r.prepared(), QStringLiteral("Office"), {}, QStringLiteral("x"), &error));
+    QCOMPARE(error, ReportPrinting::noPrinterMessage());
+}
+
+void TestPrintingUi::designerEditsUndoesAndSaves()
+{
+    Report r;
+    note(r, 3);
+    ReportDesigner d(r);
+    d.show();
+    QUndoStack *undo = d.undoStack();
+    const int detailObjects = d.designTemplate().band(BandType::Detail)->objects.size();
+
+    const ObjectRef added = d.addObject(ObjectType::Text, BandType::Summary, QPointF(3.3, 1.2), QStringLiteral("核对人："));
+    QCOMPARE(d.selection(), QList<ObjectRef>{added});
+    QCOMPARE(d.object(added)->text, QStringLiteral("核对人："));
+    QCOMPARE(d.object(added)->geometry.topLeft(), QPointF(3, 1)); // snapped to the 1 mm grid
+    d.nudgeSelection(0.5, 0);
+    d.nudgeSelection(0, 1);
+    QCOMPARE(d.object(added)->geometry.topLeft(), QPointF(3.5, 2));
+    d.nudgeSelection(2, 0, true);
+    QCOMPARE(d.object(added)->geometry.width(), 32.0);
+    // Arrow keys nudge by the grid step.
+    QTest::keyClick(&d, Qt::Key_Right);
+    QCOMPARE(d.object(added)->geometry.left(), 4.5);
+    d.setBandHeight(BandType::Detail, 5.4);
+    QCOMPARE(d.designTemplate().band(BandType::Detail)->height, 5.4);
+
+    QCOMPARE(undo->count(), 6);
+    undo->undo(); // band height
+    undo->undo(); // key
+    QCOMPARE(d.designTemplate().band(BandType::Detail)->height, 5.2);
+    QCOMPARE(d.object(added)->geometry.left(), 3.5);
+    undo->redo();
+    QCOMPARE(d.object(added)->geometry.left(), 4.5);
+    undo->redo();
+    QCOMPARE(d.designTemplate().band(BandType::Detail)->objects.size(), detailObjects);
+
+    int pages = 0;
+    QVERIFY(d.livePreview(false, &pages));
+    QCOMPARE(pages, 1);
+
+    QVERIFY(d.isModified());
+    QVERIFY(d.save());
+    QVERIFY(!d.isModified());
+    QVERIFY(d.savedOnce());
+
+    // The saved template loads again and previews with the new text.
+    Report again;
+    note(again, 3);
+    QCOMPARE(again.reportTemplate().band(BandType::Detail)->height, 5.4);
+    bool found = false;
+    for (const PreparedItem &item : again.prepared().pages.at(0).items)
+        found = found || item.text == QStringLiteral("核对人：");
+    QVERIFY(found);
+    // The report that opened the designer has the saved template too.
+    QCOMPARE(r.reportTemplate().band(BandType::Detail)->height, 5.4);
+
+    d.deleteSelection();
+    QVERIFY(!d.object(added) || d.object(added)->text != QStringLiteral("核对人："));
+    undo->undo();
+    QCOMPARE(d.object(added)->text, QStringLiteral("核对人："));
+}
+
+void TestPrintingUi::designerDropsFieldsAndAligns()
+{
+    Report r;
+    note(r, 3);
+    ReportDesigner d(r);
+    d.show();
+
+    // The tree offers the fields of 主表 and 从表, the variables by category and the functions.
+    QTreeWidget *tree = d.fieldTree();
+    QStringList top;
+    for (int i = 0; i < tree->topLevelItemCount(); ++i)
+        top << tree->topLevelItem(i)->text(0);
+    QCOMPARE(top, QStringList({QStringLiteral("主表"), QStringLiteral("从表"), QStringLiteral("变量"),
+                               QStringLiteral("系统变量"), QStringLiteral("函数")}));
+    QVERIFY(!tree->findItems(QStringLiteral("BillCode"), Qt::MatchExactly | Qt::MatchRecursive).isEmpty());
+    QVERIFY(!tree->findItems(QStringLiteral("公司信息"), Qt::MatchExactly | Qt::MatchRecursive).isEmpty());
+    const auto billCode = tree->findItems(QStringLiteral("BillCode"), Qt::MatchExactly | Qt::MatchRecursive).first();
+    QCOMPARE(billCode->data(0, Qt::UserRole).toString(), QStringLiteral("[主表.\"BillCode\"]"));
+
+    // Dropping into the summary band places a text object there.
+    const double summaryTop = d.bandTop(BandType::Summary);
+    const int before = d.designTemplate().band(BandType::Summary)->objects.size();
+    d.dropText(QPointF(d.designTemplate().page.marginLeft + 100, summaryTop + 1), billCode->data(0, Qt::UserRole).toString());
+    const Band *summary = d.designTemplate().band(BandType::Summary);
+    QCOMPARE(summary->objects.size(), before + 1);
+    QCOMPARE(summary->objects.last().text, QStringLiteral("[主表.\"BillCode\"]"));
+    QCOMPARE(summary->objects.last().geometry.topLeft(), QPointF(100, 1));
+
+    // Align and distribute three cells of the detail band.
+    const QList<ObjectRef> cells = {ObjectRef{BandType::Detail, -1, 0}, ObjectRef{BandType::Detail, -1, 1},
+                                    ObjectRef{BandType::Detail, -1, 2}};
+    d.setObjectGeometry(cells.at(1), QRectF(40, 1, 10, 3));
+    d.setObjectGeometry(cells.at(2), QRectF(100, 0, 20, 3));
+    d.select(cells);
+    d.alignSelection(ReportDesigner::Align::Top);
+    QCOMPARE(d.object(cells.at(1))->geometry.top(), d.object(cells.at(0))->geometry.top());
+    d.distributeSelection(Qt::Horizontal);
+    const QRectF a = d.object(cells.at(0))->geometry;
+    const QRectF b = d.object(cells.at(1))->geometry;
+    const QRectF c = d.object(cells.at(2))->geometry;
+    QVERIFY(qAbs((b.left() - a.right()) - (c.left() - b.right())) < 1e-6);
+}
+
+void TestPrintingUi::designerRefusesBrokenExpression()
+{
+    Report r;
+    note(r, 3);
+    ReportDesigner d(r);
+    ScriptedPrompter prompter;
+    const ObjectRef ref{BandType::Summary, -1, 0};
+    const QString old = d.object(ref)->text;
+    QVERIFY(!d.setObjectText(ref, QStringLiteral("[SUM(从表.\"金额\"]")));
+    QCOMPARE(d.object(ref)->text, old);
+    QCOMPARE(prompter.entries.size(), 1);
+    QVERIFY2(prompter.entries.at(0).text.contains(QStringLiteral("对象“txtNote”")), qPrintable(prompter.entries.at(0).text));
+    // A name the data does not have shows up in the live preview, naming the object.
+    QVERIFY(d.setObjectText(ref, QStringLiteral("[从表.\"没有\"]")));
+    QVERIFY(!d.livePreview(false));
+    QVERIFY2(prompter.entries.last().text.contains(QStringLiteral("对象“txtNote”：未知字段：从表.\"没有\"")),
+             qPrintable(prompter.entries.last().text));
+}
+
+void TestPrintingUi::designerBackgroundNeverPrints()
+{
+    Report r;
+    note(r, 3);
+    const int itemsBefore = r.prepared().pages.at(0).items.size();
+    ReportDesigner d(r);
+    QImage scan(200, 80, QImage::Format_RGB32);
+    scan.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    scan.save(&buffer, "PNG");
+    d.setBackgroundImage(png);
+    QVERIFY(d.save());
+    Report again;
+    note(again, 3);
+    QCOMPARE(again.reportTemplate().backgroundImage, png);
+    QCOMPARE(again.prepared().pages.at(0).items.size(), itemsBefore);
+    const QImage page = ReportPainter::renderPage(again.prepared().pages.at(0), 50);
+    int red = 0;
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x < page.width(); ++x)
+            if (page.pixelColor(x, y) == QColor(Qt::red))
+                ++red;
+    QCOMPARE(red, 0);
+}
+
+QTEST_MAIN(TestPrintingUi)
+#include "tst_printingui.moc"
