@@ -93,6 +93,9 @@ void TestPrintingUi::previewNavigatesZoomsAndExports()
     const double fitPage = preview.scale();
     zoom->setCurrentText(QStringLiteral("页宽"));
     QVERIFY(preview.scale() >= fitPage);
+    // Fitting the width uses the room of the page view: the page is wider than
+    // half of the window.
+    QVERIFY2(241 * preview.scale() > 450, qPrintable(QString::number(preview.scale())));
 
     ScriptedPrompter prompter;
     for (const QString &kind : {QStringLiteral("pdf"), QStringLiteral("png"), QStringLiteral("html"), QStringLiteral("xlsx")})

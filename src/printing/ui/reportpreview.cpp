@@ -7,6 +7,7 @@
 #include "reportprinter.h"
 
 #include <QComboBox>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
@@ -127,6 +128,7 @@ ReportPreview::ReportPreview(Report &report, QWidget *parent) : QDialog(parent),
     m_scroll->setBackgroundRole(QPalette::Dark);
     m_view = new PreviewPage(m_scroll);
     m_scroll->setWidget(m_view);
+    m_scroll->viewport()->installEventFilter(this);
 
     auto *split = new QSplitter(this);
     split->addWidget(m_thumbs);
@@ -217,6 +219,14 @@ void ReportPreview::resizeEvent(QResizeEvent *event)
     QDialog::resizeEvent(event);
     if (m_zoom != Zoom::Percent)
         updateView();
+}
+
+bool ReportPreview::eventFilter(QObject *watched, QEvent *event)
+{
+    // Fitting zooms follow the room the page view really has.
+    if (watched == m_scroll->viewport() && event->type() == QEvent::Resize && m_zoom != Zoom::Percent)
+        updateView();
+    return QDialog::eventFilter(watched, event);
 }
 
 bool ReportPreview::exportAs(const QString &kind)
