@@ -36,23 +36,30 @@ QPen penOf(const QColor &color, double widthMm)
     return pen;
 }
 
-void paintText(QPainter &p, const PreparedItem &item, QHash<QString, QFont> &fonts)
+struct FontCache {
+    QList<std::pair<FontSpec, QFont>> fonts;
+    const FontSpec *current = nullptr;
+};
+
+void paintText(QPainter &p, const PreparedItem &item, FontCache &cache)
 {
     const QRectF r = u(item.rect);
     if (item.fill.isValid())
         p.fillRect(r, item.fill);
     if (!item.lines.isEmpty()) {
         const FontSpec &s = item.font;
-        const QString key = QStringLiteral("%1|%2|%3%4%5")
-                                .arg(s.family)
-                                .arg(s.size)
-                                .arg(int(s.bold))
-                                .arg(int(s.italic))
-                                .arg(int(s.underline));
-        auto it = fonts.find(key);
-        if (it == fonts.end())
-            it = fonts.insert(key, ReportFonts::font(s));
-        p.setFont(*it);
+        if (!cache.current || !(*cache.current == s)) {
+            const QFont *font = nullptr;
+            for (const auto &[spec, f] : cache.fonts)
+                if (spec == s)
+                    font = &f;
+            if (!font) {
+                cache.fonts.append({s, ReportFonts::font(s)});
+                font = &cache.fonts.last().second;
+            }
+            p.setFont(*font);
+            cache.current = &item.font;
+        }
         p.setPen(item.color);
         for (const PreparedTextLine &line : item.lines)
             p.drawText(u(line.baseline), line.text);
@@ -81,7 +88,7 @@ void paintPage(QPainter &p, const PreparedPage &page, double pixelsPerMm, const 
     p.setRenderHint(QPainter::SmoothPixmapTransform, true);
     p.scale(pixelsPerMm / U, pixelsPerMm / U);
     p.translate(u(offsetMm));
-    QHash<QString, QFont> fonts;
+    FontCache fonts;
     for (const PreparedItem &item : page.items) {
         switch (item.kind) {
         case PreparedItem::Kind::Text:

@@ -35,18 +35,12 @@ QFont font(const FontSpec &spec)
 
 TextMeasurer::Entry &TextMeasurer::entry(const FontSpec &spec)
 {
-    const QString key = QStringLiteral("%1|%2|%3%4%5")
-                            .arg(spec.family)
-                            .arg(spec.size)
-                            .arg(int(spec.bold))
-                            .arg(int(spec.italic))
-                            .arg(int(spec.underline));
-    auto it = m_cache.constFind(key);
-    if (it != m_cache.cend())
-        return **it;
+    for (const auto &[known, e] : m_cache)
+        if (known == spec)
+            return *e;
     const QFont f = ReportFonts::font(spec);
     m_entries.push_back(std::make_unique<Entry>(Entry{f, QFontMetricsF(f)}));
-    m_cache.insert(key, m_entries.back().get());
+    m_cache.append({spec, m_entries.back().get()});
     return *m_entries.back();
 }
 

@@ -39,6 +39,6 @@ private:
         QFontMetricsF metrics;
     };
     Entry &entry(const FontSpec &spec);
-    QHash<QString, Entry *> m_cache;
+    QList<std::pair<FontSpec, Entry *>> m_cache; // a template uses only a handful of fonts
     std::vector<std::unique_ptr<Entry>> m_entries;
 };
