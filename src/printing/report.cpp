@@ -23,6 +23,8 @@ bool Report::loadFromFile(const QString &fileName, QString *error)
 void Report::setTemplate(const ReportTemplate &tpl, const QString &fileName)
 {
     m_template = tpl;
+    if (!tpl.variables.isEmpty() || fileName != m_fileName)
+        m_fileVariables = tpl.variables;
     m_fileName = fileName;
     m_prepared = PreparedReport();
     if (m_variablesReplaced)
@@ -31,11 +33,22 @@ void Report::setTemplate(const ReportTemplate &tpl, const QString &fileName)
 
 bool Report::save(QString *error)
 {
+    return saveTemplate(m_template, error);
+}
+
+bool Report::saveTemplate(const ReportTemplate &tpl, QString *error)
+{
     if (m_fileName.isEmpty()) {
         *error = QStringLiteral("报表模板没有文件名");
         return false;
     }
-    return m_template.save(m_fileName, error);
+    ReportTemplate out = tpl;
+    if (out.variables.isEmpty())
+        out.variables = m_fileVariables;
+    if (!out.save(m_fileName, error))
+        return false;
+    setTemplate(tpl, m_fileName);
+    return true;
 }
 
 void Report::setMaster(const DataTable &rows)

@@ -32,7 +32,11 @@ public:
     ReportTemplate &reportTemplate() { return m_template; }
     QString fileName() const { return m_fileName; }
     // Saves the template back to its file (after the designer changed it).
+    // Variables the file itself declares are written back even after
+    // clearVariables(), so a redesigned file keeps its sample values.
     bool save(QString *error);
+    bool saveTemplate(const ReportTemplate &tpl, QString *error);
+    const QList<ReportVariable> &fileVariables() const { return m_fileVariables; }
 
     // 主表 exposes only its first row; 从表 all rows.
     void setMaster(const DataTable &rows);
@@ -65,6 +69,7 @@ public:
 private:
     ReportTemplate m_template;
     QString m_fileName;
+    QList<ReportVariable> m_fileVariables;
     ReportData m_data;
     bool m_variablesReplaced = false;
     QList<ReportVariableValue> m_variables;

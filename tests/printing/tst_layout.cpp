@@ -1,3 +1,4 @@
+#include "barcode.h"
 #include "report.h"
 
 #include <QtTest>
@@ -17,6 +18,7 @@ private Q_SLOTS:
     void unknownNamesAtPrepare();
     void variablesReplaceTemplateOnes();
     void wordWrapBreaksLines();
+    void barcodeBars();
 };
 
 static ReportObject text(const QString &name, double x, double w, double h, const QString &t)
@@ -312,6 +314,31 @@ void TestLayout::wordWrapBreaksLines()
     QCOMPARE(joined, o.text);
     QCOMPARE(items(r.prepared(), QStringLiteral("clipped")).at(0)->lines.size(), 1);
     QCOMPARE(items(r.prepared(), QStringLiteral("single")).at(0)->lines.size(), 1);
+}
+
+void TestLayout::barcodeBars()
+{
+    if (!Barcode::available())
+        QSKIP("built without libzint");
+    ReportTemplate t = form(PaddingMode::None, QString(), 0);
+    ReportObject code = text(QStringLiteral("code"), 10, 40, 5, QStringLiteral("[主表.\"BillCode\"]-01"));
+    code.type = ObjectType::Barcode;
+    t.band(BandType::Summary)->objects = {code};
+    FunctionRegistry f;
+    QString error;
+    QVERIFY(t.compile(f, &error));
+    Report r;
+    r.setTemplate(t);
+    fill(r, 1);
+    QVERIFY2(r.prepare(&error), qPrintable(error));
+    const PreparedItem *item = items(r.prepared(), QStringLiteral("code")).at(0);
+    QCOMPARE(item->kind, PreparedItem::Kind::Barcode);
+    QCOMPARE(item->text, QStringLiteral("No.1-01"));
+    QVERIFY(item->bars.size() > 10);
+    for (const QRectF &bar : item->bars)
+        QVERIFY(item->rect.adjusted(-0.01, -0.01, 0.01, 0.01).contains(bar));
+    // An empty value draws nothing rather than failing the report.
+    QVERIFY(Barcode::bars(QStringLiteral("ean13"), QStringLiteral("not digits"), item->rect).isEmpty());
 }
 
 QTEST_MAIN(TestLayout)

@@ -30,6 +30,7 @@ private Q_SLOTS:
     void designerDropsFieldsAndAligns();
     void designerRefusesBrokenExpression();
     void designerBackgroundNeverPrints();
+    void designerBandsAndFileVariables();
 
 private:
     QTemporaryDir m_dir;
@@ -40,9 +41,11 @@ private:
 void TestPrintingUi::init()
 {
     QVERIFY(m_dir.isValid());
+    // Each test starts from the shipped form; earlier tests save changes into it.
+    m_file = m_dir.filePath(QStringLiteral("送货单(241×93三等分).json"));
+    QFile::remove(m_file);
     QString error;
     QVERIFY(installShippedTemplates(m_dir.path(), &error));
-    m_file = m_dir.filePath(QStringLiteral("送货单(241×93三等分).json"));
 }
 
 void TestPrintingUi::note(Report &r, int lines)
@@ -98,7 +101,7 @@ void TestPrintingUi::previewNavigatesZoomsAndExports()
     QVERIFY2(241 * preview.scale() > 450, qPrintable(QString::number(preview.scale())));
 
     ScriptedPrompter prompter;
-    for (const QString &kind : {QStringLiteral("pdf"), QStringLiteral("png"), QStringLiteral("html"), QStringLiteral("xlsx")})
+    for (int i = 0; i < 4; ++i)
         prompter.fileAnswers << m_dir.filePath(QStringLiteral("export"));
     for (const QString &kind : {QStringLiteral("pdf"), QStringLiteral("png"), QStringLiteral("html"), QStringLiteral("xlsx")}) {
         QVERIFY(preview.exportAs(kind));
@@ -274,6 +277,39 @@ void TestPrintingUi::designerBackgroundNeverPrints()
             if (page.pixelColor(x, y) == QColor(Qt::red))
                 ++red;
     QCOMPARE(red, 0);
+}
+
+void TestPrintingUi::designerBandsAndFileVariables()
+{
+    Report r;
+    note(r, 3); // the contract replaces the template's variables
+    QVERIFY(r.reportTemplate().variables.isEmpty());
+    ReportDesigner d(r);
+    d.removeBand(BandType::Summary);
+    QVERIFY(!d.designTemplate().band(BandType::Summary));
+    d.addBand(BandType::Summary);
+    QCOMPARE(d.designTemplate().band(BandType::Summary)->height, 10.0);
+    QVERIFY(d.designTemplate().band(BandType::Summary)->objects.isEmpty());
+    d.undoStack()->undo();
+    d.undoStack()->undo();
+    QCOMPARE(d.designTemplate().band(BandType::Summary)->objects.size(), 5);
+
+    d.addChildBand(BandType::Detail);
+    const Band *detail = d.designTemplate().band(BandType::Detail);
+    QCOMPARE(detail->children.size(), 1);
+    d.dropText(QPointF(d.designTemplate().page.marginLeft + 5, d.bandTop(BandType::Detail) + detail->height + 1),
+               QStringLiteral("[Line#]"));
+    QCOMPARE(d.designTemplate().band(BandType::Detail)->children.at(0).objects.size(), 1);
+    QCOMPARE(d.designTemplate().band(BandType::Detail)->children.at(0).objects.at(0).geometry.topLeft(), QPointF(5, 1));
+    QVERIFY(d.save());
+
+    ReportTemplate saved;
+    QString error;
+    QVERIFY2(saved.load(m_file, r.functions(), &error), qPrintable(error));
+    QCOMPARE(saved.band(BandType::Detail)->children.size(), 1);
+    // The file keeps the variables it declared.
+    QVERIFY(!saved.variables.isEmpty());
+    QCOMPARE(saved.variables.first().name, QStringLiteral("SumRow"));
 }
 
 QTEST_MAIN(TestPrintingUi)

@@ -303,7 +303,18 @@ void TestShippedTemplates::exports()
     QFile x2(xlsx);
     QVERIFY(x2.open(QIODevice::ReadOnly));
     QVERIFY(x2.read(2) == "PK");
-    QVERIFY(x2.size() > 2000);
+    if (!QStandardPaths::findExecutable(QStringLiteral("unzip")).isEmpty()) {
+        QProcess unzip;
+        unzip.start(QStringLiteral("unzip"), {QStringLiteral("-p"), xlsx, QStringLiteral("xl/sharedStrings.xml")});
+        QVERIFY(unzip.waitForFinished(10000));
+        const QString strings = QString::fromUtf8(unzip.readAllStandardOutput());
+        QVERIFY2(strings.contains(QStringLiteral("金额大写：壹仟贰佰叁拾肆元伍角零分")), qPrintable(strings));
+        QVERIFY(strings.contains(QStringLiteral("不锈钢螺丝")));
+        unzip.start(QStringLiteral("unzip"), {QStringLiteral("-p"), xlsx, QStringLiteral("xl/worksheets/sheet1.xml")});
+        QVERIFY(unzip.waitForFinished(10000));
+        // Amounts go in as numbers: 12.5 is the first line's price.
+        QVERIFY(QString::fromUtf8(unzip.readAllStandardOutput()).contains(QStringLiteral("<v>12.5</v>")));
+    }
     QVERIFY(!r.exportXlsx(m_dir.filePath(QStringLiteral("no/such/dir/x.xlsx")), &error));
     QVERIFY(error.contains(QStringLiteral("无法写入表格文件")));
 }

@@ -24,7 +24,9 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMimeData>
+#include <QToolButton>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
@@ -458,7 +460,19 @@ ReportDesigner::ReportDesigner(Report &report, QWidget *parent)
     toolbar->addSeparator();
     auto addTool = [&](const QString &name, const QString &text, ObjectType type) {
         add(name, text, [this, type] {
-            addObject(type, m_currentBand, QPointF(0, 0));
+            QByteArray image;
+            if (type == ObjectType::Image) {
+                const QString file = prompter().openFileName(QStringLiteral("选择图片"), QString(),
+                                                             QStringLiteral("图片 (*.png *.jpg *.jpeg *.bmp)"));
+                if (file.isEmpty())
+                    return;
+                QFile f(file);
+                if (!f.open(QIODevice::ReadOnly) || QImage::fromData(image = f.readAll()).isNull()) {
+                    ShowError(QStringLiteral("无法读取图片“%1”。").arg(file), QStringLiteral("错误提示"));
+                    return;
+                }
+            }
+            addObject(type, m_currentBand, QPointF(0, 0), QString(), image);
         });
     };
     addTool(QStringLiteral("actText"), QStringLiteral("文本"), ObjectType::Text);
@@ -474,6 +488,30 @@ ReportDesigner::ReportDesigner(Report &report, QWidget *parent)
     add(QStringLiteral("actSpaceH"), QStringLiteral("水平等距"), [this] { distributeSelection(Qt::Horizontal); });
     add(QStringLiteral("actSpaceV"), QStringLiteral("垂直等距"), [this] { distributeSelection(Qt::Vertical); });
     add(QStringLiteral("actDelete"), QStringLiteral("删除"), [this] { deleteSelection(); });
+    toolbar->addSeparator();
+    auto *bandMenu = new QMenu(this);
+    for (BandType t : bandOrder()) {
+        QAction *a = bandMenu->addAction(QStringLiteral("添加") + bandCaption(t));
+        a->setObjectName(QStringLiteral("actAddBand_") + ReportTemplate::bandTypeName(t));
+        connect(a, &QAction::triggered, this, [this, t] { addBand(t); });
+    }
+    bandMenu->addSeparator();
+    connect(bandMenu->addAction(QStringLiteral("给当前报表带添加子带")), &QAction::triggered, this,
+            [this] { addChildBand(m_currentBand); });
+    connect(bandMenu->addAction(QStringLiteral("删除当前报表带")), &QAction::triggered, this,
+            [this] { removeBand(m_currentBand); });
+    connect(bandMenu, &QMenu::aboutToShow, this, [this, bandMenu] {
+        const QList<QAction *> actions = bandMenu->actions();
+        for (int i = 0; i < bandOrder().size(); ++i)
+            actions.at(i)->setEnabled(!m_template.band(bandOrder().at(i)));
+    });
+    auto *bandButton = new QToolButton(this);
+    bandButton->setText(QStringLiteral("报表带"));
+    bandButton->setMenu(bandMenu);
+    bandButton->setPopupMode(QToolButton::InstantPopup);
+    toolbar->addWidget(bandButton);
+    add(QStringLiteral("actZoomIn"), QStringLiteral("放大"), [this] { zoomBy(1.25); }, QKeySequence::ZoomIn);
+    add(QStringLiteral("actZoomOut"), QStringLiteral("缩小"), [this] { zoomBy(0.8); }, QKeySequence::ZoomOut);
     toolbar->addSeparator();
     QAction *snap = add(QStringLiteral("actSnap"), QStringLiteral("对齐网格"), [this](bool on) { setGrid(m_grid, on); });
     snap->setCheckable(true);
@@ -838,7 +876,8 @@ void ReportDesigner::pushChange(const QString &text, const std::function<void(Re
     rebuildScene();
 }
 
-ObjectRef ReportDesigner::addObject(ObjectType type, BandType band, const QPointF &posMm, const QString &text)
+ObjectRef ReportDesigner::addObject(ObjectType type, BandType band, const QPointF &posMm, const QString &text,
+                                     const QByteArray &imageData, int child)
 {
     if (!m_template.band(band)) {
         Band b;
@@ -846,13 +885,17 @@ ObjectRef ReportDesigner::addObject(ObjectType type, BandType band, const QPoint
         b.height = 8;
         m_template.bands.append(b);
     }
-    ObjectRef ref{band, -1, int(m_template.band(band)->objects.size())};
+    if (child >= m_template.band(band)->children.size())
+        child = -1;
+    const Band *target = child < 0 ? m_template.band(band) : &m_template.band(band)->children.at(child);
+    ObjectRef ref{band, child, int(target->objects.size())};
     pushChange(QStringLiteral("添加对象"), [&](ReportTemplate &t) {
+        Band *into = bandOf(ref, t);
         ReportObject o;
         o.type = type;
         const QString prefix = type == ObjectType::Text ? QStringLiteral("txt") : QStringLiteral("obj");
         o.name = prefix + QString::number(t.allObjects().size() + 1);
-        const double h = qMin(6.0, qMax(1.0, t.band(band)->height));
+        const double h = qMin(6.0, qMax(1.0, into->height));
         switch (type) {
         case ObjectType::Text:
             o.geometry = QRectF(posMm, QSizeF(30, h));
@@ -863,8 +906,11 @@ ObjectRef ReportDesigner::addObject(ObjectType type, BandType band, const QPoint
             o.geometry = QRectF(posMm, QSizeF(40, 0));
             break;
         case ObjectType::Rect:
+            o.geometry = QRectF(posMm, QSizeF(30, h));
+            break;
         case ObjectType::Image:
             o.geometry = QRectF(posMm, QSizeF(30, h));
+            o.imageData = imageData;
             break;
         case ObjectType::Barcode:
             o.geometry = QRectF(posMm, QSizeF(40, h));
@@ -872,19 +918,74 @@ ObjectRef ReportDesigner::addObject(ObjectType type, BandType band, const QPoint
             break;
         }
         o.geometry.moveTopLeft(QPointF(snapped(posMm.x()), snapped(posMm.y())));
-        t.band(band)->objects.append(o);
+        into->objects.append(o);
     });
     select({ref});
     return ref;
 }
 
+void ReportDesigner::addBand(BandType type)
+{
+    if (m_template.band(type))
+        return;
+    pushChange(QStringLiteral("添加报表带"), [&](ReportTemplate &t) {
+        Band b;
+        b.type = type;
+        b.height = 10;
+        t.bands.append(b);
+    });
+    m_currentBand = type;
+    updateProperties();
+}
+
+void ReportDesigner::addChildBand(BandType parent)
+{
+    if (!m_template.band(parent))
+        return;
+    pushChange(QStringLiteral("添加子带"), [&](ReportTemplate &t) {
+        Band c;
+        c.type = parent;
+        c.height = 6;
+        t.band(parent)->children.append(c);
+    });
+}
+
+void ReportDesigner::removeBand(BandType type)
+{
+    if (!m_template.band(type))
+        return;
+    pushChange(QStringLiteral("删除报表带"), [&](ReportTemplate &t) {
+        t.bands.removeIf([type](const Band &b) { return b.type == type; });
+    });
+}
+
+void ReportDesigner::zoomBy(double factor)
+{
+    const double current = m_view->transform().m11();
+    if ((factor > 1 && current > 20) || (factor < 1 && current < 0.8))
+        return;
+    m_view->scale(factor, factor);
+    m_hRuler->update();
+    m_vRuler->update();
+}
+
 void ReportDesigner::dropText(const QPointF &scenePos, const QString &text)
 {
-    const BandType band = bandAt(scenePos.y());
-    const double top = bandTop(band);
-    addObject(ObjectType::Text, band,
-              QPointF(qMax(0.0, scenePos.x() - m_template.page.marginLeft), qMax(0.0, scenePos.y() - qMax(0.0, top))),
-              text);
+    // The band (or child band) under the drop point; below the last band the
+    // nearest one above.
+    BandItem *target = nullptr;
+    for (BandItem *b : m_bands)
+        if (scenePos.y() >= b->pos().y() - 1e-6 && (!target || b->pos().y() >= target->pos().y()))
+            target = b;
+    if (!target && !m_bands.isEmpty())
+        target = m_bands.first();
+    if (!target) {
+        addObject(ObjectType::Text, m_currentBand, QPointF(0, 0), text);
+        return;
+    }
+    addObject(ObjectType::Text, target->type,
+              QPointF(qMax(0.0, scenePos.x() - target->pos().x()), qMax(0.0, scenePos.y() - target->pos().y())), text,
+              {}, target->child);
 }
 
 void ReportDesigner::deleteSelection()
@@ -1172,13 +1273,10 @@ bool ReportDesigner::isModified() const
 bool ReportDesigner::save()
 {
     QString error;
-    const QString file = m_report.fileName();
-    if (file.isEmpty() || !m_template.save(file, &error)) {
-        ShowError(QStringLiteral("保存失败，错误信息：") + (file.isEmpty() ? QStringLiteral("报表模板没有文件名") : error),
-                  QStringLiteral("错误提示"));
+    if (!m_report.saveTemplate(m_template, &error)) {
+        ShowError(QStringLiteral("保存失败，错误信息：") + error, QStringLiteral("错误提示"));
         return false;
     }
-    m_report.setTemplate(m_template, file);
     m_savedJson = m_template.toJson();
     m_savedOnce = true;
     m_undo->setClean();

@@ -50,7 +50,12 @@ public:
     QTreeWidget *fieldTree() const { return m_tree; }
 
     // Editing operations, each one step of undo.
-    ObjectRef addObject(ObjectType type, BandType band, const QPointF &posMm, const QString &text = {});
+    ObjectRef addObject(ObjectType type, BandType band, const QPointF &posMm, const QString &text = {},
+                        const QByteArray &imageData = {}, int child = -1);
+    void addBand(BandType type);
+    void addChildBand(BandType parent);
+    void removeBand(BandType type);
+    void zoomBy(double factor);
     void deleteSelection();
     void nudgeSelection(double dxMm, double dyMm, bool resize = false);
     enum class Align { Left, Right, Top, Bottom, HCenter };
