@@ -10,6 +10,8 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QGraphicsItem>
+#include <QGraphicsScene>
 #include <QGraphicsView>
 #include <QListWidget>
 #include <QMimeData>
@@ -209,6 +211,12 @@ void TestPrintingUi::designerDropsFieldsAndAligns()
     const auto billCode = tree->findItems(QStringLiteral("BillCode"), Qt::MatchExactly | Qt::MatchRecursive).first();
     QCOMPARE(billCode->data(0, Qt::UserRole).toString(), QStringLiteral("[主表.\"BillCode\"]"));
 
+    // Dragging from the tree carries the expression as text.
+    const QModelIndex index = tree->indexFromItem(billCode);
+    std::unique_ptr<QMimeData> mime(tree->model()->mimeData({index}));
+    QVERIFY(mime);
+    QCOMPARE(mime->text(), QStringLiteral("[主表.\"BillCode\"]"));
+
     // Dropping into the summary band places a text object there.
     const double summaryTop = d.bandTop(BandType::Summary);
     const int before = d.designTemplate().band(BandType::Summary)->objects.size();
@@ -231,6 +239,21 @@ void TestPrintingUi::designerDropsFieldsAndAligns()
     const QRectF b = d.object(cells.at(1))->geometry;
     const QRectF c = d.object(cells.at(2))->geometry;
     QVERIFY(qAbs((b.left() - a.right()) - (c.left() - b.right())) < 1e-6);
+
+    // Dragging an object over another band moves it into that band.
+    const ObjectRef moved{BandType::Summary, -1, before};
+    d.select({moved});
+    QGraphicsItem *item = d.scene()->selectedItems().value(0);
+    QVERIFY(item);
+    const double footerTop = d.bandTop(BandType::DetailFooter);
+    item->setPos(item->parentItem()->mapFromScene(QPointF(d.designTemplate().page.marginLeft + 20, footerTop + 2)));
+    d.commitItemGeometry();
+    QCOMPARE(d.designTemplate().band(BandType::Summary)->objects.size(), before);
+    const ReportObject &landed = d.designTemplate().band(BandType::DetailFooter)->objects.last();
+    QCOMPARE(landed.text, QStringLiteral("[主表.\"BillCode\"]"));
+    QCOMPARE(landed.geometry.topLeft(), QPointF(20, 2));
+    d.undoStack()->undo();
+    QCOMPARE(d.designTemplate().band(BandType::Summary)->objects.size(), before + 1);
 }
 
 void TestPrintingUi::designerRefusesBrokenExpression()

@@ -371,6 +371,23 @@ private:
     ReportDesigner *m_d;
 };
 
+// Drags carry the expression text, which the design view turns into a text object.
+class FieldTree : public QTreeWidget {
+public:
+    using QTreeWidget::QTreeWidget;
+
+protected:
+    QStringList mimeTypes() const override { return {QStringLiteral("text/plain")}; }
+    QMimeData *mimeData(const QList<QTreeWidgetItem *> &items) const override
+    {
+        if (items.isEmpty() || items.first()->data(0, Qt::UserRole).toString().isEmpty())
+            return nullptr;
+        auto *data = new QMimeData;
+        data->setText(items.first()->data(0, Qt::UserRole).toString());
+        return data;
+    }
+};
+
 class Ruler : public QWidget {
 public:
     Ruler(Qt::Orientation o, QGraphicsView *view, QWidget *parent) : QWidget(parent), m_o(o), m_view(view)
@@ -538,7 +555,7 @@ ReportDesigner::ReportDesigner(Report &report, QWidget *parent)
     add(QStringLiteral("actPreview"), QStringLiteral("预览"), [this] { livePreview(true); });
 
     // Field tree.
-    m_tree = new QTreeWidget(this);
+    m_tree = new FieldTree(this);
     m_tree->setObjectName(QStringLiteral("tvFields"));
     m_tree->setHeaderLabel(QStringLiteral("数据"));
     m_tree->setDragEnabled(true);
@@ -1122,16 +1139,54 @@ bool ReportDesigner::setObjectText(const ObjectRef &ref, const QString &text)
 
 void ReportDesigner::commitItemGeometry()
 {
-    QList<std::pair<ObjectRef, QRectF>> moved;
-    for (ObjectItem *item : m_items)
-        if (item->geometryMm() != item->object.geometry)
-            moved.append({item->ref, item->geometryMm()});
-    if (moved.isEmpty())
+    struct Move {
+        ObjectRef from;
+        QRectF geometry;
+        BandItem *to;
+    };
+    QList<Move> moves;
+    for (ObjectItem *item : m_items) {
+        if (item->geometryMm() == item->object.geometry)
+            continue;
+        // An object dropped over another band moves into that band.
+        const QPointF centre = item->mapToScene(item->rect().center());
+        BandItem *to = nullptr;
+        for (BandItem *b : m_bands)
+            if (centre.y() >= b->pos().y() && centre.y() < b->pos().y() + b->rect().height())
+                to = b;
+        BandItem *from = static_cast<BandItem *>(item->parentItem());
+        if (!to)
+            to = from;
+        QRectF g = item->geometryMm();
+        if (to != from) {
+            g.translate(from->pos() - to->pos());
+            g.moveTopLeft(QPointF(snapped(g.left()), snapped(g.top())));
+        }
+        moves.append({item->ref, g, to});
+    }
+    if (moves.isEmpty())
         return;
     pushChange(QStringLiteral("移动"), [&](ReportTemplate &t) {
-        for (const auto &[ref, g] : moved)
-            if (Band *b = bandOf(ref, t))
-                b->objects[ref.index].geometry = g;
+        QList<std::tuple<ObjectRef, ReportObject>> transfers;
+        for (const Move &m : moves) {
+            Band *b = bandOf(m.from, t);
+            if (!b)
+                continue;
+            b->objects[m.from.index].geometry = m.geometry;
+            if (m.to->type != m.from.band || m.to->child != m.from.child)
+                transfers.append({ObjectRef{m.to->type, m.to->child, -1}, b->objects.at(m.from.index)});
+        }
+        // Remove transferred objects from the back so the indexes stay right.
+        QList<ObjectRef> removed;
+        for (const Move &m : moves)
+            if (m.to->type != m.from.band || m.to->child != m.from.child)
+                removed.append(m.from);
+        std::sort(removed.begin(), removed.end(), [](const ObjectRef &a, const ObjectRef &b) { return a.index > b.index; });
+        for (const ObjectRef &r : removed)
+            bandOf(r, t)->objects.removeAt(r.index);
+        for (const auto &[target, object] : transfers)
+            if (Band *b = bandOf(ObjectRef{target.band, target.child, 0}, t))
+                b->objects.append(object);
     });
 }
 
