@@ -33,6 +33,7 @@ private Q_SLOTS:
     void designerRefusesBrokenExpression();
     void designerBackgroundNeverPrints();
     void designerBandsAndFileVariables();
+    void designerMouseDragMovesAndResizes();
 
 private:
     QTemporaryDir m_dir;
@@ -333,6 +334,48 @@ void TestPrintingUi::designerBandsAndFileVariables()
     // The file keeps the variables it declared.
     QVERIFY(!saved.variables.isEmpty());
     QCOMPARE(saved.variables.first().name, QStringLiteral("SumRow"));
+}
+
+void TestPrintingUi::designerMouseDragMovesAndResizes()
+{
+    Report r;
+    note(r, 3);
+    ReportDesigner d(r);
+    d.resize(1300, 800);
+    d.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&d));
+    QGraphicsView *view = d.view();
+    const ObjectRef ref{BandType::Summary, -1, 1}; // "送货人："
+    const QRectF before = d.object(ref)->geometry;
+    const double summaryTop = d.bandTop(BandType::Summary);
+    const double left = d.designTemplate().page.marginLeft;
+    auto toView = [&](double xMm, double yMm) { return view->mapFromScene(QPointF(xMm, yMm)); };
+
+    // Click selects, a drag of 10 mm to the right moves it by 10 mm.
+    const QPoint start = toView(left + before.center().x(), summaryTop + before.center().y());
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, start);
+    QCOMPARE(d.selection(), QList<ObjectRef>{ref});
+    QTest::mousePress(view->viewport(), Qt::LeftButton, {}, start);
+    const QPoint end = toView(left + before.center().x() + 10, summaryTop + before.center().y());
+    for (int i = 1; i <= 5; ++i)
+        QTest::mouseMove(view->viewport(), start + (end - start) * i / 5);
+    QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, end);
+    QTRY_COMPARE(d.undoStack()->count(), 1);
+    // Lands on the 1 mm grid next to where it was dragged.
+    const double x = d.object(ref)->geometry.left();
+    QVERIFY2(qAbs(x - (before.left() + 10)) <= 0.5 && x == qRound(x), qPrintable(QString::number(x)));
+
+    // The handle at the bottom-right corner resizes.
+    const QRectF moved = d.object(ref)->geometry;
+    const QPoint corner = toView(left + moved.right() - 0.4, summaryTop + moved.bottom() - 0.4);
+    QTest::mousePress(view->viewport(), Qt::LeftButton, {}, corner);
+    const QPoint wider = toView(left + moved.right() + 6, summaryTop + moved.bottom() - 0.4);
+    for (int i = 1; i <= 5; ++i)
+        QTest::mouseMove(view->viewport(), corner + (wider - corner) * i / 5);
+    QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, wider);
+    QTRY_COMPARE(d.undoStack()->count(), 2);
+    QCOMPARE(d.object(ref)->geometry.left(), moved.left());
+    QVERIFY(qAbs(d.object(ref)->geometry.width() - (moved.width() + 6)) <= 1.0);
 }
 
 QTEST_MAIN(TestPrintingUi)

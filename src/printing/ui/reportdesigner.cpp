@@ -26,6 +26,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
+#include <QTimer>
 #include <QToolButton>
 #include <QPainter>
 #include <QPushButton>
@@ -154,7 +155,13 @@ protected:
     {
         if (m_resizing) {
             m_resizing = false;
-            m_d->commitBandHeight(this, rect().height());
+            // The commit rebuilds the scene, this item included: not from
+            // inside the item's own event.
+            ReportDesigner *d = m_d;
+            const BandType t = type;
+            const int c = child;
+            const double h = rect().height();
+            QTimer::singleShot(0, d, [d, t, c, h] { d->commitBandHeight(t, c, h); });
             return;
         }
         QGraphicsRectItem::mouseReleaseEvent(e);
@@ -291,10 +298,14 @@ protected:
     void mouseReleaseEvent(QGraphicsSceneMouseEvent *e) override
     {
         QGraphicsRectItem::mouseReleaseEvent(e);
-        if (m_moved)
-            m_d->commitItemGeometry();
+        const bool moved = m_moved;
         m_resizing = false;
         m_moved = false;
+        if (moved) {
+            // The commit rebuilds the scene, this item included.
+            ReportDesigner *d = m_d;
+            QTimer::singleShot(0, d, [d] { d->commitItemGeometry(); });
+        }
     }
     QVariant itemChange(GraphicsItemChange change, const QVariant &value) override
     {
@@ -687,6 +698,11 @@ ReportDesigner::~ReportDesigner()
     m_scene->disconnect(this);
     m_items.clear();
     m_bands.clear();
+}
+
+QGraphicsView *ReportDesigner::view() const
+{
+    return m_view;
 }
 
 void ReportDesigner::buildTree()
@@ -1106,10 +1122,8 @@ void ReportDesigner::setBandHeight(BandType band, double heightMm)
     });
 }
 
-void ReportDesigner::commitBandHeight(BandItem *band, double heightMm)
+void ReportDesigner::commitBandHeight(BandType type, int child, double heightMm)
 {
-    const BandType type = band->type;
-    const int child = band->child;
     pushChange(QStringLiteral("修改带高"), [&](ReportTemplate &t) {
         Band *b = t.band(type);
         if (b && child >= 0 && child < b->children.size())

@@ -9,6 +9,7 @@ class QCheckBox;
 class QComboBox;
 class QDoubleSpinBox;
 class QGraphicsScene;
+class QGraphicsView;
 class QLabel;
 class QLineEdit;
 class QSpinBox;
@@ -45,7 +46,7 @@ public:
 
     const ReportTemplate &designTemplate() const { return m_template; }
     QGraphicsScene *scene() const { return m_scene; }
-    DesignView *view() const { return m_view; }
+    QGraphicsView *view() const;
     QUndoStack *undoStack() const { return m_undo; }
     QTreeWidget *fieldTree() const { return m_tree; }
 
@@ -81,7 +82,7 @@ public:
 
     // Called by the items after a drag: writes their geometry back as one step.
     void commitItemGeometry();
-    void commitBandHeight(BandItem *band, double heightMm);
+    void commitBandHeight(BandType type, int child, double heightMm);
     void dropText(const QPointF &scenePos, const QString &text);
     double bandTop(BandType type) const;
 
