@@ -10,6 +10,9 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QGraphicsItem>
 #include <QGraphicsScene>
 #include <QGraphicsView>
@@ -34,6 +37,7 @@ private Q_SLOTS:
     void designerBackgroundNeverPrints();
     void designerBandsAndFileVariables();
     void designerMouseDragMovesAndResizes();
+    void designerPropertyPanel();
 
 private:
     QTemporaryDir m_dir;
@@ -376,6 +380,39 @@ void TestPrintingUi::designerMouseDragMovesAndResizes()
     QTRY_COMPARE(d.undoStack()->count(), 2);
     QCOMPARE(d.object(ref)->geometry.left(), moved.left());
     QVERIFY(qAbs(d.object(ref)->geometry.width() - (moved.width() + 6)) <= 1.0);
+}
+
+void TestPrintingUi::designerPropertyPanel()
+{
+    Report r;
+    note(r, 3);
+    ReportDesigner d(r);
+    d.show();
+    const ObjectRef ref{BandType::DetailFooter, -1, 5}; // amount in capitals
+    d.select({ref});
+    auto *text = d.findChild<QLineEdit *>(QStringLiteral("edtPropText"));
+    QCOMPARE(text->text(), QStringLiteral("金额大写：[SmallToBig(主表.\"YsMoney\")]"));
+    text->setText(QStringLiteral("大写金额：[SmallToBig(主表.\"BillMoney\")]"));
+    d.findChild<QDoubleSpinBox *>(QStringLiteral("edtPropX"))->setValue(2);
+    d.findChild<QComboBox *>(QStringLiteral("cbbPropFormat"))->setCurrentText(QStringLiteral("#,##0.00"));
+    QTest::mouseClick(d.findChild<QPushButton *>(QStringLiteral("btnApply")), Qt::LeftButton);
+    const ReportObject *o = d.object(ref);
+    QCOMPARE(o->text, QStringLiteral("大写金额：[SmallToBig(主表.\"BillMoney\")]"));
+    QCOMPARE(o->geometry.left(), 2.0);
+    QCOMPARE(o->format, QStringLiteral("#,##0.00"));
+    QCOMPARE(d.undoStack()->count(), 1);
+
+    // With nothing selected the panel edits the current band.
+    d.select({});
+    auto *height = d.findChild<QDoubleSpinBox *>(QStringLiteral("edtBandHeight"));
+    QCOMPARE(height->value(), d.designTemplate().band(BandType::DetailFooter)->height);
+    height->setValue(12);
+    d.findChild<QLineEdit *>(QStringLiteral("edtBandCondition"))->setText(QStringLiteral("[RecordCount] > 0"));
+    QTest::mouseClick(d.findChild<QPushButton *>(QStringLiteral("btnApply")), Qt::LeftButton);
+    QCOMPARE(d.designTemplate().band(BandType::DetailFooter)->height, 12.0);
+    QCOMPARE(d.designTemplate().band(BandType::DetailFooter)->condition, QStringLiteral("[RecordCount] > 0"));
+    int pages = 0;
+    QVERIFY(d.livePreview(false, &pages));
 }
 
 QTEST_MAIN(TestPrintingUi)

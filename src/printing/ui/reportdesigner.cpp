@@ -616,6 +616,20 @@ ReportDesigner::ReportDesigner(Report &report, QWidget *parent)
     m_propBold = new QCheckBox(QStringLiteral("粗体"), objectPage);
     m_propAlign = new QComboBox(objectPage);
     m_propAlign->addItems({QStringLiteral("左"), QStringLiteral("中"), QStringLiteral("右")});
+    m_propVAlign = new QComboBox(objectPage);
+    m_propVAlign->addItems({QStringLiteral("上"), QStringLiteral("中"), QStringLiteral("下")});
+    m_propFamily = new QComboBox(objectPage);
+    m_propFamily->setObjectName(QStringLiteral("cbbPropFamily"));
+    m_propFamily->setEditable(true);
+    m_propFamily->addItems({QString(), QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Noto Serif CJK SC"),
+                            QStringLiteral("WenQuanYi Micro Hei")});
+    m_propLineWidth = new QDoubleSpinBox(objectPage);
+    m_propLineWidth->setRange(0.05, 5);
+    m_propLineWidth->setDecimals(2);
+    m_propLineWidth->setSingleStep(0.1);
+    m_propBarcode = new QComboBox(objectPage);
+    m_propBarcode->addItems({QStringLiteral("code128"), QStringLiteral("ean13"), QStringLiteral("code39"),
+                             QStringLiteral("qrcode")});
     m_propWrap = new QCheckBox(QStringLiteral("自动换行"), objectPage);
     m_propBorder = new QComboBox(objectPage);
     m_propBorder->addItems({QStringLiteral("无"), QStringLiteral("四边"), QStringLiteral("下边")});
@@ -630,12 +644,16 @@ ReportDesigner::ReportDesigner(Report &report, QWidget *parent)
     of->addRow(QStringLiteral("上"), m_propY);
     of->addRow(QStringLiteral("宽"), m_propW);
     of->addRow(QStringLiteral("高"), m_propH);
+    of->addRow(QStringLiteral("字体"), m_propFamily);
     of->addRow(QStringLiteral("字号"), m_propFontSize);
     of->addRow(QString(), m_propBold);
     of->addRow(QStringLiteral("对齐"), m_propAlign);
+    of->addRow(QStringLiteral("垂直对齐"), m_propVAlign);
     of->addRow(QString(), m_propWrap);
     of->addRow(QStringLiteral("边框"), m_propBorder);
     of->addRow(QStringLiteral("显示格式"), m_propFormat);
+    of->addRow(QStringLiteral("线宽"), m_propLineWidth);
+    of->addRow(QStringLiteral("条码类型"), m_propBarcode);
     auto *bandPage = new QWidget(m_propStack);
     auto *bf = new QFormLayout(bandPage);
     m_bandHeight = new QDoubleSpinBox(bandPage);
@@ -1248,6 +1266,11 @@ void ReportDesigner::updateProperties()
         m_propFontSize->setValue(o->font.size);
         m_propBold->setChecked(o->font.bold);
         m_propAlign->setCurrentIndex(o->alignment & Qt::AlignHCenter ? 1 : (o->alignment & Qt::AlignRight ? 2 : 0));
+        m_propVAlign->setCurrentIndex(o->alignment & Qt::AlignTop ? 0 : (o->alignment & Qt::AlignBottom ? 2 : 1));
+        m_propFamily->setCurrentText(o->font.family);
+        m_propLineWidth->setValue(o->type == ObjectType::Text ? o->border.width : o->lineWidth);
+        m_propBarcode->setCurrentText(o->barcodeType);
+        m_propBarcode->setEnabled(o->type == ObjectType::Barcode);
         m_propWrap->setChecked(o->wordWrap);
         m_propBorder->setCurrentIndex(!o->border.any() ? 0 : (o->border.left && o->border.top ? 1 : 2));
         m_propFormat->setCurrentText(o->format);
@@ -1282,7 +1305,16 @@ void ReportDesigner::applyProperties()
             o.geometry = QRectF(m_propX->value(), m_propY->value(), m_propW->value(), m_propH->value());
             o.font.size = m_propFontSize->value();
             o.font.bold = m_propBold->isChecked();
-            const Qt::Alignment v = o.alignment & Qt::AlignVertical_Mask;
+            const Qt::Alignment v = m_propVAlign->currentIndex() == 0   ? Qt::AlignTop
+                                    : m_propVAlign->currentIndex() == 2 ? Qt::AlignBottom
+                                                                        : Qt::AlignVCenter;
+            o.font.family = m_propFamily->currentText().trimmed();
+            if (o.type == ObjectType::Text)
+                o.border.width = m_propLineWidth->value();
+            else
+                o.lineWidth = m_propLineWidth->value();
+            if (o.type == ObjectType::Barcode)
+                o.barcodeType = m_propBarcode->currentText();
             o.alignment = v | (m_propAlign->currentIndex() == 1   ? Qt::AlignHCenter
                                : m_propAlign->currentIndex() == 2 ? Qt::AlignRight
                                                                   : Qt::AlignLeft);

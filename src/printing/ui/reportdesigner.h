@@ -128,6 +128,10 @@ private:
     QDoubleSpinBox *m_propFontSize = nullptr;
     QCheckBox *m_propBold = nullptr;
     QComboBox *m_propAlign = nullptr;
+    QComboBox *m_propVAlign = nullptr;
+    QComboBox *m_propFamily = nullptr;
+    QDoubleSpinBox *m_propLineWidth = nullptr;
+    QComboBox *m_propBarcode = nullptr;
     QCheckBox *m_propWrap = nullptr;
     QComboBox *m_propBorder = nullptr;
     QComboBox *m_propFormat = nullptr;
