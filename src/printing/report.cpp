@@ -165,3 +165,25 @@ bool Report::exportXlsx(const QString &fileName, QString *error) const
 {
     return ReportExport::writeXlsx(m_prepared, fileName, m_template.name, error);
 }
+
+void setContractVariables(Report &report, PrintWindow window, const CompanyInfo &company, const QDateTime &beginDate,
+                          const QDateTime &endDate)
+{
+    const bool note = window == PrintWindow::DeliveryNote;
+    const QString own = note ? QStringLiteral("用户变量") : QStringLiteral("Movanta软件变量");
+    const QString firm = note ? QStringLiteral("公司信息") : QStringLiteral("企业信息");
+    report.clearVariables();
+    report.addVariable(QStringLiteral("SumRow"), 10, own);
+    report.addVariable(QStringLiteral("RecordCount"), report.detail().rowCount(), own);
+    if (!note) {
+        report.addVariable(QStringLiteral("mvBeginDate"), beginDate, own);
+        report.addVariable(QStringLiteral("mvEndDate"), endDate, own);
+    }
+    report.addVariable(QStringLiteral("CompanyName"), company.name, firm);
+    report.addVariable(QStringLiteral("CompanyPhone"), company.phone, firm);
+    report.addVariable(QStringLiteral("CompanyFax"), company.fax, firm);
+    report.addVariable(QStringLiteral("CompanyMan"), company.man, firm);
+    report.addVariable(QStringLiteral("CompanyEmail"), company.email, firm);
+    report.addVariable(QStringLiteral("CompanyAddress"), company.address, firm);
+    report.registerSmallToBig();
+}

@@ -21,6 +21,29 @@
 //     report.registerSmallToBig();
 //     if (!report.prepare(&error)) ...
 //     ReportPreview::show(report, parent);   // or printReport / the designer
+class Report;
+
+// The company profile the print windows hand over as variables.
+struct CompanyInfo {
+    QString name;
+    QString phone;
+    QString fax;
+    QString man;
+    QString email;
+    QString address;
+};
+
+enum class PrintWindow {
+    DeliveryNote, // categories 用户变量 and 公司信息
+    ReportOutput  // categories Movanta软件变量 and 企业信息, with the report period
+};
+
+// Replaces all variables the way the print windows do: SumRow 10, RecordCount
+// (rows of 从表, so set 从表 first), the company profile and, for the report
+// output window, mvBeginDate and mvEndDate; then registers SmallToBig.
+void setContractVariables(Report &report, PrintWindow window, const CompanyInfo &company,
+                          const QDateTime &beginDate = {}, const QDateTime &endDate = {});
+
 class Report {
 public:
     Report();

@@ -21,6 +21,7 @@ private Q_SLOTS:
     void longReportRepeatsColumnHeader();
     void exports();
     void install();
+    void contractVariablesByWindow();
 
 private:
     QTemporaryDir m_dir;
@@ -29,22 +30,13 @@ private:
 
 static void contractVariables(Report &r, bool reportWindow)
 {
-    r.clearVariables();
-    const QString user = reportWindow ? QStringLiteral("Movanta软件变量") : QStringLiteral("用户变量");
-    const QString company = reportWindow ? QStringLiteral("企业信息") : QStringLiteral("公司信息");
-    r.addVariable(QStringLiteral("SumRow"), 10, user);
-    r.addVariable(QStringLiteral("RecordCount"), r.detail().rowCount(), user);
-    if (reportWindow) {
-        r.addVariable(QStringLiteral("mvBeginDate"), QDateTime(QDate(2026, 12, 1), QTime(0, 0)), user);
-        r.addVariable(QStringLiteral("mvEndDate"), QDateTime(QDate(2026, 12, 31), QTime(0, 0)), user);
-    }
-    r.addVariable(QStringLiteral("CompanyName"), QStringLiteral("宏达五金贸易商行"), company);
-    r.addVariable(QStringLiteral("CompanyPhone"), QStringLiteral("0755-1234567"), company);
-    r.addVariable(QStringLiteral("CompanyFax"), QString(), company);
-    r.addVariable(QStringLiteral("CompanyMan"), QStringLiteral("陈老板"), company);
-    r.addVariable(QStringLiteral("CompanyEmail"), QString(), company);
-    r.addVariable(QStringLiteral("CompanyAddress"), QStringLiteral("深圳市宝安区"), company);
-    r.registerSmallToBig();
+    CompanyInfo company;
+    company.name = QStringLiteral("宏达五金贸易商行");
+    company.phone = QStringLiteral("0755-1234567");
+    company.man = QStringLiteral("陈老板");
+    company.address = QStringLiteral("深圳市宝安区");
+    setContractVariables(r, reportWindow ? PrintWindow::ReportOutput : PrintWindow::DeliveryNote, company,
+                         QDateTime(QDate(2026, 12, 1), QTime(0, 0)), QDateTime(QDate(2026, 12, 31), QTime(0, 0)));
 }
 
 static QList<const PreparedItem *> items(const PreparedReport &p, const QString &name, int page = -1)
@@ -340,6 +332,34 @@ void TestShippedTemplates::install()
     // The installed copies load like the built-in ones.
     Report r;
     QVERIFY2(r.loadFromFile(dir + QStringLiteral("/货品统计.json"), &error), qPrintable(error));
+}
+
+void TestShippedTemplates::contractVariablesByWindow()
+{
+    Report r;
+    QString error;
+    QVERIFY(r.loadFromFile(shippedTemplatePath(QStringLiteral("送货单(A4)")), &error));
+    QVERIFY(!r.variables().isEmpty()); // the file's own, until replaced
+    r.setDetail(ReportSamples::noteLines(4));
+    contractVariables(r, false);
+    QStringList seen;
+    for (const ReportVariableValue &v : r.variables())
+        seen << v.name + QLatin1Char('/') + v.category + QLatin1Char('/') + v.value.toText();
+    QCOMPARE(seen, QStringList({QStringLiteral("SumRow/用户变量/10"), QStringLiteral("RecordCount/用户变量/4"),
+                                QStringLiteral("CompanyName/公司信息/宏达五金贸易商行"),
+                                QStringLiteral("CompanyPhone/公司信息/0755-1234567"), QStringLiteral("CompanyFax/公司信息/"),
+                                QStringLiteral("CompanyMan/公司信息/陈老板"), QStringLiteral("CompanyEmail/公司信息/"),
+                                QStringLiteral("CompanyAddress/公司信息/深圳市宝安区")}));
+    contractVariables(r, true);
+    seen.clear();
+    for (const ReportVariableValue &v : r.variables())
+        seen << v.name + QLatin1Char('/') + v.category;
+    QCOMPARE(seen.mid(0, 4), QStringList({QStringLiteral("SumRow/Movanta软件变量"),
+                                          QStringLiteral("RecordCount/Movanta软件变量"),
+                                          QStringLiteral("mvBeginDate/Movanta软件变量"),
+                                          QStringLiteral("mvEndDate/Movanta软件变量")}));
+    QCOMPARE(seen.last(), QStringLiteral("CompanyAddress/企业信息"));
+    QCOMPARE(r.variables().at(2).value.toText(), QStringLiteral("2026-12-01"));
 }
 
 QTEST_MAIN(TestShippedTemplates)
