@@ -30,8 +30,10 @@ int main(int argc, char **argv)
     report.clearVariables();
     report.addVariable(QStringLiteral("SumRow"), 10, QStringLiteral("用户变量"));
     report.addVariable(QStringLiteral("RecordCount"), 10, QStringLiteral("用户变量"));
-    for (const char *v : {"CompanyName", "CompanyPhone", "CompanyFax", "CompanyMan", "CompanyEmail", "CompanyAddress"})
-        report.addVariable(QString::fromLatin1(v), QStringLiteral("宏达五金贸易商行"), QStringLiteral("公司信息"));
+    for (const char *v :
+         {"CompanyName", "CompanyPhone", "CompanyFax", "CompanyMan", "CompanyEmail", "CompanyAddress"})
+        report.addVariable(QString::fromLatin1(v), QStringLiteral("宏达五金贸易商行"),
+                           QStringLiteral("公司信息"));
     report.registerSmallToBig();
     const DataTable lines = ReportSamples::noteLines(10);
 
@@ -39,7 +41,8 @@ int main(int argc, char **argv)
     timer.start();
     PreparedReport all;
     for (int i = 0; i < Notes; ++i) {
-        report.setMaster(ReportSamples::noteMaster(QStringLiteral("No.20261212-%1").arg(i + 1, 5, 10, QLatin1Char('0'))));
+        report.setMaster(
+            ReportSamples::noteMaster(QStringLiteral("No.20261212-%1").arg(i + 1, 5, 10, QLatin1Char('0'))));
         report.setDetail(lines);
         if (!report.prepare(&error)) {
             std::fprintf(stderr, "%s\n", qPrintable(error));

@@ -43,7 +43,8 @@ QList<QRectF> bars(const QString &type, const QString &text, const QRectF &targe
         for (zint_vector_rect *r = symbol->vector->rectangles; r; r = r->next) {
             if (r->colour != -1 && r->colour != 7)
                 continue;
-            out.append(QRectF(target.left() + r->x * sx, target.top() + r->y * sy, r->width * sx, r->height * sy));
+            out.append(
+                QRectF(target.left() + r->x * sx, target.top() + r->y * sy, r->width * sx, r->height * sy));
         }
     }
     ZBarcode_Delete(symbol);

@@ -36,15 +36,30 @@ const ReportFunction *FunctionRegistry::find(const QString &name, int argCount, 
 
 void FunctionRegistry::addSmallToBig()
 {
-    add(QStringLiteral("SmallToBig"), 1, 1, [](const QList<ReportValue> &args) {
-        return ReportValue(SmallToBig(args.at(0).toMoney()));
-    });
+    add(QStringLiteral("SmallToBig"), 1, 1,
+        [](const QList<ReportValue> &args) { return ReportValue(SmallToBig(args.at(0).toMoney())); });
 }
 
 namespace {
 
-enum class Builtin { None, IIf, Sum, Count, Avg, Min, Max, Round, Abs, Trim, Length, Copy, Upper, Lower,
-                     FormatFloat, FormatDateTime };
+enum class Builtin {
+    None,
+    IIf,
+    Sum,
+    Count,
+    Avg,
+    Min,
+    Max,
+    Round,
+    Abs,
+    Trim,
+    Length,
+    Copy,
+    Upper,
+    Lower,
+    FormatFloat,
+    FormatDateTime
+};
 
 struct BuiltinInfo {
     Builtin id;
@@ -202,8 +217,9 @@ bool tokenize(const QString &s, QList<Token> *out, QString *error)
             t.text = s.mid(i, j - i);
             i = j;
         } else {
-            static const QStringList twoChar = {QStringLiteral("<>"), QStringLiteral("<="), QStringLiteral(">="),
-                                                QStringLiteral("!="), QStringLiteral("==")};
+            static const QStringList twoChar = {QStringLiteral("<>"), QStringLiteral("<="),
+                                                QStringLiteral(">="), QStringLiteral("!="),
+                                                QStringLiteral("==")};
             const QString two = s.mid(i, 2);
             if (twoChar.contains(two)) {
                 t.text = two;
@@ -255,7 +271,8 @@ private:
     }
     bool isKeyword(const char *s) const
     {
-        return peek().type == Token::Type::Ident && peek().text.compare(QLatin1String(s), Qt::CaseInsensitive) == 0;
+        return peek().type == Token::Type::Ident &&
+               peek().text.compare(QLatin1String(s), Qt::CaseInsensitive) == 0;
     }
     void fail(const QString &msg)
     {
@@ -486,7 +503,8 @@ private:
             }
             if (!expect(")"))
                 return nullptr;
-            if (b != builtins().cend() && (n->children.size() < b->minArgs || n->children.size() > b->maxArgs)) {
+            if (b != builtins().cend() &&
+                (n->children.size() < b->minArgs || n->children.size() > b->maxArgs)) {
                 fail(QStringLiteral("函数 %1 的参数个数不对").arg(t.text));
                 return nullptr;
             }
@@ -714,9 +732,11 @@ ReportValue eval(const ExprNode &n, const EvalContext &ctx)
         return ReportValue(!eval(*n.children.at(0), ctx).toBool());
     case ExprNode::Kind::Binary:
         if (n.op == Op::And)
-            return ReportValue(eval(*n.children.at(0), ctx).toBool() && eval(*n.children.at(1), ctx).toBool());
+            return ReportValue(eval(*n.children.at(0), ctx).toBool() &&
+                               eval(*n.children.at(1), ctx).toBool());
         if (n.op == Op::Or)
-            return ReportValue(eval(*n.children.at(0), ctx).toBool() || eval(*n.children.at(1), ctx).toBool());
+            return ReportValue(eval(*n.children.at(0), ctx).toBool() ||
+                               eval(*n.children.at(1), ctx).toBool());
         return binaryOp(n.op, eval(*n.children.at(0), ctx), eval(*n.children.at(1), ctx));
     case ExprNode::Kind::Call:
         if (n.builtin != Builtin::None)
@@ -779,7 +799,8 @@ bool bindNode(const ExprNode &n, const ExpressionScope &scope, QString *error)
         break;
     case ExprNode::Kind::Call:
         if (n.builtin == Builtin::None) {
-            n.function = scope.functions ? scope.functions->find(n.name, int(n.children.size()), error) : nullptr;
+            n.function =
+                scope.functions ? scope.functions->find(n.name, int(n.children.size()), error) : nullptr;
             if (!n.function) {
                 if (!scope.functions)
                     *error = QStringLiteral("未知函数：%1").arg(n.name);

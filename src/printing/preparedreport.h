@@ -21,8 +21,8 @@ struct PreparedTextLine {
 struct PreparedItem {
     enum class Kind { Text, Line, Rect, Image, Barcode };
     Kind kind = Kind::Text;
-    QRectF rect; // mm on the page
-    QLineF line; // Kind::Line
+    QRectF rect;  // mm on the page
+    QLineF line;  // Kind::Line
     QString text; // the whole text as evaluated, for exporters
     QList<PreparedTextLine> lines;
     FontSpec font;
@@ -37,7 +37,7 @@ struct PreparedItem {
     // Where the item came from.
     QString objectName;
     BandType band = BandType::Detail;
-    int lineNo = 0; // number of the detail row ([Line#]), 0 outside the detail band
+    int lineNo = 0;       // number of the detail row ([Line#]), 0 outside the detail band
     bool padding = false; // part of an empty padding row
 };
 

@@ -166,8 +166,8 @@ bool Report::exportXlsx(const QString &fileName, QString *error) const
     return ReportExport::writeXlsx(m_prepared, fileName, m_template.name, error);
 }
 
-void setContractVariables(Report &report, PrintWindow window, const CompanyInfo &company, const QDateTime &beginDate,
-                          const QDateTime &endDate)
+void setContractVariables(Report &report, PrintWindow window, const CompanyInfo &company,
+                          const QDateTime &beginDate, const QDateTime &endDate)
 {
     const bool note = window == PrintWindow::DeliveryNote;
     const QString own = note ? QStringLiteral("用户变量") : QStringLiteral("Movanta软件变量");

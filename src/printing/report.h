@@ -85,7 +85,8 @@ public:
     const PreparedReport &prepared() const { return m_prepared; }
 
     bool exportPdf(const QString &fileName, QString *error) const;
-    bool exportPng(const QString &fileName, QString *error, QStringList *files = nullptr, double dpi = 150) const;
+    bool exportPng(const QString &fileName, QString *error, QStringList *files = nullptr,
+                   double dpi = 150) const;
     bool exportHtml(const QString &fileName, QString *error) const;
     bool exportXlsx(const QString &fileName, QString *error) const;
 

@@ -57,11 +57,12 @@ bool writeHtml(const PreparedReport &report, const QString &fileName, const QStr
     QString html;
     html += QStringLiteral("<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>%1</title>\n")
                 .arg(title.toHtmlEscaped());
-    html += QStringLiteral("<style>body{background:#888;margin:0;padding:8px;font-family:'%1',sans-serif}"
-                           ".page{position:relative;background:#fff;margin:0 auto 8px auto;overflow:hidden}"
-                           ".page div{position:absolute;box-sizing:border-box;white-space:pre;line-height:1.448}"
-                           "</style></head><body>\n")
-                .arg(ReportFonts::chineseFamilies().join(QStringLiteral("','")));
+    html +=
+        QStringLiteral("<style>body{background:#888;margin:0;padding:8px;font-family:'%1',sans-serif}"
+                       ".page{position:relative;background:#fff;margin:0 auto 8px auto;overflow:hidden}"
+                       ".page div{position:absolute;box-sizing:border-box;white-space:pre;line-height:1.448}"
+                       "</style></head><body>\n")
+            .arg(ReportFonts::chineseFamilies().join(QStringLiteral("','")));
     for (const PreparedPage &page : report.pages) {
         html += QStringLiteral("<div class=\"page\" style=\"width:%1;height:%2\">\n")
                     .arg(mm(page.size.width()), mm(page.size.height()));
@@ -88,7 +89,8 @@ bool writeHtml(const PreparedReport &report, const QString &fileName, const QStr
                         text += QStringLiteral("font-style:italic;");
                     if (item.font.underline)
                         text += QStringLiteral("text-decoration:underline;");
-                    html += QStringLiteral("<div style=\"%1\">%2</div>\n").arg(text, line.text.toHtmlEscaped());
+                    html +=
+                        QStringLiteral("<div style=\"%1\">%2</div>\n").arg(text, line.text.toHtmlEscaped());
                 }
                 break;
             }
@@ -102,21 +104,23 @@ bool writeHtml(const PreparedReport &report, const QString &fileName, const QStr
                 break;
             }
             case PreparedItem::Kind::Rect:
-                html += QStringLiteral("<div style=\"%1border:%2 solid %3;%4\"></div>\n")
-                            .arg(box, mm(item.lineWidth), cssColor(item.color),
-                                 item.fill.isValid() ? QStringLiteral("background:%1;").arg(cssColor(item.fill))
-                                                     : QString());
+                html +=
+                    QStringLiteral("<div style=\"%1border:%2 solid %3;%4\"></div>\n")
+                        .arg(box, mm(item.lineWidth), cssColor(item.color),
+                             item.fill.isValid() ? QStringLiteral("background:%1;").arg(cssColor(item.fill))
+                                                 : QString());
                 break;
             case PreparedItem::Kind::Image:
                 if (!item.image.isNull())
-                    html += QStringLiteral("<img style=\"position:absolute;%1object-fit:%2\" src=\"%3\">\n")
-                                .arg(box,
-                                     item.keepAspect ? QStringLiteral("contain") : QStringLiteral("fill"),
-                                     imageDataUri(item.image));
+                    html +=
+                        QStringLiteral("<img style=\"position:absolute;%1object-fit:%2\" src=\"%3\">\n")
+                            .arg(box, item.keepAspect ? QStringLiteral("contain") : QStringLiteral("fill"),
+                                 imageDataUri(item.image));
                 break;
             case PreparedItem::Kind::Barcode:
                 for (const QRectF &bar : item.bars)
-                    html += QStringLiteral("<div style=\"left:%1;top:%2;width:%3;height:%4;background:%5\"></div>\n")
+                    html += QStringLiteral(
+                                "<div style=\"left:%1;top:%2;width:%3;height:%4;background:%5\"></div>\n")
                                 .arg(mm(bar.left()), mm(bar.top()), mm(bar.width()), mm(bar.height()),
                                      cssColor(item.color));
                 break;
@@ -163,10 +167,10 @@ bool writeXlsx(const PreparedReport &report, const QString &fileName, const QStr
             *error = QStringLiteral("无法创建表格文件“%1”").arg(fileName);
         return false;
     }
-    const QByteArray sheetName = (title.isEmpty() ? QStringLiteral("报表") : title.left(31))
-                                     .replace(QRegularExpression(QStringLiteral("[\\[\\]:*?/\\\\]")),
-                                              QStringLiteral("_"))
-                                     .toUtf8();
+    const QByteArray sheetName =
+        (title.isEmpty() ? QStringLiteral("报表") : title.left(31))
+            .replace(QRegularExpression(QStringLiteral("[\\[\\]:*?/\\\\]")), QStringLiteral("_"))
+            .toUtf8();
     lxw_worksheet *sheet = workbook_add_worksheet(workbook, sheetName.constData());
     lxw_format *bold = workbook_add_format(workbook);
     format_set_bold(bold);

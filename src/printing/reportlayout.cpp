@@ -18,7 +18,8 @@ bool bindBand(const Band &b, const ExpressionScope &scope, QString *error)
         *error = QStringLiteral("报表带“%1”的打印条件：%2").arg(bandName, err);
         return false;
     }
-    if (b.type == BandType::Detail && b.padding != PaddingMode::None && !b.compiledPaddingRows.bind(scope, &err)) {
+    if (b.type == BandType::Detail && b.padding != PaddingMode::None &&
+        !b.compiledPaddingRows.bind(scope, &err)) {
         *error = QStringLiteral("报表带“%1”的补足行数：%2").arg(bandName, err);
         return false;
     }
@@ -81,8 +82,8 @@ public:
             int total = rows;
             if (detail->padding != PaddingMode::None) {
                 EvalContext c = m_ctx;
-                const int target =
-                    int(Money::parse(detail->compiledPaddingRows.evaluate(c, QString())).units() / Money::Scale);
+                const int target = int(
+                    Money::parse(detail->compiledPaddingRows.evaluate(c, QString())).units() / Money::Scale);
                 if (target > 0) {
                     if (detail->padding == PaddingMode::Fill)
                         total = qMax(rows, target);
@@ -210,8 +211,8 @@ private:
                 item.alignment = o.alignment;
                 item.border = o.border;
                 if (o.compiled.usesTotalPages())
-                    m_deferred.append(Deferred{int(m_out->pages.size()) - 1, int(page().items.size()), &o, m_ctx,
-                                               padding});
+                    m_deferred.append(
+                        Deferred{int(m_out->pages.size()) - 1, int(page().items.size()), &o, m_ctx, padding});
                 else
                     fillText(item, o, m_ctx, padding);
                 break;

@@ -135,12 +135,13 @@ void setupPagedDevice(QPagedPaintDevice &device, const QSizeF &pageSizeMm)
     const bool landscape = pageSizeMm.width() > pageSizeMm.height();
     const QSizeF portrait = landscape ? pageSizeMm.transposed() : pageSizeMm;
     const QPageLayout layout(QPageSize(portrait, QPageSize::Millimeter, QString(), QPageSize::ExactMatch),
-                             landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(0, 0, 0, 0),
-                             QPageLayout::Millimeter);
+                             landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
+                             QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
     device.setPageLayout(layout);
 }
 
-bool paintAll(QPagedPaintDevice &device, const PreparedReport &report, const QPointF &offsetMm, QString *error)
+bool paintAll(QPagedPaintDevice &device, const PreparedReport &report, const QPointF &offsetMm,
+              QString *error)
 {
     QPainter painter;
     if (!painter.begin(&device)) {
@@ -208,7 +209,8 @@ QImage renderPage(const PreparedPage &page, double dpi)
     return image;
 }
 
-bool writePng(const PreparedReport &report, const QString &fileName, double dpi, QStringList *files, QString *error)
+bool writePng(const PreparedReport &report, const QString &fileName, double dpi, QStringList *files,
+              QString *error)
 {
     const QFileInfo info(fileName);
     const QString base = info.path() + QLatin1Char('/') + info.completeBaseName();

@@ -58,7 +58,8 @@ bool printOn(QPrinter &printer, const PreparedReport &report, const QPointF &off
     PreparedReport selected;
     for (int i = from - 1; i < to; ++i)
         selected.pages.append(report.pages.at(i));
-    ReportPainter::setupPagedDevice(printer, selected.pages.isEmpty() ? QSizeF() : selected.pages.first().size);
+    ReportPainter::setupPagedDevice(printer,
+                                    selected.pages.isEmpty() ? QSizeF() : selected.pages.first().size);
     if (!ReportPainter::paintAll(printer, selected, offsetMm, error)) {
         *error = QStringLiteral("打印机“%1”无法开始打印。").arg(printer.printerName());
         return false;

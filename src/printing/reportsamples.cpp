@@ -49,21 +49,24 @@ DataTable noteLines(int count)
     static const QStringList names = {QStringLiteral("不锈钢螺丝"), QStringLiteral("六角螺母"),
                                       QStringLiteral("平垫片"),     QStringLiteral("膨胀螺栓"),
                                       QStringLiteral("钢丝绳"),     QStringLiteral("电缆扎带")};
-    static const QStringList kinds = {QStringLiteral("M6×20"), QStringLiteral("M8"), QStringLiteral("Φ10"),
-                                      QStringLiteral("M10×80"), QStringLiteral("6mm"), QStringLiteral("4×200")};
+    static const QStringList kinds = {QStringLiteral("M6×20"), QStringLiteral("M8"),
+                                      QStringLiteral("Φ10"),   QStringLiteral("M10×80"),
+                                      QStringLiteral("6mm"),   QStringLiteral("4×200")};
     static const QStringList units = {QStringLiteral("盒"), QStringLiteral("包"), QStringLiteral("个"),
                                       QStringLiteral("套"), QStringLiteral("米"), QStringLiteral("袋")};
     DataTable t({QStringLiteral("商品编码"), QStringLiteral("商品名称"), QStringLiteral("规格型号"),
-                 QStringLiteral("单位"), QStringLiteral("颜色"), QStringLiteral("单价"), QStringLiteral("数量"),
-                 QStringLiteral("折扣"), QStringLiteral("折后价"), QStringLiteral("金额"), QStringLiteral("备注"),
-                 QStringLiteral("条码"), QStringLiteral("序号")});
+                 QStringLiteral("单位"), QStringLiteral("颜色"), QStringLiteral("单价"),
+                 QStringLiteral("数量"), QStringLiteral("折扣"), QStringLiteral("折后价"),
+                 QStringLiteral("金额"), QStringLiteral("备注"), QStringLiteral("条码"),
+                 QStringLiteral("序号")});
     for (int i = 0; i < count; ++i) {
         const int k = i % names.size();
         const Money price = Money::fromUnits(125000 + 2500 * i); // 12.50, 12.75, ...
         const Money qty = Money::fromInt(i % 7 + 1);
-        t.addRow(QVariantList{QStringLiteral("S%1").arg(i + 1, 5, 10, QLatin1Char('0')), names.at(k), kinds.at(k),
-                              units.at(k), QString(), price.toDouble(), qty.toDouble(), 1.0, price.toDouble(),
-                              (price * qty).toDouble(), i == 0 ? QStringLiteral("加急") : QString(),
+        t.addRow(QVariantList{QStringLiteral("S%1").arg(i + 1, 5, 10, QLatin1Char('0')), names.at(k),
+                              kinds.at(k), units.at(k), QString(), price.toDouble(), qty.toDouble(), 1.0,
+                              price.toDouble(), (price * qty).toDouble(),
+                              i == 0 ? QStringLiteral("加急") : QString(),
                               QStringLiteral("69012345%1").arg(i, 5, 10, QLatin1Char('0')), i + 1});
     }
     return t;

@@ -38,7 +38,8 @@ QString objectTypeName(ObjectType t)
 
 bool objectTypeFromName(const QString &n, ObjectType *t)
 {
-    for (ObjectType c : {ObjectType::Text, ObjectType::Line, ObjectType::Rect, ObjectType::Image, ObjectType::Barcode}) {
+    for (ObjectType c :
+         {ObjectType::Text, ObjectType::Line, ObjectType::Rect, ObjectType::Image, ObjectType::Barcode}) {
         if (objectTypeName(c) == n) {
             *t = c;
             return true;
@@ -178,15 +179,20 @@ bool objectFromJson(const QJsonObject &j, ReportObject *o, QString *error)
         *error = QStringLiteral("对象“%1”的类型“%2”无法识别").arg(o->name, typeName);
         return false;
     }
-    o->geometry = QRectF(j.value(QLatin1String("x")).toDouble(), j.value(QLatin1String("y")).toDouble(),
-                         j.value(QLatin1String("width")).toDouble(), j.value(QLatin1String("height")).toDouble());
+    o->geometry =
+        QRectF(j.value(QLatin1String("x")).toDouble(), j.value(QLatin1String("y")).toDouble(),
+               j.value(QLatin1String("width")).toDouble(), j.value(QLatin1String("height")).toDouble());
     o->text = j.value(QLatin1String("text")).toString();
     o->font = fontFromJson(j.value(QLatin1String("font")).toObject());
     Qt::Alignment a;
     const QString h = j.value(QLatin1String("align")).toString();
-    a |= h == QLatin1String("center") ? Qt::AlignHCenter : h == QLatin1String("right") ? Qt::AlignRight : Qt::AlignLeft;
+    a |= h == QLatin1String("center")  ? Qt::AlignHCenter
+         : h == QLatin1String("right") ? Qt::AlignRight
+                                       : Qt::AlignLeft;
     const QString v = j.value(QLatin1String("valign")).toString();
-    a |= v == QLatin1String("top") ? Qt::AlignTop : v == QLatin1String("bottom") ? Qt::AlignBottom : Qt::AlignVCenter;
+    a |= v == QLatin1String("top")      ? Qt::AlignTop
+         : v == QLatin1String("bottom") ? Qt::AlignBottom
+                                        : Qt::AlignVCenter;
     o->alignment = a;
     o->wordWrap = j.value(QLatin1String("wrap")).toBool();
     o->format = j.value(QLatin1String("format")).toString();

@@ -11,7 +11,16 @@
 // The template of one report, as kept in Reports/<name>.json. Every length is
 // in millimetres; positions of objects are relative to their band.
 
-enum class BandType { ReportTitle, PageHeader, Master, ColumnHeader, Detail, DetailFooter, Summary, PageFooter };
+enum class BandType {
+    ReportTitle,
+    PageHeader,
+    Master,
+    ColumnHeader,
+    Detail,
+    DetailFooter,
+    Summary,
+    PageFooter
+};
 
 enum class PaddingMode {
     None,
@@ -22,7 +31,7 @@ enum class PaddingMode {
 };
 
 struct FontSpec {
-    QString family; // empty: the engine's Chinese families
+    QString family;   // empty: the engine's Chinese families
     double size = 10; // points
     bool bold = false;
     bool italic = false;
@@ -52,11 +61,11 @@ struct ReportObject {
     Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter;
     bool wordWrap = false;
     BorderSpec border;
-    QColor fill;           // invalid: transparent
+    QColor fill;              // invalid: transparent
     QColor color = Qt::black; // text, line and frame colour
-    QString format;        // display format, see DisplayFormat
-    double lineWidth = 0.2; // lines and rectangles, mm
-    QByteArray imageData;  // PNG/JPEG bytes of an image object
+    QString format;           // display format, see DisplayFormat
+    double lineWidth = 0.2;   // lines and rectangles, mm
+    QByteArray imageData;     // PNG/JPEG bytes of an image object
     bool keepAspect = true;
     QString barcodeType = QStringLiteral("code128");
 

@@ -39,7 +39,8 @@ static ReportTemplate form(PaddingMode padding, const QString &padRows, int rows
     Band ph;
     ph.type = BandType::PageHeader;
     ph.height = 8;
-    ph.objects = {text(QStringLiteral("title"), 0, 90, 8, QStringLiteral("[CompanyName] [主表.\"BillCode\"]"))};
+    ph.objects = {
+        text(QStringLiteral("title"), 0, 90, 8, QStringLiteral("[CompanyName] [主表.\"BillCode\"]"))};
     Band ch;
     ch.type = BandType::ColumnHeader;
     ch.height = 5;
@@ -106,24 +107,27 @@ void TestLayout::pagination_data()
     QTest::addColumn<int>("rows");
     QTest::addColumn<QList<int>>("rowsOnPages");
     // Six rows fit; the summary (6 mm) needs a fresh page after a full one.
-    QTest::newRow("no padding, one page") << int(PaddingMode::None) << "" << 0 << 3 << 1 << 3 << QList<int>{3};
-    QTest::newRow("no padding, summary moves on") << int(PaddingMode::None) << "" << 0 << 6 << 2 << 6
-                                                  << QList<int>{6, 0};
-    QTest::newRow("no padding, break between rows") << int(PaddingMode::None) << "" << 0 << 13 << 3 << 13
-                                                    << QList<int>{6, 6, 1};
-    QTest::newRow("no lines, no padding") << int(PaddingMode::None) << "" << 0 << 0 << 1 << 0 << QList<int>{0};
+    QTest::newRow("no padding, one page")
+        << int(PaddingMode::None) << "" << 0 << 3 << 1 << 3 << QList<int>{3};
+    QTest::newRow("no padding, summary moves on")
+        << int(PaddingMode::None) << "" << 0 << 6 << 2 << 6 << QList<int>{6, 0};
+    QTest::newRow("no padding, break between rows")
+        << int(PaddingMode::None) << "" << 0 << 13 << 3 << 13 << QList<int>{6, 6, 1};
+    QTest::newRow("no lines, no padding")
+        << int(PaddingMode::None) << "" << 0 << 0 << 1 << 0 << QList<int>{0};
     QTest::newRow("fill to SumRow") << int(PaddingMode::Fill) << "[SumRow]" << 0 << 3 << 2 << 10
                                     << QList<int>{6, 4};
-    QTest::newRow("fill never cuts lines") << int(PaddingMode::Fill) << "4" << 0 << 5 << 1 << 5 << QList<int>{5};
+    QTest::newRow("fill never cuts lines")
+        << int(PaddingMode::Fill) << "4" << 0 << 5 << 1 << 5 << QList<int>{5};
     QTest::newRow("no lines padded") << int(PaddingMode::Fill) << "4" << 0 << 0 << 1 << 4 << QList<int>{4};
-    QTest::newRow("multiple of five") << int(PaddingMode::Multiple) << "5" << 5 << 7 << 2 << 10
-                                      << QList<int>{5, 5};
-    QTest::newRow("exact multiple adds nothing") << int(PaddingMode::Multiple) << "5" << 5 << 5 << 1 << 5
-                                                 << QList<int>{5};
-    QTest::newRow("multiple with no lines") << int(PaddingMode::Multiple) << "5" << 5 << 0 << 1 << 5
-                                            << QList<int>{5};
-    QTest::newRow("rows per page below room") << int(PaddingMode::None) << "" << 4 << 9 << 3 << 9
-                                              << QList<int>{4, 4, 1};
+    QTest::newRow("multiple of five")
+        << int(PaddingMode::Multiple) << "5" << 5 << 7 << 2 << 10 << QList<int>{5, 5};
+    QTest::newRow("exact multiple adds nothing")
+        << int(PaddingMode::Multiple) << "5" << 5 << 5 << 1 << 5 << QList<int>{5};
+    QTest::newRow("multiple with no lines")
+        << int(PaddingMode::Multiple) << "5" << 5 << 0 << 1 << 5 << QList<int>{5};
+    QTest::newRow("rows per page below room")
+        << int(PaddingMode::None) << "" << 4 << 9 << 3 << 9 << QList<int>{4, 4, 1};
 }
 
 void TestLayout::pagination()
@@ -235,8 +239,10 @@ void TestLayout::unknownNamesAtPrepare_data()
     QTest::addColumn<QString>("message");
     QTest::newRow("unknown detail field") << "[从表.\"不存在\"]"
                                           << "报表“form”：对象“probe”：未知字段：从表.\"不存在\"";
-    QTest::newRow("unknown master field") << "[主表.\"Nope\"]" << "对象“probe”：未知字段：主表.\"Nope\"";
-    QTest::newRow("unknown variable") << "[mvEndDate]" << "对象“probe”：未知变量：mvEndDate";
+    QTest::newRow("unknown master field") << "[主表.\"Nope\"]"
+                                          << "对象“probe”：未知字段：主表.\"Nope\"";
+    QTest::newRow("unknown variable") << "[mvEndDate]"
+                                      << "对象“probe”：未知变量：mvEndDate";
 }
 
 void TestLayout::unknownNamesAtPrepare()
@@ -288,7 +294,8 @@ void TestLayout::variablesReplaceTemplateOnes()
 void TestLayout::wordWrapBreaksLines()
 {
     ReportTemplate t = form(PaddingMode::None, QString(), 0);
-    ReportObject o = text(QStringLiteral("wrapped"), 0, 20, 14, QStringLiteral("一二三四五六七八九十甲乙丙丁"));
+    ReportObject o =
+        text(QStringLiteral("wrapped"), 0, 20, 14, QStringLiteral("一二三四五六七八九十甲乙丙丁"));
     o.wordWrap = true;
     ReportObject clipped = o;
     clipped.name = QStringLiteral("clipped");

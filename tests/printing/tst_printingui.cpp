@@ -11,13 +11,13 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDoubleSpinBox>
-#include <QLineEdit>
-#include <QPushButton>
 #include <QGraphicsItem>
 #include <QGraphicsScene>
 #include <QGraphicsView>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMimeData>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTreeWidget>
@@ -64,9 +64,9 @@ void TestPrintingUi::note(Report &r, int lines)
     r.clearVariables();
     r.addVariable(QStringLiteral("SumRow"), 10, QStringLiteral("用户变量"));
     r.addVariable(QStringLiteral("RecordCount"), lines, QStringLiteral("用户变量"));
-    for (const QString &v : {QStringLiteral("CompanyName"), QStringLiteral("CompanyPhone"), QStringLiteral("CompanyFax"),
-                             QStringLiteral("CompanyMan"), QStringLiteral("CompanyEmail"),
-                             QStringLiteral("CompanyAddress")})
+    for (const QString &v :
+         {QStringLiteral("CompanyName"), QStringLiteral("CompanyPhone"), QStringLiteral("CompanyFax"),
+          QStringLiteral("CompanyMan"), QStringLiteral("CompanyEmail"), QStringLiteral("CompanyAddress")})
         r.addVariable(v, QStringLiteral("宏达"), QStringLiteral("公司信息"));
     r.registerSmallToBig();
     QVERIFY2(r.prepare(&error), qPrintable(error));
@@ -110,7 +110,8 @@ void TestPrintingUi::previewNavigatesZoomsAndExports()
     ScriptedPrompter prompter;
     for (int i = 0; i < 4; ++i)
         prompter.fileAnswers << m_dir.filePath(QStringLiteral("export"));
-    for (const QString &kind : {QStringLiteral("pdf"), QStringLiteral("png"), QStringLiteral("html"), QStringLiteral("xlsx")}) {
+    for (const QString &kind :
+         {QStringLiteral("pdf"), QStringLiteral("png"), QStringLiteral("html"), QStringLiteral("xlsx")}) {
         QVERIFY(preview.exportAs(kind));
         QVERIFY2(QFileInfo(m_dir.filePath(QStringLiteral("export.") + kind)).size() > 0, qPrintable(kind));
     }
@@ -125,12 +126,14 @@ void TestPrintingUi::printWithoutChoiceOrPrinter()
     Report r;
     note(r, 3);
     ScriptedPrompter prompter;
-    QCOMPARE(ReportActions::print(r, QStringLiteral("   "), nullptr), ReportActions::PrintResult::NoPrinterChosen);
+    QCOMPARE(ReportActions::print(r, QStringLiteral("   "), nullptr),
+             ReportActions::PrintResult::NoPrinterChosen);
     QCOMPARE(prompter.log(), QStringList{QStringLiteral("系统警告|请选择打印机。")});
     prompter.clear();
     if (!ReportPrinting::installedPrinters().isEmpty())
         QSKIP("this machine has printers; the no-printer path cannot be shown");
-    QCOMPARE(ReportActions::print(r, QStringLiteral("请选择打印机"), nullptr), ReportActions::PrintResult::Failed);
+    QCOMPARE(ReportActions::print(r, QStringLiteral("请选择打印机"), nullptr),
+             ReportActions::PrintResult::Failed);
     QCOMPARE(prompter.log(), QStringList{QStringLiteral("错误提示|") + ReportPrinting::noPrinterMessage()});
     QString error;
     QVERIFY(!ReportPrinting::print(r.prepared(), QStringLiteral("Office"), {}, QStringLiteral("x"), &error));
@@ -146,7 +149,8 @@ void TestPrintingUi::designerEditsUndoesAndSaves()
     QUndoStack *undo = d.undoStack();
     const int detailObjects = d.designTemplate().band(BandType::Detail)->objects.size();
 
-    const ObjectRef added = d.addObject(ObjectType::Text, BandType::Summary, QPointF(3.3, 1.2), QStringLiteral("核对人："));
+    const ObjectRef added =
+        d.addObject(ObjectType::Text, BandType::Summary, QPointF(3.3, 1.2), QStringLiteral("核对人："));
     QCOMPARE(d.selection(), QList<ObjectRef>{added});
     QCOMPARE(d.object(added)->text, QStringLiteral("核对人："));
     QCOMPARE(d.object(added)->geometry.topLeft(), QPointF(3, 1)); // snapped to the 1 mm grid
@@ -213,7 +217,8 @@ void TestPrintingUi::designerDropsFieldsAndAligns()
                                QStringLiteral("系统变量"), QStringLiteral("函数")}));
     QVERIFY(!tree->findItems(QStringLiteral("BillCode"), Qt::MatchExactly | Qt::MatchRecursive).isEmpty());
     QVERIFY(!tree->findItems(QStringLiteral("公司信息"), Qt::MatchExactly | Qt::MatchRecursive).isEmpty());
-    const auto billCode = tree->findItems(QStringLiteral("BillCode"), Qt::MatchExactly | Qt::MatchRecursive).first();
+    const auto billCode =
+        tree->findItems(QStringLiteral("BillCode"), Qt::MatchExactly | Qt::MatchRecursive).first();
     QCOMPARE(billCode->data(0, Qt::UserRole).toString(), QStringLiteral("[主表.\"BillCode\"]"));
 
     // Dragging from the tree carries the expression as text.
@@ -225,7 +230,8 @@ void TestPrintingUi::designerDropsFieldsAndAligns()
     // Dropping into the summary band places a text object there.
     const double summaryTop = d.bandTop(BandType::Summary);
     const int before = d.designTemplate().band(BandType::Summary)->objects.size();
-    d.dropText(QPointF(d.designTemplate().page.marginLeft + 100, summaryTop + 1), billCode->data(0, Qt::UserRole).toString());
+    d.dropText(QPointF(d.designTemplate().page.marginLeft + 100, summaryTop + 1),
+               billCode->data(0, Qt::UserRole).toString());
     const Band *summary = d.designTemplate().band(BandType::Summary);
     QCOMPARE(summary->objects.size(), before + 1);
     QCOMPARE(summary->objects.last().text, QStringLiteral("[主表.\"BillCode\"]"));
@@ -251,7 +257,8 @@ void TestPrintingUi::designerDropsFieldsAndAligns()
     QGraphicsItem *item = d.scene()->selectedItems().value(0);
     QVERIFY(item);
     const double footerTop = d.bandTop(BandType::DetailFooter);
-    item->setPos(item->parentItem()->mapFromScene(QPointF(d.designTemplate().page.marginLeft + 20, footerTop + 2)));
+    item->setPos(
+        item->parentItem()->mapFromScene(QPointF(d.designTemplate().page.marginLeft + 20, footerTop + 2)));
     d.commitItemGeometry();
     QCOMPARE(d.designTemplate().band(BandType::Summary)->objects.size(), before);
     const ReportObject &landed = d.designTemplate().band(BandType::DetailFooter)->objects.last();
@@ -272,7 +279,8 @@ void TestPrintingUi::designerRefusesBrokenExpression()
     QVERIFY(!d.setObjectText(ref, QStringLiteral("[SUM(从表.\"金额\"]")));
     QCOMPARE(d.object(ref)->text, old);
     QCOMPARE(prompter.entries.size(), 1);
-    QVERIFY2(prompter.entries.at(0).text.contains(QStringLiteral("对象“txtNote”")), qPrintable(prompter.entries.at(0).text));
+    QVERIFY2(prompter.entries.at(0).text.contains(QStringLiteral("对象“txtNote”")),
+             qPrintable(prompter.entries.at(0).text));
     // A name the data does not have shows up in the live preview, naming the object.
     QVERIFY(d.setObjectText(ref, QStringLiteral("[从表.\"没有\"]")));
     QVERIFY(!d.livePreview(false));
@@ -325,10 +333,12 @@ void TestPrintingUi::designerBandsAndFileVariables()
     d.addChildBand(BandType::Detail);
     const Band *detail = d.designTemplate().band(BandType::Detail);
     QCOMPARE(detail->children.size(), 1);
-    d.dropText(QPointF(d.designTemplate().page.marginLeft + 5, d.bandTop(BandType::Detail) + detail->height + 1),
-               QStringLiteral("[Line#]"));
+    d.dropText(
+        QPointF(d.designTemplate().page.marginLeft + 5, d.bandTop(BandType::Detail) + detail->height + 1),
+        QStringLiteral("[Line#]"));
     QCOMPARE(d.designTemplate().band(BandType::Detail)->children.at(0).objects.size(), 1);
-    QCOMPARE(d.designTemplate().band(BandType::Detail)->children.at(0).objects.at(0).geometry.topLeft(), QPointF(5, 1));
+    QCOMPARE(d.designTemplate().band(BandType::Detail)->children.at(0).objects.at(0).geometry.topLeft(),
+             QPointF(5, 1));
     QVERIFY(d.save());
 
     ReportTemplate saved;
@@ -407,7 +417,8 @@ void TestPrintingUi::designerPropertyPanel()
     auto *height = d.findChild<QDoubleSpinBox *>(QStringLiteral("edtBandHeight"));
     QCOMPARE(height->value(), d.designTemplate().band(BandType::DetailFooter)->height);
     height->setValue(12);
-    d.findChild<QLineEdit *>(QStringLiteral("edtBandCondition"))->setText(QStringLiteral("[RecordCount] > 0"));
+    d.findChild<QLineEdit *>(QStringLiteral("edtBandCondition"))
+        ->setText(QStringLiteral("[RecordCount] > 0"));
     QTest::mouseClick(d.findChild<QPushButton *>(QStringLiteral("btnApply")), Qt::LeftButton);
     QCOMPARE(d.designTemplate().band(BandType::DetailFooter)->height, 12.0);
     QCOMPARE(d.designTemplate().band(BandType::DetailFooter)->condition, QStringLiteral("[RecordCount] > 0"));

@@ -36,7 +36,8 @@ static void contractVariables(Report &r, bool reportWindow)
     company.man = QStringLiteral("陈老板");
     company.address = QStringLiteral("深圳市宝安区");
     setContractVariables(r, reportWindow ? PrintWindow::ReportOutput : PrintWindow::DeliveryNote, company,
-                         QDateTime(QDate(2026, 12, 1), QTime(0, 0)), QDateTime(QDate(2026, 12, 31), QTime(0, 0)));
+                         QDateTime(QDate(2026, 12, 1), QTime(0, 0)),
+                         QDateTime(QDate(2026, 12, 31), QTime(0, 0)));
 }
 
 static QList<const PreparedItem *> items(const PreparedReport &p, const QString &name, int page = -1)
@@ -84,14 +85,14 @@ void TestShippedTemplates::notes_data()
     QTest::addColumn<QSizeF>("paper");
     QTest::newRow("A4, three lines padded to SumRow") << "送货单(A4)" << 3 << 1 << 10 << QSizeF(210, 297);
     QTest::newRow("A4, twelve lines no padding") << "送货单(A4)" << 12 << 1 << 12 << QSizeF(210, 297);
-    QTest::newRow("241x93, three lines padded to five") << "送货单(241×93三等分)" << 3 << 1 << 5
-                                                        << QSizeF(241, 93.13);
-    QTest::newRow("241x93, seven lines on two forms") << "送货单(241×93三等分)" << 7 << 2 << 10
-                                                      << QSizeF(241, 93.13);
-    QTest::newRow("241x140, no lines still a full form") << "送货单(241×140二等分)" << 0 << 1 << 10
-                                                         << QSizeF(241, 139.7);
-    QTest::newRow("241x140, twelve lines on two forms") << "送货单(241×140二等分)" << 12 << 2 << 20
-                                                        << QSizeF(241, 139.7);
+    QTest::newRow("241x93, three lines padded to five")
+        << "送货单(241×93三等分)" << 3 << 1 << 5 << QSizeF(241, 93.13);
+    QTest::newRow("241x93, seven lines on two forms")
+        << "送货单(241×93三等分)" << 7 << 2 << 10 << QSizeF(241, 93.13);
+    QTest::newRow("241x140, no lines still a full form")
+        << "送货单(241×140二等分)" << 0 << 1 << 10 << QSizeF(241, 139.7);
+    QTest::newRow("241x140, twelve lines on two forms")
+        << "送货单(241×140二等分)" << 12 << 2 << 20 << QSizeF(241, 139.7);
 }
 
 void TestShippedTemplates::notes()
@@ -115,8 +116,8 @@ void TestShippedTemplates::notes()
     QCOMPARE(p.pageCount(), pages);
 
     const ReportTemplate &t = r.reportTemplate();
-    const double top = t.page.marginTop + t.band(BandType::PageHeader)->height +
-                       t.band(BandType::ColumnHeader)->height;
+    const double top =
+        t.page.marginTop + t.band(BandType::PageHeader)->height + t.band(BandType::ColumnHeader)->height;
     const double rowHeight = t.band(BandType::Detail)->height;
     const auto numbers = items(p, QStringLiteral("cell0"));
     QCOMPARE(numbers.size(), rows);
@@ -152,8 +153,9 @@ void TestShippedTemplates::notes()
         QCOMPARE(n->padding, i >= lines);
         QCOMPARE(n->rect.top(), top + onPage * rowHeight);
         const PreparedItem *goods = items(p, QStringLiteral("cell2")).at(i);
-        QCOMPARE(goods->text, i < lines ? ReportSamples::noteLines(lines).value(i, QStringLiteral("商品名称")).toString()
-                                        : QString());
+        QCOMPARE(goods->text,
+                 i < lines ? ReportSamples::noteLines(lines).value(i, QStringLiteral("商品名称")).toString()
+                           : QString());
     }
     // Totals and capitals only once, on the last page.
     const auto capital = items(p, QStringLiteral("txtCapital"));
@@ -166,7 +168,8 @@ void TestShippedTemplates::notes()
         total += Money::fromVariant(detail.value(i, QStringLiteral("金额")));
     QCOMPARE(items(p, QStringLiteral("txtSumMoney")).at(0)->text, total.toString(2));
 
-    const QString text = pdfText(r, QStringLiteral("note%1").arg(QString::fromUtf8(QTest::currentDataTag())).remove(QLatin1Char(' ')));
+    const QString text = pdfText(
+        r, QStringLiteral("note%1").arg(QString::fromUtf8(QTest::currentDataTag())).remove(QLatin1Char(' ')));
     QVERIFY2(text.contains(QStringLiteral("宏达五金贸易商行")), qPrintable(text));
     QVERIFY(text.contains(QStringLiteral("送货单")));
     QVERIFY2(text.contains(QStringLiteral("No.20261212-00001")), qPrintable(text));
@@ -218,15 +221,18 @@ void TestShippedTemplates::reports()
     int sums = 0;
     for (const PreparedItem &item : p.pages.at(0).items) {
         if (item.objectName.startsWith(QLatin1String("sum")) && !item.text.isEmpty()) {
-            QVERIFY2(item.text == QLatin1String("75.00") || item.text == QLatin1String("75"), qPrintable(item.text));
+            QVERIFY2(item.text == QLatin1String("75.00") || item.text == QLatin1String("75"),
+                     qPrintable(item.text));
             ++sums;
         }
     }
     QVERIFY(sums >= 1);
 
-    const QString text = pdfText(r, QStringLiteral("report%1").arg(shippedReportTemplateNames().indexOf(name)));
-    QVERIFY2(text.contains(QString(items(p, QStringLiteral("txtTitle")).at(0)->text).remove(QLatin1Char(0x20))),
-             qPrintable(text));
+    const QString text =
+        pdfText(r, QStringLiteral("report%1").arg(shippedReportTemplateNames().indexOf(name)));
+    QVERIFY2(
+        text.contains(QString(items(p, QStringLiteral("txtTitle")).at(0)->text).remove(QLatin1Char(0x20))),
+        qPrintable(text));
     QVERIFY(text.contains(QStringLiteral("宏达五金贸易商行")));
     QVERIFY(text.contains(QStringLiteral("统计期间：2026-12-01至2026-12-31")));
     QVERIFY(text.contains(QStringLiteral("合计")));
@@ -297,12 +303,14 @@ void TestShippedTemplates::exports()
     QVERIFY(x2.read(2) == "PK");
     if (!QStandardPaths::findExecutable(QStringLiteral("unzip")).isEmpty()) {
         QProcess unzip;
-        unzip.start(QStringLiteral("unzip"), {QStringLiteral("-p"), xlsx, QStringLiteral("xl/sharedStrings.xml")});
+        unzip.start(QStringLiteral("unzip"),
+                    {QStringLiteral("-p"), xlsx, QStringLiteral("xl/sharedStrings.xml")});
         QVERIFY(unzip.waitForFinished(10000));
         const QString strings = QString::fromUtf8(unzip.readAllStandardOutput());
         QVERIFY2(strings.contains(QStringLiteral("金额大写：壹仟贰佰叁拾肆元伍角零分")), qPrintable(strings));
         QVERIFY(strings.contains(QStringLiteral("不锈钢螺丝")));
-        unzip.start(QStringLiteral("unzip"), {QStringLiteral("-p"), xlsx, QStringLiteral("xl/worksheets/sheet1.xml")});
+        unzip.start(QStringLiteral("unzip"),
+                    {QStringLiteral("-p"), xlsx, QStringLiteral("xl/worksheets/sheet1.xml")});
         QVERIFY(unzip.waitForFinished(10000));
         // Amounts go in as numbers: 12.5 is the first line's price.
         QVERIFY(QString::fromUtf8(unzip.readAllStandardOutput()).contains(QStringLiteral("<v>12.5</v>")));
@@ -345,11 +353,13 @@ void TestShippedTemplates::contractVariablesByWindow()
     QStringList seen;
     for (const ReportVariableValue &v : r.variables())
         seen << v.name + QLatin1Char('/') + v.category + QLatin1Char('/') + v.value.toText();
-    QCOMPARE(seen, QStringList({QStringLiteral("SumRow/用户变量/10"), QStringLiteral("RecordCount/用户变量/4"),
-                                QStringLiteral("CompanyName/公司信息/宏达五金贸易商行"),
-                                QStringLiteral("CompanyPhone/公司信息/0755-1234567"), QStringLiteral("CompanyFax/公司信息/"),
-                                QStringLiteral("CompanyMan/公司信息/陈老板"), QStringLiteral("CompanyEmail/公司信息/"),
-                                QStringLiteral("CompanyAddress/公司信息/深圳市宝安区")}));
+    QCOMPARE(seen, QStringList(
+                       {QStringLiteral("SumRow/用户变量/10"), QStringLiteral("RecordCount/用户变量/4"),
+                        QStringLiteral("CompanyName/公司信息/宏达五金贸易商行"),
+                        QStringLiteral("CompanyPhone/公司信息/0755-1234567"),
+                        QStringLiteral("CompanyFax/公司信息/"), QStringLiteral("CompanyMan/公司信息/陈老板"),
+                        QStringLiteral("CompanyEmail/公司信息/"),
+                        QStringLiteral("CompanyAddress/公司信息/深圳市宝安区")}));
     contractVariables(r, true);
     seen.clear();
     for (const ReportVariableValue &v : r.variables())

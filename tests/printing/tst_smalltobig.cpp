@@ -23,12 +23,11 @@ void TestSmallToBig::table_data()
     QTest::newRow("0.005 rounds half up") << 0.005 << QStringLiteral("零元零角壹分");
     QTest::newRow("1.005 rounds half up") << 1.005 << QStringLiteral("壹元零角壹分");
     QTest::newRow("0.994 rounds down") << 0.994 << QStringLiteral("零元玖角玖分");
-    QTest::newRow("yi") << 123456789.12
-                        << QStringLiteral("壹亿贰仟叁佰肆拾伍万陆仟柒佰捌拾玖元壹角贰分");
-    QTest::newRow("highest unit 仟亿") << 100000000000.0
-                                     << QStringLiteral("壹仟零佰零拾零亿零仟零佰零拾零万零仟零佰零拾零元零角零分");
-    QTest::newRow("beyond 仟亿 no unit word") << 1000000000000.0
-                                          << QStringLiteral("壹零仟零佰零拾零亿零仟零佰零拾零万零仟零佰零拾零元零角零分");
+    QTest::newRow("yi") << 123456789.12 << QStringLiteral("壹亿贰仟叁佰肆拾伍万陆仟柒佰捌拾玖元壹角贰分");
+    QTest::newRow("highest unit 仟亿")
+        << 100000000000.0 << QStringLiteral("壹仟零佰零拾零亿零仟零佰零拾零万零仟零佰零拾零元零角零分");
+    QTest::newRow("beyond 仟亿 no unit word")
+        << 1000000000000.0 << QStringLiteral("壹零仟零佰零拾零亿零仟零佰零拾零万零仟零佰零拾零元零角零分");
 }
 
 void TestSmallToBig::table()

@@ -20,7 +20,9 @@ static QJsonObject parseJson(const QString &text)
 
 static QString minimal(const QString &objects)
 {
-    return QStringLiteral("{\"schemaVersion\":1,\"name\":\"t\",\"page\":{\"width\":241,\"height\":93.13,\n        \"margins\":{\"left\":5,\"top\":4,\"right\":5,\"bottom\":3}},\n        \"bands\":[{\"type\":\"detail\",\"height\":6,\"objects\":[%1]}]}")
+    return QStringLiteral("{\"schemaVersion\":1,\"name\":\"t\",\"page\":{\"width\":241,\"height\":93.13,\n   "
+                          "     \"margins\":{\"left\":5,\"top\":4,\"right\":5,\"bottom\":3}},\n        "
+                          "\"bands\":[{\"type\":\"detail\",\"height\":6,\"objects\":[%1]}]}")
         .arg(objects);
 }
 
@@ -63,7 +65,8 @@ void TestTemplate::roundTrip()
     footer.type = BandType::PageFooter;
     footer.height = 5;
     t.bands.append(footer);
-    t.variables.append(ReportVariable{QStringLiteral("SumRow"), QStringLiteral("用户变量"), QStringLiteral("10")});
+    t.variables.append(
+        ReportVariable{QStringLiteral("SumRow"), QStringLiteral("用户变量"), QStringLiteral("10")});
     t.backgroundImage = QByteArray("\x89PNG fake", 9);
 
     QTemporaryDir dir;
@@ -111,7 +114,8 @@ void TestTemplate::brokenTemplates_data()
     QTest::addColumn<QString>("json");
     QTest::addColumn<QString>("message");
     QTest::newRow("broken expression names the object")
-        << minimal(QStringLiteral("{\"type\":\"text\",\"name\":\"txtTotal\",\"text\":\"合计 [SUM(从表.\\\"金额\\\"]\"}"))
+        << minimal(QStringLiteral(
+               "{\"type\":\"text\",\"name\":\"txtTotal\",\"text\":\"合计 [SUM(从表.\\\"金额\\\"]\"}"))
         << QStringLiteral("对象“txtTotal”：表达式“SUM(从表.\"金额\"”有误");
     QTest::newRow("unknown function names the object")
         << minimal(QStringLiteral("{\"type\":\"text\",\"name\":\"txtBig\",\"text\":\"[BigMoney(1)]\"}"))
@@ -119,11 +123,11 @@ void TestTemplate::brokenTemplates_data()
     QTest::newRow("unmatched bracket")
         << minimal(QStringLiteral("{\"type\":\"text\",\"name\":\"txtA\",\"text\":\"[Line#\"}"))
         << QStringLiteral("对象“txtA”：“[Line#”中的 [ 没有对应的 ]");
-    QTest::newRow("unknown object type")
-        << minimal(QStringLiteral("{\"type\":\"chart\",\"name\":\"c1\"}"))
-        << QStringLiteral("对象“c1”的类型“chart”无法识别");
+    QTest::newRow("unknown object type") << minimal(QStringLiteral("{\"type\":\"chart\",\"name\":\"c1\"}"))
+                                         << QStringLiteral("对象“c1”的类型“chart”无法识别");
     QTest::newRow("broken band condition")
-        << QStringLiteral("{\"schemaVersion\":1,\"bands\":[{\"type\":\"summary\",\"height\":5,\"condition\":\"1 >\"}]}")
+        << QStringLiteral(
+               "{\"schemaVersion\":1,\"bands\":[{\"type\":\"summary\",\"height\":5,\"condition\":\"1 >\"}]}")
         << QStringLiteral("报表带“summary”的打印条件");
     QTest::newRow("unknown band")
         << QStringLiteral("{\"schemaVersion\":1,\"bands\":[{\"type\":\"groupHeader\",\"height\":5}]}")
@@ -135,7 +139,8 @@ void TestTemplate::brokenTemplates_data()
                                   << QStringLiteral("模板版本 99 比本程序支持的版本 1 新");
     QTest::newRow("no schema") << QStringLiteral("{\"name\":\"x\"}") << QStringLiteral("缺少模板版本号");
     QTest::newRow("margins larger than paper")
-        << QStringLiteral("{\"schemaVersion\":1,\"page\":{\"width\":50,\"height\":50,\"margins\":{\"left\":30,\"right\":30}}}")
+        << QStringLiteral("{\"schemaVersion\":1,\"page\":{\"width\":50,\"height\":50,\"margins\":{\"left\":"
+                          "30,\"right\":30}}}")
         << QStringLiteral("纸张大小或页边距不合理");
 }
 

@@ -44,7 +44,8 @@ PageSetupDialog::PageSetupDialog(const PageSetup &page, QWidget *parent) : QDial
     m_right = millimetres(this, QStringLiteral("edtRight"), 0, 200, page.marginRight);
     m_bottom = millimetres(this, QStringLiteral("edtBottom"), 0, 200, page.marginBottom);
     for (int i = 0; i < presets().size(); ++i)
-        if (qFuzzyCompare(presets().at(i).width, page.width) && qFuzzyCompare(presets().at(i).height, page.height))
+        if (qFuzzyCompare(presets().at(i).width, page.width) &&
+            qFuzzyCompare(presets().at(i).height, page.height))
             m_preset->setCurrentIndex(i + 1);
     connect(m_preset, &QComboBox::currentIndexChanged, this, [this](int i) {
         if (i <= 0)

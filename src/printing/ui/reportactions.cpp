@@ -19,7 +19,8 @@ void preview(Report &report, QWidget *parent, const OffsetProvider &offsets)
     window.exec();
 }
 
-PrintResult print(Report &report, const QString &printerBoxText, QWidget *parent, const OffsetProvider &offsets)
+PrintResult print(Report &report, const QString &printerBoxText, QWidget *parent,
+                  const OffsetProvider &offsets)
 {
     const QString name = printerBoxText.trimmed();
     if (name.isEmpty()) {
@@ -43,8 +44,8 @@ PrintResult print(Report &report, const QString &printerBoxText, QWidget *parent
     QPrintDialog dialog(&printer, parent);
     if (dialog.exec() != QDialog::Accepted)
         return PrintResult::Cancelled;
-    if (!ReportPrinting::printOn(printer, report.prepared(), offsets ? offsets(printer.printerName()) : QPointF(),
-                                 &error)) {
+    if (!ReportPrinting::printOn(printer, report.prepared(),
+                                 offsets ? offsets(printer.printerName()) : QPointF(), &error)) {
         ShowError(error, QStringLiteral("错误提示"));
         return PrintResult::Failed;
     }

@@ -1,10 +1,10 @@
 #include "reportdesigner.h"
 
+#include "pagesetupdialog.h"
 #include "prompter.h"
 #include "report.h"
 #include "reportpreview.h"
 #include "reportsamples.h"
-#include "pagesetupdialog.h"
 #include "textengine.h"
 
 #include <QAction>
@@ -26,15 +26,15 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
-#include <QTimer>
-#include <QToolButton>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QSplitter>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QUndoCommand>
 #include <QUndoStack>
@@ -46,9 +46,9 @@ constexpr double Gutter = 28; // mm left of the page for band captions
 
 const QList<BandType> &bandOrder()
 {
-    static const QList<BandType> order = {BandType::ReportTitle,  BandType::PageHeader, BandType::Master,
-                                          BandType::ColumnHeader, BandType::Detail,     BandType::DetailFooter,
-                                          BandType::Summary,      BandType::PageFooter};
+    static const QList<BandType> order = {
+        BandType::ReportTitle, BandType::PageHeader,   BandType::Master,  BandType::ColumnHeader,
+        BandType::Detail,      BandType::DetailFooter, BandType::Summary, BandType::PageFooter};
     return order;
 }
 
@@ -81,7 +81,8 @@ QString bandCaption(BandType t)
 
 class SnapshotCommand : public QUndoCommand {
 public:
-    SnapshotCommand(ReportDesigner *d, const QJsonObject &before, const QJsonObject &after, const QString &text)
+    SnapshotCommand(ReportDesigner *d, const QJsonObject &before, const QJsonObject &after,
+                    const QString &text)
         : QUndoCommand(text), m_d(d), m_before(before), m_after(after)
     {
     }
@@ -126,8 +127,10 @@ public:
         f.setPixelSize(3);
         p->setFont(f);
         p->setPen(QColor(0, 90, 170));
-        const QString caption = child < 0 ? bandCaption(type) : QStringLiteral("%1子带%2").arg(bandCaption(type)).arg(child + 1);
-        p->drawText(QRectF(-Gutter + 1, 0, Gutter - 3, qMax(4.0, rect().height())), Qt::AlignLeft | Qt::AlignTop, caption);
+        const QString caption =
+            child < 0 ? bandCaption(type) : QStringLiteral("%1子带%2").arg(bandCaption(type)).arg(child + 1);
+        p->drawText(QRectF(-Gutter + 1, 0, Gutter - 3, qMax(4.0, rect().height())),
+                    Qt::AlignLeft | Qt::AlignTop, caption);
         p->restore();
     }
 
@@ -205,7 +208,8 @@ public:
             p->scale(1 / ReportFonts::UnitsPerMm, 1 / ReportFonts::UnitsPerMm);
             p->setFont(ReportFonts::font(object.font));
             p->setPen(object.color);
-            const QRectF inner(r.left() * ReportFonts::UnitsPerMm + TextMeasurer::PaddingX * ReportFonts::UnitsPerMm,
+            const QRectF inner(r.left() * ReportFonts::UnitsPerMm +
+                                   TextMeasurer::PaddingX * ReportFonts::UnitsPerMm,
                                r.top() * ReportFonts::UnitsPerMm,
                                (r.width() - 2 * TextMeasurer::PaddingX) * ReportFonts::UnitsPerMm,
                                r.height() * ReportFonts::UnitsPerMm);
@@ -373,10 +377,7 @@ protected:
             QGraphicsView::keyPressEvent(e);
         }
     }
-    void drawBackground(QPainter *p, const QRectF &rect) override
-    {
-        QGraphicsView::drawBackground(p, rect);
-    }
+    void drawBackground(QPainter *p, const QRectF &rect) override { QGraphicsView::drawBackground(p, rect); }
 
 private:
     ReportDesigner *m_d;
@@ -419,7 +420,8 @@ protected:
         QFont f = font();
         f.setPixelSize(9);
         p.setFont(f);
-        const QPoint offset = m_o == Qt::Horizontal ? QPoint(m_view->x() - x(), 0) : QPoint(0, m_view->y() - y());
+        const QPoint offset =
+            m_o == Qt::Horizontal ? QPoint(m_view->x() - x(), 0) : QPoint(0, m_view->y() - y());
         const int length = m_o == Qt::Horizontal ? width() : height();
         for (int mm = -50; mm < 3000; ++mm) {
             const QPointF scene = m_o == Qt::Horizontal ? QPointF(origin + mm, 0) : QPointF(0, origin + mm);
@@ -476,7 +478,8 @@ ReportDesigner::ReportDesigner(Report &report, QWidget *parent)
         connect(a, &QAction::triggered, this, slot);
         return a;
     };
-    add(QStringLiteral("actSave"), QStringLiteral("保存"), [this] { save(); }, QKeySequence::Save);
+    add(
+        QStringLiteral("actSave"), QStringLiteral("保存"), [this] { save(); }, QKeySequence::Save);
     QAction *undo = m_undo->createUndoAction(this, QStringLiteral("撤销"));
     undo->setObjectName(QStringLiteral("actUndo"));
     undo->setShortcut(QKeySequence::Undo);
@@ -490,8 +493,8 @@ ReportDesigner::ReportDesigner(Report &report, QWidget *parent)
         add(name, text, [this, type] {
             QByteArray image;
             if (type == ObjectType::Image) {
-                const QString file = prompter().openFileName(QStringLiteral("选择图片"), QString(),
-                                                             QStringLiteral("图片 (*.png *.jpg *.jpeg *.bmp)"));
+                const QString file = prompter().openFileName(
+                    QStringLiteral("选择图片"), QString(), QStringLiteral("图片 (*.png *.jpg *.jpeg *.bmp)"));
                 if (file.isEmpty())
                     return;
                 QFile f(file);
@@ -512,9 +515,12 @@ ReportDesigner::ReportDesigner(Report &report, QWidget *parent)
     add(QStringLiteral("actAlignLeft"), QStringLiteral("左对齐"), [this] { alignSelection(Align::Left); });
     add(QStringLiteral("actAlignRight"), QStringLiteral("右对齐"), [this] { alignSelection(Align::Right); });
     add(QStringLiteral("actAlignTop"), QStringLiteral("顶端对齐"), [this] { alignSelection(Align::Top); });
-    add(QStringLiteral("actAlignBottom"), QStringLiteral("底端对齐"), [this] { alignSelection(Align::Bottom); });
-    add(QStringLiteral("actSpaceH"), QStringLiteral("水平等距"), [this] { distributeSelection(Qt::Horizontal); });
-    add(QStringLiteral("actSpaceV"), QStringLiteral("垂直等距"), [this] { distributeSelection(Qt::Vertical); });
+    add(QStringLiteral("actAlignBottom"), QStringLiteral("底端对齐"),
+        [this] { alignSelection(Align::Bottom); });
+    add(QStringLiteral("actSpaceH"), QStringLiteral("水平等距"),
+        [this] { distributeSelection(Qt::Horizontal); });
+    add(QStringLiteral("actSpaceV"), QStringLiteral("垂直等距"),
+        [this] { distributeSelection(Qt::Vertical); });
     add(QStringLiteral("actDelete"), QStringLiteral("删除"), [this] { deleteSelection(); });
     toolbar->addSeparator();
     auto *bandMenu = new QMenu(this);
@@ -538,10 +544,13 @@ ReportDesigner::ReportDesigner(Report &report, QWidget *parent)
     bandButton->setMenu(bandMenu);
     bandButton->setPopupMode(QToolButton::InstantPopup);
     toolbar->addWidget(bandButton);
-    add(QStringLiteral("actZoomIn"), QStringLiteral("放大"), [this] { zoomBy(1.25); }, QKeySequence::ZoomIn);
-    add(QStringLiteral("actZoomOut"), QStringLiteral("缩小"), [this] { zoomBy(0.8); }, QKeySequence::ZoomOut);
+    add(
+        QStringLiteral("actZoomIn"), QStringLiteral("放大"), [this] { zoomBy(1.25); }, QKeySequence::ZoomIn);
+    add(
+        QStringLiteral("actZoomOut"), QStringLiteral("缩小"), [this] { zoomBy(0.8); }, QKeySequence::ZoomOut);
     toolbar->addSeparator();
-    QAction *snap = add(QStringLiteral("actSnap"), QStringLiteral("对齐网格"), [this](bool on) { setGrid(m_grid, on); });
+    QAction *snap =
+        add(QStringLiteral("actSnap"), QStringLiteral("对齐网格"), [this](bool on) { setGrid(m_grid, on); });
     snap->setCheckable(true);
     snap->setChecked(true);
     add(QStringLiteral("actPage"), QStringLiteral("页面设置"), [this] {
@@ -621,8 +630,8 @@ ReportDesigner::ReportDesigner(Report &report, QWidget *parent)
     m_propFamily = new QComboBox(objectPage);
     m_propFamily->setObjectName(QStringLiteral("cbbPropFamily"));
     m_propFamily->setEditable(true);
-    m_propFamily->addItems({QString(), QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Noto Serif CJK SC"),
-                            QStringLiteral("WenQuanYi Micro Hei")});
+    m_propFamily->addItems({QString(), QStringLiteral("Noto Sans CJK SC"),
+                            QStringLiteral("Noto Serif CJK SC"), QStringLiteral("WenQuanYi Micro Hei")});
     m_propLineWidth = new QDoubleSpinBox(objectPage);
     m_propLineWidth->setRange(0.05, 5);
     m_propLineWidth->setDecimals(2);
@@ -636,8 +645,9 @@ ReportDesigner::ReportDesigner(Report &report, QWidget *parent)
     m_propFormat = new QComboBox(objectPage);
     m_propFormat->setObjectName(QStringLiteral("cbbPropFormat"));
     m_propFormat->setEditable(true);
-    m_propFormat->addItems({QString(), QStringLiteral("0.00"), QStringLiteral("#,##0.00"), QStringLiteral("0.##"),
-                            QStringLiteral("0"), QStringLiteral("yyyy-MM-dd"), QStringLiteral("yyyy年M月d日")});
+    m_propFormat->addItems({QString(), QStringLiteral("0.00"), QStringLiteral("#,##0.00"),
+                            QStringLiteral("0.##"), QStringLiteral("0"), QStringLiteral("yyyy-MM-dd"),
+                            QStringLiteral("yyyy年M月d日")});
     of->addRow(QStringLiteral("名称"), m_propName);
     of->addRow(QStringLiteral("内容"), m_propText);
     of->addRow(QStringLiteral("左"), m_propX);
@@ -663,7 +673,8 @@ ReportDesigner::ReportDesigner(Report &report, QWidget *parent)
     m_bandCondition = new QLineEdit(bandPage);
     m_bandCondition->setObjectName(QStringLiteral("edtBandCondition"));
     m_bandPadding = new QComboBox(bandPage);
-    m_bandPadding->addItems({QStringLiteral("不补足"), QStringLiteral("补足到行数"), QStringLiteral("补足到行数的倍数")});
+    m_bandPadding->addItems(
+        {QStringLiteral("不补足"), QStringLiteral("补足到行数"), QStringLiteral("补足到行数的倍数")});
     m_bandPadRows = new QLineEdit(bandPage);
     m_bandRowsPerPage = new QSpinBox(bandPage);
     m_bandRowsPerPage->setRange(0, 500);
@@ -766,8 +777,10 @@ void ReportDesigner::buildTree()
     addLeaf(functions, QStringLiteral("SUM(表达式)"), QStringLiteral("[SUM(从表.\"金额\")]"));
     addLeaf(functions, QStringLiteral("COUNT()"), QStringLiteral("[COUNT()]"));
     addLeaf(functions, QStringLiteral("IIF(条件, 是, 否)"), QStringLiteral("[IIF(1 > 0, '是', '否')]"));
-    addLeaf(functions, QStringLiteral("FormatFloat(格式, 数)"), QStringLiteral("[FormatFloat('#,##0.00', 0)]"));
-    addLeaf(functions, QStringLiteral("FormatDateTime(格式, 日期)"), QStringLiteral("[FormatDateTime('yyyy-MM-dd', Date)]"));
+    addLeaf(functions, QStringLiteral("FormatFloat(格式, 数)"),
+            QStringLiteral("[FormatFloat('#,##0.00', 0)]"));
+    addLeaf(functions, QStringLiteral("FormatDateTime(格式, 日期)"),
+            QStringLiteral("[FormatDateTime('yyyy-MM-dd', Date)]"));
     m_tree->expandAll();
 }
 
@@ -828,8 +841,10 @@ void ReportDesigner::rebuildScene()
     for (const auto &s : stacked)
         contentBottom += s.second < 0 ? s.first->height : s.first->children.at(s.second).height;
     const Band *footer = m_template.band(BandType::PageFooter);
-    const double footerTop = qMax(contentBottom, page.height - page.marginBottom - (footer ? footer->height : 0));
-    const double pageHeight = qMax(page.height, footerTop + (footer ? footer->height : 0) + page.marginBottom);
+    const double footerTop =
+        qMax(contentBottom, page.height - page.marginBottom - (footer ? footer->height : 0));
+    const double pageHeight =
+        qMax(page.height, footerTop + (footer ? footer->height : 0) + page.marginBottom);
 
     m_scene->setSceneRect(-Gutter, -5, page.width + Gutter + 10, pageHeight + 10);
     auto *paper = m_scene->addRect(0, 0, page.width, pageHeight, QPen(Qt::darkGray, 0), QBrush(Qt::white));
@@ -928,7 +943,7 @@ void ReportDesigner::pushChange(const QString &text, const std::function<void(Re
 }
 
 ObjectRef ReportDesigner::addObject(ObjectType type, BandType band, const QPointF &posMm, const QString &text,
-                                     const QByteArray &imageData, int child)
+                                    const QByteArray &imageData, int child)
 {
     if (!m_template.band(band)) {
         Band b;
@@ -1034,9 +1049,10 @@ void ReportDesigner::dropText(const QPointF &scenePos, const QString &text)
         addObject(ObjectType::Text, m_currentBand, QPointF(0, 0), text);
         return;
     }
-    addObject(ObjectType::Text, target->type,
-              QPointF(qMax(0.0, scenePos.x() - target->pos().x()), qMax(0.0, scenePos.y() - target->pos().y())), text,
-              {}, target->child);
+    addObject(
+        ObjectType::Text, target->type,
+        QPointF(qMax(0.0, scenePos.x() - target->pos().x()), qMax(0.0, scenePos.y() - target->pos().y())),
+        text, {}, target->child);
 }
 
 void ReportDesigner::deleteSelection()
@@ -1044,7 +1060,8 @@ void ReportDesigner::deleteSelection()
     QList<ObjectRef> refs = selection();
     if (refs.isEmpty())
         return;
-    std::sort(refs.begin(), refs.end(), [](const ObjectRef &a, const ObjectRef &b) { return a.index > b.index; });
+    std::sort(refs.begin(), refs.end(),
+              [](const ObjectRef &a, const ObjectRef &b) { return a.index > b.index; });
     pushChange(QStringLiteral("删除"), [&](ReportTemplate &t) {
         for (const ObjectRef &r : refs)
             if (Band *b = bandOf(r, t))
@@ -1213,7 +1230,8 @@ void ReportDesigner::commitItemGeometry()
         for (const Move &m : moves)
             if (m.to->type != m.from.band || m.to->child != m.from.child)
                 removed.append(m.from);
-        std::sort(removed.begin(), removed.end(), [](const ObjectRef &a, const ObjectRef &b) { return a.index > b.index; });
+        std::sort(removed.begin(), removed.end(),
+                  [](const ObjectRef &a, const ObjectRef &b) { return a.index > b.index; });
         for (const ObjectRef &r : removed)
             bandOf(r, t)->objects.removeAt(r.index);
         for (const auto &[target, object] : transfers)
@@ -1265,8 +1283,10 @@ void ReportDesigner::updateProperties()
         m_propH->setValue(o->geometry.height());
         m_propFontSize->setValue(o->font.size);
         m_propBold->setChecked(o->font.bold);
-        m_propAlign->setCurrentIndex(o->alignment & Qt::AlignHCenter ? 1 : (o->alignment & Qt::AlignRight ? 2 : 0));
-        m_propVAlign->setCurrentIndex(o->alignment & Qt::AlignTop ? 0 : (o->alignment & Qt::AlignBottom ? 2 : 1));
+        m_propAlign->setCurrentIndex(
+            o->alignment & Qt::AlignHCenter ? 1 : (o->alignment & Qt::AlignRight ? 2 : 0));
+        m_propVAlign->setCurrentIndex(o->alignment & Qt::AlignTop ? 0
+                                                                  : (o->alignment & Qt::AlignBottom ? 2 : 1));
         m_propFamily->setCurrentText(o->font.family);
         m_propLineWidth->setValue(o->type == ObjectType::Text ? o->border.width : o->lineWidth);
         m_propBarcode->setCurrentText(o->barcodeType);

@@ -11,6 +11,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
+#include <QMenu>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -23,7 +24,6 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <QMenu>
 
 // One page drawn by the report painter at the preview's zoom.
 class PreviewPage : public QWidget {
@@ -36,7 +36,8 @@ public:
     {
         if (!page)
             return {100, 100};
-        return QSize(qCeil(page->size.width() * pixelsPerMm) + 2, qCeil(page->size.height() * pixelsPerMm) + 2);
+        return QSize(qCeil(page->size.width() * pixelsPerMm) + 2,
+                     qCeil(page->size.height() * pixelsPerMm) + 2);
     }
 
 protected:
@@ -69,8 +70,9 @@ ReportPreview::ReportPreview(Report &report, QWidget *parent) : QDialog(parent),
     };
     addButton(QStringLiteral("actPrint"), QStringLiteral("打印"), [this] { printReport(); });
     auto *exportMenu = new QMenu(this);
-    for (const auto &[kind, text] : {std::pair{"pdf", "PDF 文件"}, std::pair{"png", "PNG 图片"},
-                                     std::pair{"html", "HTML 网页"}, std::pair{"xlsx", "Excel 表格(.xlsx)"}}) {
+    for (const auto &[kind, text] :
+         {std::pair{"pdf", "PDF 文件"}, std::pair{"png", "PNG 图片"}, std::pair{"html", "HTML 网页"},
+          std::pair{"xlsx", "Excel 表格(.xlsx)"}}) {
         QAction *a = exportMenu->addAction(QString::fromUtf8(text));
         a->setObjectName(QStringLiteral("actExport") + QString::fromLatin1(kind));
         const QString k = QString::fromLatin1(kind);
@@ -86,8 +88,9 @@ ReportPreview::ReportPreview(Report &report, QWidget *parent) : QDialog(parent),
     toolbar->addSeparator();
     m_zoomBox = new QComboBox(this);
     m_zoomBox->setObjectName(QStringLiteral("cbbZoom"));
-    m_zoomBox->addItems({QStringLiteral("页宽"), QStringLiteral("整页"), QStringLiteral("50%"), QStringLiteral("75%"),
-                         QStringLiteral("100%"), QStringLiteral("150%"), QStringLiteral("200%")});
+    m_zoomBox->addItems({QStringLiteral("页宽"), QStringLiteral("整页"), QStringLiteral("50%"),
+                         QStringLiteral("75%"), QStringLiteral("100%"), QStringLiteral("150%"),
+                         QStringLiteral("200%")});
     connect(m_zoomBox, &QComboBox::currentIndexChanged, this, [this](int i) {
         if (i == 0)
             setZoom(Zoom::FitWidth);
@@ -236,7 +239,8 @@ bool ReportPreview::exportAs(const QString &kind)
         {QStringLiteral("png"), QStringLiteral("PNG 图片 (*.png)")},
         {QStringLiteral("html"), QStringLiteral("HTML 网页 (*.html)")},
         {QStringLiteral("xlsx"), QStringLiteral("Excel 表格 (*.xlsx)")}};
-    QString file = prompter().saveFileName(QStringLiteral("导出"), m_report.reportTemplate().name + QLatin1Char('.') + kind,
+    QString file = prompter().saveFileName(QStringLiteral("导出"),
+                                           m_report.reportTemplate().name + QLatin1Char('.') + kind,
                                            filters.value(kind));
     if (file.isEmpty())
         return false;
