@@ -784,7 +784,10 @@ bool bindNode(const ExprNode &n, const ExpressionScope &scope, QString *error)
             return false;
         }
         n.column = table ? table->columnIndex(n.name) : -1;
-        if (n.column < 0) {
+        // A row set handed over without any column (no lines, built from an
+        // empty list) cannot tell a wrong name from a right one: its fields
+        // read as empty.
+        if (n.column < 0 && table && table->columnCount() > 0) {
             *error = QStringLiteral("未知字段：%1").arg(fieldText(n));
             return false;
         }

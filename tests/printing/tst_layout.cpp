@@ -19,6 +19,7 @@ private Q_SLOTS:
     void variablesReplaceTemplateOnes();
     void wordWrapBreaksLines();
     void barcodeBars();
+    void detailWithoutColumns();
 };
 
 static ReportObject text(const QString &name, double x, double w, double h, const QString &t)
@@ -346,6 +347,24 @@ void TestLayout::barcodeBars()
         QVERIFY(item->rect.adjusted(-0.01, -0.01, 0.01, 0.01).contains(bar));
     // An empty value draws nothing rather than failing the report.
     QVERIFY(Barcode::bars(QStringLiteral("ean13"), QStringLiteral("not digits"), item->rect).isEmpty());
+}
+
+void TestLayout::detailWithoutColumns()
+{
+    // A note without lines handed over as an empty list: nothing tells the
+    // column names, and the form still prints with padded rows.
+    Report r;
+    r.setTemplate(form(PaddingMode::Fill, QStringLiteral("3"), 0));
+    fill(r, 0);
+    r.setDetail(QList<QVariantMap>{});
+    QString error;
+    QVERIFY2(r.prepare(&error), qPrintable(error));
+    QCOMPARE(items(r.prepared(), QStringLiteral("no")).size(), 3);
+    QCOMPARE(items(r.prepared(), QStringLiteral("sum")).at(0)->text, QStringLiteral("合计 0.00"));
+    // With columns known, a wrong name is still an error.
+    r.setDetail(DataTable({QStringLiteral("别的")}));
+    QVERIFY(!r.prepare(&error));
+    QVERIFY2(error.contains(QStringLiteral("未知字段：从表.\"商品名称\"")), qPrintable(error));
 }
 
 QTEST_MAIN(TestLayout)
