@@ -2,6 +2,7 @@
 #include "displayformat.h"
 #include "expression.h"
 
+#include <QStandardItemModel>
 #include <QtTest>
 
 // Expressions and display formats against a small note: a header row whose
@@ -20,6 +21,7 @@ private Q_SLOTS:
     void paddingRowBlanksDetail();
     void formats_data();
     void formats();
+    void dataTables();
 
 private:
     DataTable m_master;
@@ -333,6 +335,39 @@ void TestExpression::formats()
     QFETCH(QString, pattern);
     QFETCH(QString, expected);
     QCOMPARE(DisplayFormat::apply(ReportValue::fromVariant(value), pattern), expected);
+}
+
+void TestExpression::dataTables()
+{
+    // Rows as maps: the columns are the union of all keys, found in any case.
+    QVariantMap a;
+    a[QStringLiteral("BillCode")] = QStringLiteral("No.1");
+    QVariantMap b;
+    b[QStringLiteral("billcode")] = QStringLiteral("No.2");
+    b[QStringLiteral("YsMoney")] = 5;
+    const DataTable t = DataTable::fromMaps({a, b});
+    QCOMPARE(t.columns(), QStringList({QStringLiteral("BillCode"), QStringLiteral("YsMoney")}));
+    QCOMPARE(t.rowCount(), 2);
+    QCOMPARE(t.value(1, QStringLiteral("BILLCODE")).toString(), QStringLiteral("No.2"));
+    QVERIFY(!t.value(0, QStringLiteral("YsMoney")).isValid());
+    QVERIFY(!t.value(5, 0).isValid());
+    QCOMPARE(t.columnIndex(QStringLiteral("nope")), -1);
+
+    // A query model as PostgreSQL fills it: lower-case column names.
+    QStandardItemModel model(3, 2);
+    model.setHorizontalHeaderLabels({QStringLiteral("billcode"), QStringLiteral("ysmoney")});
+    for (int r = 0; r < 3; ++r) {
+        model.setData(model.index(r, 0), QStringLiteral("No.%1").arg(r + 1));
+        model.setData(model.index(r, 1), QStringLiteral("%1.5000").arg(r));
+    }
+    const DataTable all = DataTable::fromModel(model);
+    QCOMPARE(all.rowCount(), 3);
+    QCOMPARE(all.value(2, QStringLiteral("BillCode")).toString(), QStringLiteral("No.3"));
+    const DataTable current = DataTable::fromModelRow(model, 1);
+    QCOMPARE(current.rowCount(), 1);
+    QCOMPARE(current.value(0, QStringLiteral("YsMoney")).toString(), QStringLiteral("1.5000"));
+    QCOMPARE(DataTable::fromModelRow(model, 7).rowCount(), 0);
+    QCOMPARE(DataTable::fromModelRow(model, 7).columnCount(), 2);
 }
 
 QTEST_GUILESS_MAIN(TestExpression)
