@@ -260,8 +260,10 @@ public:
     }
 
 private:
+    static constexpr int MaxDepth = 100;
     const QList<Token> &m_t;
     int m_i = 0;
+    int m_depth = 0;
     QString m_error;
 
     const Token &peek() const { return m_t.at(m_i); }
@@ -449,7 +451,12 @@ private:
         case Token::Type::Symbol:
             if (t.text == QLatin1String("(") || t.text == QLatin1String("[")) {
                 ++m_i;
+                if (++m_depth > MaxDepth) {
+                    fail(QStringLiteral("括号嵌套太深"));
+                    return nullptr;
+                }
                 auto inner = parseOr();
+                --m_depth;
                 if (!inner || !expect(t.text == QLatin1String("(") ? ")" : "]"))
                     return nullptr;
                 return inner;

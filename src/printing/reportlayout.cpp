@@ -5,6 +5,8 @@
 
 namespace {
 
+constexpr int MaxPaddingRows = 10000;
+
 QString objectLabel(const ReportObject &o)
 {
     return o.name.isEmpty() ? o.text : o.name;
@@ -82,8 +84,10 @@ public:
             int total = rows;
             if (detail->padding != PaddingMode::None) {
                 EvalContext c = m_ctx;
-                const int target = int(
-                    Money::parse(detail->compiledPaddingRows.evaluate(c, QString())).units() / Money::Scale);
+                int target = int(Money::parse(detail->compiledPaddingRows.evaluate(c, QString())).units() /
+                                 Money::Scale);
+                // A runaway count (a typo such as 1000000) must not hang the program.
+                target = qMin(target, MaxPaddingRows);
                 if (target > 0) {
                     if (detail->padding == PaddingMode::Fill)
                         total = qMax(rows, target);

@@ -203,6 +203,9 @@ void TestExpression::errors_data()
                                       << "未知函数：Foo";
     QTest::newRow("user function argument count") << "SmallToBig(1, 2)"
                                                   << "参数个数不对";
+    QTest::newRow("nesting too deep")
+        << QString(500, QLatin1Char('(')) + QStringLiteral("1") + QString(500, QLatin1Char(')'))
+        << "括号嵌套太深";
     QTest::newRow("unknown dataset") << "其他表.\"x\""
                                      << "未知数据集：其他表";
 }

@@ -20,6 +20,7 @@ private Q_SLOTS:
     void wordWrapBreaksLines();
     void barcodeBars();
     void detailWithoutColumns();
+    void paddingIsCapped();
 };
 
 static ReportObject text(const QString &name, double x, double w, double h, const QString &t)
@@ -365,6 +366,16 @@ void TestLayout::detailWithoutColumns()
     r.setDetail(DataTable({QStringLiteral("别的")}));
     QVERIFY(!r.prepare(&error));
     QVERIFY2(error.contains(QStringLiteral("未知字段：从表.\"商品名称\"")), qPrintable(error));
+}
+
+void TestLayout::paddingIsCapped()
+{
+    Report r;
+    r.setTemplate(form(PaddingMode::Fill, QStringLiteral("[SumRow * 100000]"), 0));
+    fill(r, 2);
+    QString error;
+    QVERIFY2(r.prepare(&error), qPrintable(error));
+    QCOMPARE(items(r.prepared(), QStringLiteral("no")).size(), 10000);
 }
 
 QTEST_MAIN(TestLayout)
