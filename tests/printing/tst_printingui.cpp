@@ -17,8 +17,12 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMimeData>
+#include <QPrinter>
+#include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSpinBox>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTreeWidget>
 #include <QUndoStack>
@@ -31,6 +35,7 @@ private Q_SLOTS:
     void init();
     void previewNavigatesZoomsAndExports();
     void printWithoutChoiceOrPrinter();
+    void printerOffsetShiftsPrint();
     void designerEditsUndoesAndSaves();
     void designerDropsFieldsAndAligns();
     void designerRefusesBrokenExpression();
@@ -138,6 +143,53 @@ void TestPrintingUi::printWithoutChoiceOrPrinter()
     QString error;
     QVERIFY(!ReportPrinting::print(r.prepared(), QStringLiteral("Office"), {}, QStringLiteral("x"), &error));
     QCOMPARE(error, ReportPrinting::noPrinterMessage());
+}
+
+// Where pdftotext finds a word: top-left corner in points.
+static QPointF wordPosition(const QString &pdf, const QString &word)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+    if (!p.waitForFinished(20000))
+        return {};
+    const QString html = QString::fromUtf8(p.readAllStandardOutput());
+    static const QRegularExpression re(
+        QStringLiteral("<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\"[^>]*>([^<]*)</word>"));
+    auto it = re.globalMatch(html);
+    while (it.hasNext()) {
+        const auto m = it.next();
+        if (m.captured(3) == word)
+            return QPointF(m.captured(1).toDouble(), m.captured(2).toDouble());
+    }
+    return {-1, -1};
+}
+
+void TestPrintingUi::printerOffsetShiftsPrint()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        QSKIP("pdftotext is not installed");
+    Report r;
+    note(r, 3);
+    QString error;
+    QPointF at[2];
+    const QPointF offsets[2] = {QPointF(0, 0), QPointF(10, -2.5)};
+    for (int i = 0; i < 2; ++i) {
+        // A printer that writes PDF stands in for a real one.
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        const QString file = m_dir.filePath(QStringLiteral("printed%1.pdf").arg(i));
+        printer.setOutputFileName(file);
+        QVERIFY2(ReportPrinting::printOn(printer, r.prepared(), offsets[i], &error), qPrintable(error));
+        QVERIFY2(QFileInfo(file).size() > 0, qPrintable(file));
+        at[i] = wordPosition(file, QStringLiteral("单号：No.20261212-00001"));
+        QVERIFY(at[i].x() >= 0);
+    }
+    const double pt = 72 / 25.4;
+    QVERIFY2(qAbs(at[1].x() - at[0].x() - 10 * pt) < 0.5, qPrintable(QString::number(at[1].x() - at[0].x())));
+    QVERIFY2(qAbs(at[1].y() - at[0].y() + 2.5 * pt) < 0.5,
+             qPrintable(QString::number(at[1].y() - at[0].y())));
+    // Full page: margin, column and text padding measured from the paper edge.
+    QVERIFY2(qAbs(at[0].x() - (8 + 225 * 0.58 + 0.5) * pt) < 0.5, qPrintable(QString::number(at[0].x())));
 }
 
 void TestPrintingUi::designerEditsUndoesAndSaves()
