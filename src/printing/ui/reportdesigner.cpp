@@ -420,12 +420,10 @@ protected:
         QFont f = font();
         f.setPixelSize(9);
         p.setFont(f);
-        const QPoint offset =
-            m_o == Qt::Horizontal ? QPoint(m_view->x() - x(), 0) : QPoint(0, m_view->y() - y());
         const int length = m_o == Qt::Horizontal ? width() : height();
         for (int mm = -50; mm < 3000; ++mm) {
             const QPointF scene = m_o == Qt::Horizontal ? QPointF(origin + mm, 0) : QPointF(0, origin + mm);
-            const QPoint v = m_view->mapFromScene(scene) + m_view->viewport()->pos() + offset;
+            const QPoint v = mapFrom(window(), m_view->viewport()->mapTo(window(), m_view->mapFromScene(scene)));
             const int at = m_o == Qt::Horizontal ? v.x() : v.y();
             if (at < 0)
                 continue;
