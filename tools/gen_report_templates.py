@@ -119,7 +119,11 @@ def delivery_note(name, width, height, margins, size, company_size, title_size, 
     header_h = y + 1
     col_head = [text("hdr%d" % i, x, 0, w, row_h, c[0], fs, True, "center", border="lrtb")
                 for i, ((x, w), c) in enumerate(zip(cols, NOTE_COLUMNS))]
-    detail = [text("cell%d" % i, x, 0, w, row_h, c[1], fs, False, c[3], border="lrtb", fmt=c[4])
+    # Text columns wrap: a name longer than its cell is cut at the cell edge
+    # (only the lines that fit the row are printed) instead of running into
+    # the next column.
+    detail = [text("cell%d" % i, x, 0, w, row_h, c[1], fs, False, c[3], border="lrtb", fmt=c[4],
+                   wrap=c[4] is None and i > 0)
               for i, ((x, w), c) in enumerate(zip(cols, NOTE_COLUMNS))]
     qty_x = cols[5][0]
     footer = [
@@ -188,7 +192,8 @@ def list_report(name, title, columns, landscape=False):
     ]
     head = [text("hdr%d" % i, x, 0, w, 8, c[0], 9, True, "center", border="lrtb", fill="#eeeeee", wrap=True)
             for i, ((x, w), c) in enumerate(zip(xs, columns))]
-    detail = [text("cell%d" % i, x, 0, w, 6.5, '[从表."%s"]' % c[1], 9, False, c[3], border="lrtb", fmt=c[4])
+    detail = [text("cell%d" % i, x, 0, w, 6.5, '[从表."%s"]' % c[1], 9, False, c[3], border="lrtb", fmt=c[4],
+                   wrap=c[4] is None)
               for i, ((x, w), c) in enumerate(zip(xs, columns))]
     first_sum = next(i for i, c in enumerate(columns) if c[5])
     sums = [text("txtSumLabel", 0, 0, xs[first_sum][0], 7, "合计", 9, True, "center", border="lrtb")]

@@ -2,6 +2,7 @@
 #include "reportsamples.h"
 #include "shippedtemplates.h"
 #include "smalltobig.h"
+#include "textengine.h"
 
 #include <QProcess>
 #include <QStandardPaths>
@@ -22,6 +23,7 @@ private Q_SLOTS:
     void exports();
     void install();
     void contractVariablesByWindow();
+    void longNamesStayInTheirCells();
 
 private:
     QTemporaryDir m_dir;
@@ -370,6 +372,30 @@ void TestShippedTemplates::contractVariablesByWindow()
                                           QStringLiteral("mvEndDate/Movanta软件变量")}));
     QCOMPARE(seen.last(), QStringLiteral("CompanyAddress/企业信息"));
     QCOMPARE(r.variables().at(2).value.toText(), QStringLiteral("2026-12-01"));
+}
+
+void TestShippedTemplates::longNamesStayInTheirCells()
+{
+    Report r;
+    QString error;
+    QVERIFY(r.loadFromFile(shippedTemplatePath(QStringLiteral("送货单(241×93三等分)")), &error));
+    r.setMaster(ReportSamples::noteMaster());
+    DataTable lines = ReportSamples::noteLines(1);
+    const QString longName = QStringLiteral("超长商品名称") + QString(30, QChar(0x91CD));
+    QVariantList row;
+    for (const QString &c : lines.columns())
+        row << (c == QStringLiteral("商品名称") ? QVariant(longName) : lines.value(0, c));
+    lines.addRow(row);
+    r.setDetail(lines);
+    contractVariables(r, false);
+    QVERIFY2(r.prepare(&error), qPrintable(error));
+    const PreparedItem *cell = items(r.prepared(), QStringLiteral("cell2")).at(1);
+    QCOMPARE(cell->text, longName);
+    QCOMPARE(cell->lines.size(), 1);
+    QVERIFY(longName.startsWith(cell->lines.at(0).text));
+    QVERIFY(cell->lines.at(0).text.size() < longName.size());
+    TextMeasurer measure;
+    QVERIFY(measure.textWidth(cell->lines.at(0).text, cell->font) <= cell->rect.width());
 }
 
 QTEST_MAIN(TestShippedTemplates)
