@@ -111,6 +111,8 @@ def delivery_note(name, width, height, margins, size, company_size, title_size, 
         [("txtAddr", '送货地址：[主表."UnitAddr"]', None), ("txtDate", '日期：[主表."dDate"]', "yyyy-MM-dd")],
         [("txtContact", '联系人：[主表."UnitMan"]　电话：[主表."UnitPhone"]', None),
          ("txtMan", '经手人：[主表."SXMan"]', None)],
+        [("txtOrder", '订单号：[主表."DBillCode"]　结算方式：[主表."MoneyType"]', None),
+         ("txtPickup", '提货方式：[主表."ShType"]', None)],
     ]
     for left, right in rows:
         header.append(text(left[0], 0, y, half, gap, left[1], fs, fmt=left[2]))

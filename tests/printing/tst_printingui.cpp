@@ -214,8 +214,8 @@ void TestPrintingUi::designerEditsUndoesAndSaves()
     // Arrow keys nudge by the grid step.
     QTest::keyClick(&d, Qt::Key_Right);
     QCOMPARE(d.object(added)->geometry.left(), 4.5);
-    d.setBandHeight(BandType::Detail, 5.4);
-    QCOMPARE(d.designTemplate().band(BandType::Detail)->height, 5.4);
+    d.setBandHeight(BandType::Detail, 5.0);
+    QCOMPARE(d.designTemplate().band(BandType::Detail)->height, 5.0);
 
     QCOMPARE(undo->count(), 6);
     undo->undo(); // band height
@@ -239,13 +239,13 @@ void TestPrintingUi::designerEditsUndoesAndSaves()
     // The saved template loads again and previews with the new text.
     Report again;
     note(again, 3);
-    QCOMPARE(again.reportTemplate().band(BandType::Detail)->height, 5.4);
+    QCOMPARE(again.reportTemplate().band(BandType::Detail)->height, 5.0);
     bool found = false;
     for (const PreparedItem &item : again.prepared().pages.at(0).items)
         found = found || item.text == QStringLiteral("核对人：");
     QVERIFY(found);
     // The report that opened the designer has the saved template too.
-    QCOMPARE(r.reportTemplate().band(BandType::Detail)->height, 5.4);
+    QCOMPARE(r.reportTemplate().band(BandType::Detail)->height, 5.0);
 
     d.deleteSelection();
     QVERIFY(!d.object(added) || d.object(added)->text != QStringLiteral("核对人："));
