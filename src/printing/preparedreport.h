@@ -25,11 +25,11 @@ struct PreparedItem {
     QLineF line;  // Kind::Line
     QString text; // the whole text as evaluated, for exporters
     QList<PreparedTextLine> lines;
-    FontSpec font;
+    FontStyle font;
     Qt::Alignment alignment;
     QColor color = Qt::black;
     QColor fill;
-    BorderSpec border;
+    BorderStyle border;
     double lineWidth = 0.2;
     QImage image;
     bool keepAspect = true;

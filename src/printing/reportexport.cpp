@@ -26,7 +26,7 @@ QString cssColor(const QColor &c)
     return c.name(QColor::HexRgb);
 }
 
-QString borderCss(const BorderSpec &b)
+QString borderCss(const BorderStyle &b)
 {
     QString css;
     const QString side = QStringLiteral("%1 solid %2").arg(mm(b.width), cssColor(b.color));

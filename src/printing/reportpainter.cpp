@@ -37,8 +37,8 @@ QPen penOf(const QColor &color, double widthMm)
 }
 
 struct FontCache {
-    QList<std::pair<FontSpec, QFont>> fonts;
-    const FontSpec *current = nullptr;
+    QList<std::pair<FontStyle, QFont>> fonts;
+    const FontStyle *current = nullptr;
 };
 
 void paintText(QPainter &p, const PreparedItem &item, FontCache &cache)
@@ -47,11 +47,11 @@ void paintText(QPainter &p, const PreparedItem &item, FontCache &cache)
     if (item.fill.isValid())
         p.fillRect(r, item.fill);
     if (!item.lines.isEmpty()) {
-        const FontSpec &s = item.font;
+        const FontStyle &s = item.font;
         if (!cache.current || !(*cache.current == s)) {
             const QFont *font = nullptr;
-            for (const auto &[spec, f] : cache.fonts)
-                if (spec == s)
+            for (const auto &[style, f] : cache.fonts)
+                if (style == s)
                     font = &f;
             if (!font) {
                 cache.fonts.append({s, ReportFonts::font(s)});
@@ -64,7 +64,7 @@ void paintText(QPainter &p, const PreparedItem &item, FontCache &cache)
         for (const PreparedTextLine &line : item.lines)
             p.drawText(u(line.baseline), line.text);
     }
-    const BorderSpec &b = item.border;
+    const BorderStyle &b = item.border;
     if (b.any()) {
         p.setPen(penOf(b.color, b.width));
         if (b.left)
@@ -185,7 +185,7 @@ bool writePdf(const PreparedReport &report, const QString &fileName, QString *er
         if (!paintAll(writer, report, {}, error))
             return false;
     }
-    PdfUnicode::fixToUnicodeMaps(bytes, PdfUnicode::radicalMap(ReportFonts::font(FontSpec())));
+    PdfUnicode::fixToUnicodeMaps(bytes, PdfUnicode::radicalMap(ReportFonts::font(FontStyle())));
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
         if (error)

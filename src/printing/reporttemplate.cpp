@@ -66,7 +66,7 @@ QString colorName(const QColor &c)
     return c.isValid() ? c.name(c.alpha() == 255 ? QColor::HexRgb : QColor::HexArgb) : QString();
 }
 
-QJsonObject fontToJson(const FontSpec &f)
+QJsonObject fontToJson(const FontStyle &f)
 {
     QJsonObject o;
     if (!f.family.isEmpty())
@@ -81,9 +81,9 @@ QJsonObject fontToJson(const FontSpec &f)
     return o;
 }
 
-FontSpec fontFromJson(const QJsonObject &o)
+FontStyle fontFromJson(const QJsonObject &o)
 {
-    FontSpec f;
+    FontStyle f;
     f.family = o.value(QLatin1String("family")).toString();
     f.size = o.value(QLatin1String("size")).toDouble(10);
     f.bold = o.value(QLatin1String("bold")).toBool();

@@ -30,16 +30,16 @@ enum class PaddingMode {
     Multiple
 };
 
-struct FontSpec {
+struct FontStyle {
     QString family;   // empty: the engine's Chinese families
     double size = 10; // points
     bool bold = false;
     bool italic = false;
     bool underline = false;
-    friend bool operator==(const FontSpec &, const FontSpec &) = default;
+    friend bool operator==(const FontStyle &, const FontStyle &) = default;
 };
 
-struct BorderSpec {
+struct BorderStyle {
     bool left = false;
     bool top = false;
     bool right = false;
@@ -57,10 +57,10 @@ struct ReportObject {
     QRectF geometry; // mm inside the band; a line runs from topLeft to bottomRight
     // Text and bar code content, with [expression] blocks.
     QString text;
-    FontSpec font;
+    FontStyle font;
     Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter;
     bool wordWrap = false;
-    BorderSpec border;
+    BorderStyle border;
     QColor fill;              // invalid: transparent
     QColor color = Qt::black; // text, line and frame colour
     QString format;           // display format, see DisplayFormat

@@ -9,20 +9,20 @@ QStringList chineseFamilies()
     return {QStringLiteral("Noto Sans CJK SC"), QStringLiteral("WenQuanYi Micro Hei")};
 }
 
-QFont font(const FontSpec &spec)
+QFont font(const FontStyle &style)
 {
     QFont f;
     QStringList families = chineseFamilies();
-    if (!spec.family.isEmpty()) {
-        families.removeAll(spec.family);
-        families.prepend(spec.family);
+    if (!style.family.isEmpty()) {
+        families.removeAll(style.family);
+        families.prepend(style.family);
     }
     f.setFamilies(families);
     // Points to hundredths of a millimetre.
-    f.setPixelSize(qMax(1, qRound(spec.size * 25.4 / 72.0 * UnitsPerMm)));
-    f.setBold(spec.bold);
-    f.setItalic(spec.italic);
-    f.setUnderline(spec.underline);
+    f.setPixelSize(qMax(1, qRound(style.size * 25.4 / 72.0 * UnitsPerMm)));
+    f.setBold(style.bold);
+    f.setItalic(style.italic);
+    f.setUnderline(style.underline);
     f.setHintingPreference(QFont::PreferNoHinting);
     f.setKerning(false);
     // Plain cmap glyphs: shaping would pick alternate digit forms that have
@@ -33,34 +33,34 @@ QFont font(const FontSpec &spec)
 
 } // namespace ReportFonts
 
-TextMeasurer::Entry &TextMeasurer::entry(const FontSpec &spec)
+TextMeasurer::Entry &TextMeasurer::entry(const FontStyle &style)
 {
     for (const auto &[known, e] : m_cache)
-        if (known == spec)
+        if (known == style)
             return *e;
-    const QFont f = ReportFonts::font(spec);
+    const QFont f = ReportFonts::font(style);
     m_entries.push_back(std::make_unique<Entry>(Entry{f, QFontMetricsF(f)}));
-    m_cache.append({spec, m_entries.back().get()});
+    m_cache.append({style, m_entries.back().get()});
     return *m_entries.back();
 }
 
-double TextMeasurer::textWidth(const QString &text, const FontSpec &spec)
+double TextMeasurer::textWidth(const QString &text, const FontStyle &style)
 {
-    return entry(spec).metrics.horizontalAdvance(text) / ReportFonts::UnitsPerMm;
+    return entry(style).metrics.horizontalAdvance(text) / ReportFonts::UnitsPerMm;
 }
 
-double TextMeasurer::lineHeight(const FontSpec &spec)
+double TextMeasurer::lineHeight(const FontStyle &style)
 {
-    return entry(spec).metrics.height() / ReportFonts::UnitsPerMm;
+    return entry(style).metrics.height() / ReportFonts::UnitsPerMm;
 }
 
-QList<PreparedTextLine> TextMeasurer::layout(const QString &text, const FontSpec &spec, const QRectF &rect,
+QList<PreparedTextLine> TextMeasurer::layout(const QString &text, const FontStyle &style, const QRectF &rect,
                                              Qt::Alignment alignment, bool wordWrap)
 {
     QList<PreparedTextLine> out;
     if (text.isEmpty())
         return out;
-    Entry &e = entry(spec);
+    Entry &e = entry(style);
     const double unit = ReportFonts::UnitsPerMm;
     const double available = qMax(0.0, rect.width() - 2 * PaddingX);
     const double lineHeight = e.metrics.height() / unit;

@@ -17,7 +17,7 @@ constexpr double UnitsPerMm = 100.0;
 // The Chinese families tried after the template's own choice; a plain Qt
 // default could fall back to a Japanese face.
 QStringList chineseFamilies();
-QFont font(const FontSpec &spec);
+QFont font(const FontStyle &style);
 
 } // namespace ReportFonts
 
@@ -28,17 +28,17 @@ public:
 
     // Lines of text placed inside rect (mm on the page). Lines that would fall
     // below the rectangle are dropped, except the first.
-    QList<PreparedTextLine> layout(const QString &text, const FontSpec &spec, const QRectF &rect,
+    QList<PreparedTextLine> layout(const QString &text, const FontStyle &style, const QRectF &rect,
                                    Qt::Alignment alignment, bool wordWrap);
-    double textWidth(const QString &text, const FontSpec &spec); // mm
-    double lineHeight(const FontSpec &spec);                     // mm
+    double textWidth(const QString &text, const FontStyle &style); // mm
+    double lineHeight(const FontStyle &style);                     // mm
 
 private:
     struct Entry {
         QFont font;
         QFontMetricsF metrics;
     };
-    Entry &entry(const FontSpec &spec);
-    QList<std::pair<FontSpec, Entry *>> m_cache; // a template uses only a handful of fonts
+    Entry &entry(const FontStyle &style);
+    QList<std::pair<FontStyle, Entry *>> m_cache; // a template uses only a handful of fonts
     std::vector<std::unique_ptr<Entry>> m_entries;
 };

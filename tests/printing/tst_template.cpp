@@ -43,7 +43,7 @@ void TestTemplate::roundTrip()
     text.name = QStringLiteral("txtMoney");
     text.geometry = QRectF(150, 0, 25.5, 6.5);
     text.text = QStringLiteral("[从表.\"金额\"]");
-    text.font = FontSpec{QString(), 9, true, false, false};
+    text.font = FontStyle{QString(), 9, true, false, false};
     text.alignment = Qt::AlignRight | Qt::AlignVCenter;
     text.wordWrap = true;
     text.border.left = text.border.bottom = true;

@@ -423,7 +423,8 @@ protected:
         const int length = m_o == Qt::Horizontal ? width() : height();
         for (int mm = -50; mm < 3000; ++mm) {
             const QPointF scene = m_o == Qt::Horizontal ? QPointF(origin + mm, 0) : QPointF(0, origin + mm);
-            const QPoint v = mapFrom(window(), m_view->viewport()->mapTo(window(), m_view->mapFromScene(scene)));
+            const QPoint v =
+                mapFrom(window(), m_view->viewport()->mapTo(window(), m_view->mapFromScene(scene)));
             const int at = m_o == Qt::Horizontal ? v.x() : v.y();
             if (at < 0)
                 continue;
