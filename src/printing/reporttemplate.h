@@ -1,0 +1,135 @@
+#pragma once
+
+#include "expression.h"
+
+#include <QColor>
+#include <QJsonObject>
+#include <QList>
+#include <QRectF>
+#include <QString>
+
+// The template of one report, as kept in Reports/<name>.json. Every length is
+// in millimetres; positions of objects are relative to their band.
+
+enum class BandType {
+    ReportTitle,
+    PageHeader,
+    Master,
+    ColumnHeader,
+    Detail,
+    DetailFooter,
+    Summary,
+    PageFooter
+};
+
+enum class PaddingMode {
+    None,
+    // Pad with numbered empty rows up to the padding row count.
+    Fill,
+    // Pad up to the next multiple of the padding row count.
+    Multiple
+};
+
+struct FontStyle {
+    QString family;   // empty: the engine's Chinese families
+    double size = 10; // points
+    bool bold = false;
+    bool italic = false;
+    bool underline = false;
+    friend bool operator==(const FontStyle &, const FontStyle &) = default;
+};
+
+struct BorderStyle {
+    bool left = false;
+    bool top = false;
+    bool right = false;
+    bool bottom = false;
+    double width = 0.2; // mm
+    QColor color = Qt::black;
+    bool any() const { return left || top || right || bottom; }
+};
+
+enum class ObjectType { Text, Line, Rect, Image, Barcode };
+
+struct ReportObject {
+    ObjectType type = ObjectType::Text;
+    QString name;
+    QRectF geometry; // mm inside the band; a line runs from topLeft to bottomRight
+    // Text and bar code content, with [expression] blocks.
+    QString text;
+    FontStyle font;
+    Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter;
+    bool wordWrap = false;
+    BorderStyle border;
+    QColor fill;              // invalid: transparent
+    QColor color = Qt::black; // text, line and frame colour
+    QString format;           // display format, see DisplayFormat
+    double lineWidth = 0.2;   // lines and rectangles, mm
+    QByteArray imageData;     // PNG/JPEG bytes of an image object
+    bool keepAspect = true;
+    QString barcodeType = QStringLiteral("code128");
+
+    TextTemplate compiled; // filled by ReportTemplate::compile()
+};
+
+struct Band {
+    BandType type = BandType::Detail;
+    double height = 10;
+    // Printed only when this expression is true (empty: always).
+    QString condition;
+    QList<ReportObject> objects;
+    // Bands printed right after this one, each with its own condition.
+    QList<Band> children;
+    // Detail band only.
+    PaddingMode padding = PaddingMode::None;
+    QString paddingRows = QStringLiteral("[SumRow]");
+    int rowsPerPage = 0; // 0: as many as fit
+
+    Expression compiledCondition;
+    TextTemplate compiledPaddingRows;
+};
+
+struct ReportVariable {
+    QString name;
+    QString category;
+    QString expression; // evaluated once per run, e.g. 10 or '某某公司'
+};
+
+struct PageSetup {
+    double width = 210;
+    double height = 297;
+    double marginLeft = 10;
+    double marginTop = 10;
+    double marginRight = 10;
+    double marginBottom = 10;
+    bool landscape() const { return width > height; }
+};
+
+class ReportTemplate {
+public:
+    static constexpr int SchemaVersion = 1;
+
+    QString name;
+    PageSetup page;
+    QList<Band> bands; // in any order; the layout prints them by type
+    QList<ReportVariable> variables;
+    // Scanned paper form shown behind the design; never printed.
+    QByteArray backgroundImage;
+
+    bool load(const QString &fileName, const FunctionRegistry &functions, QString *error);
+    bool save(const QString &fileName, QString *error) const;
+    bool fromJson(const QJsonObject &json, const FunctionRegistry &functions, QString *error);
+    QJsonObject toJson() const;
+
+    // Parses every text, condition and padding count. The error names the
+    // object whose expression is broken or calls an unknown function.
+    bool compile(const FunctionRegistry &functions, QString *error);
+
+    const Band *band(BandType type) const;
+    Band *band(BandType type);
+    // Every object of every band (children included), for checks and tools.
+    QList<const ReportObject *> allObjects() const;
+
+    static QString bandTypeName(BandType type);
+    static bool bandTypeFromName(const QString &name, BandType *type);
+};

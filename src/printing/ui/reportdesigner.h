@@ -1,0 +1,145 @@
+#pragma once
+
+#include "reporttemplate.h"
+
+#include <QDialog>
+#include <QJsonObject>
+
+class QCheckBox;
+class QComboBox;
+class QDoubleSpinBox;
+class QGraphicsScene;
+class QGraphicsView;
+class QLabel;
+class QLineEdit;
+class QSpinBox;
+class QStackedWidget;
+class QTreeWidget;
+class QUndoStack;
+class Report;
+class DesignView;
+class BandItem;
+class ObjectItem;
+class Ruler;
+
+// Where an object sits in the template: its band (by type), the child band
+// (-1 for the band itself) and its index there.
+struct ObjectRef {
+    BandType band = BandType::Detail;
+    int child = -1;
+    int index = -1;
+    bool isValid() const { return index >= 0; }
+    friend bool operator==(const ObjectRef &, const ObjectRef &) = default;
+};
+
+// The template designer: bands laid out as on the first page, in
+// millimetres with rulers and a snapping grid; objects added from the
+// toolbox or by dragging a field, variable or function from the tree;
+// select, move, resize, nudge with the arrow keys, align and distribute; a
+// property panel; undo and redo; a scanned form as a background that never
+// prints; a live preview with sample data; saving back to the template file.
+class ReportDesigner : public QDialog {
+    Q_OBJECT
+public:
+    explicit ReportDesigner(Report &report, QWidget *parent = nullptr);
+    ~ReportDesigner() override;
+
+    const ReportTemplate &designTemplate() const { return m_template; }
+    QGraphicsScene *scene() const { return m_scene; }
+    QGraphicsView *view() const;
+    QUndoStack *undoStack() const { return m_undo; }
+    QTreeWidget *fieldTree() const { return m_tree; }
+
+    // Editing operations, each one step of undo.
+    ObjectRef addObject(ObjectType type, BandType band, const QPointF &posMm, const QString &text = {},
+                        const QByteArray &imageData = {}, int child = -1);
+    void addBand(BandType type);
+    void addChildBand(BandType parent);
+    void removeBand(BandType type);
+    void zoomBy(double factor);
+    void deleteSelection();
+    void nudgeSelection(double dxMm, double dyMm, bool resize = false);
+    enum class Align { Left, Right, Top, Bottom, HCenter };
+    void alignSelection(Align how);
+    void distributeSelection(Qt::Orientation orientation);
+    void setBandHeight(BandType band, double heightMm);
+    void setObjectGeometry(const ObjectRef &ref, const QRectF &geometry);
+    bool setObjectText(const ObjectRef &ref, const QString &text);
+    void setBackgroundImage(const QByteArray &imageData);
+    void setGrid(double stepMm, bool snap);
+    double snapped(double mm) const;
+
+    void select(const QList<ObjectRef> &refs);
+    QList<ObjectRef> selection() const;
+    const ReportObject *object(const ObjectRef &ref) const;
+
+    bool save();
+    bool savedOnce() const { return m_savedOnce; }
+    bool isModified() const;
+    // Lays the current design out with the report's data, or sample data
+    // where it has none. Shows the preview when show is true.
+    bool livePreview(bool show = true, int *pages = nullptr);
+
+    // Called by the items after a drag: writes their geometry back as one step.
+    void commitItemGeometry();
+    void commitBandHeight(BandType type, int child, double heightMm);
+    void dropText(const QPointF &scenePos, const QString &text);
+    double bandTop(BandType type) const;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void reject() override;
+
+private:
+    friend class SnapshotCommand;
+    void applySnapshot(const QJsonObject &json);
+    void pushChange(const QString &text, const std::function<void(ReportTemplate &)> &change);
+    void rebuildScene();
+    void buildTree();
+    void updateProperties();
+    void applyProperties();
+    Band *bandOf(const ObjectRef &ref, ReportTemplate &tpl) const;
+    BandType bandAt(double sceneY) const;
+
+    Report &m_report;
+    ReportTemplate m_template;
+    QJsonObject m_savedJson;
+    bool m_savedOnce = false;
+    bool m_rebuilding = false;
+    double m_grid = 1.0;
+    bool m_snap = true;
+    QGraphicsScene *m_scene = nullptr;
+    DesignView *m_view = nullptr;
+    Ruler *m_hRuler = nullptr;
+    Ruler *m_vRuler = nullptr;
+    QUndoStack *m_undo = nullptr;
+    QTreeWidget *m_tree = nullptr;
+    QList<BandItem *> m_bands;
+    QList<ObjectItem *> m_items;
+
+    // Property panel.
+    QLabel *m_propTitle = nullptr;
+    QLineEdit *m_propName = nullptr;
+    QLineEdit *m_propText = nullptr;
+    QDoubleSpinBox *m_propX = nullptr;
+    QDoubleSpinBox *m_propY = nullptr;
+    QDoubleSpinBox *m_propW = nullptr;
+    QDoubleSpinBox *m_propH = nullptr;
+    QDoubleSpinBox *m_propFontSize = nullptr;
+    QCheckBox *m_propBold = nullptr;
+    QComboBox *m_propAlign = nullptr;
+    QComboBox *m_propVAlign = nullptr;
+    QComboBox *m_propFamily = nullptr;
+    QDoubleSpinBox *m_propLineWidth = nullptr;
+    QComboBox *m_propBarcode = nullptr;
+    QCheckBox *m_propWrap = nullptr;
+    QComboBox *m_propBorder = nullptr;
+    QComboBox *m_propFormat = nullptr;
+    QDoubleSpinBox *m_bandHeight = nullptr;
+    QLineEdit *m_bandCondition = nullptr;
+    QComboBox *m_bandPadding = nullptr;
+    QLineEdit *m_bandPadRows = nullptr;
+    QSpinBox *m_bandRowsPerPage = nullptr;
+    QStackedWidget *m_propStack = nullptr;
+    BandType m_currentBand = BandType::Detail;
+};

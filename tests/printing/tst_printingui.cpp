@@ -1,0 +1,482 @@
+#include "prompter.h"
+#include "report.h"
+#include "reportactions.h"
+#include "reportdesigner.h"
+#include "reportpainter.h"
+#include "reportpreview.h"
+#include "reportprinter.h"
+#include "reportsamples.h"
+#include "shippedtemplates.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QGraphicsItem>
+#include <QGraphicsScene>
+#include <QGraphicsView>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMimeData>
+#include <QPrinter>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSpinBox>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+#include <QUndoStack>
+#include <QtTest>
+
+// The preview window, direct printing and the designer, driven offscreen.
+class TestPrintingUi : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void previewNavigatesZoomsAndExports();
+    void printWithoutChoiceOrPrinter();
+    void printerOffsetShiftsPrint();
+    void designerEditsUndoesAndSaves();
+    void designerDropsFieldsAndAligns();
+    void designerRefusesBrokenExpression();
+    void designerBackgroundNeverPrints();
+    void designerBandsAndFileVariables();
+    void designerMouseDragMovesAndResizes();
+    void designerPropertyPanel();
+
+private:
+    QTemporaryDir m_dir;
+    QString m_file;
+    void note(Report &r, int lines);
+};
+
+void TestPrintingUi::init()
+{
+    QVERIFY(m_dir.isValid());
+    // Each test starts from the shipped form; earlier tests save changes into it.
+    m_file = m_dir.filePath(QStringLiteral("送货单(241×93三等分).json"));
+    QFile::remove(m_file);
+    QString error;
+    QVERIFY(installShippedTemplates(m_dir.path(), &error));
+}
+
+void TestPrintingUi::note(Report &r, int lines)
+{
+    QString error;
+    QVERIFY2(r.loadFromFile(m_file, &error), qPrintable(error));
+    r.setMaster(ReportSamples::noteMaster());
+    r.setDetail(ReportSamples::noteLines(lines));
+    r.clearVariables();
+    r.addVariable(QStringLiteral("SumRow"), 10, QStringLiteral("用户变量"));
+    r.addVariable(QStringLiteral("RecordCount"), lines, QStringLiteral("用户变量"));
+    for (const QString &v :
+         {QStringLiteral("CompanyName"), QStringLiteral("CompanyPhone"), QStringLiteral("CompanyFax"),
+          QStringLiteral("CompanyMan"), QStringLiteral("CompanyEmail"), QStringLiteral("CompanyAddress")})
+        r.addVariable(v, QStringLiteral("宏达"), QStringLiteral("公司信息"));
+    r.registerSmallToBig();
+    QVERIFY2(r.prepare(&error), qPrintable(error));
+}
+
+void TestPrintingUi::previewNavigatesZoomsAndExports()
+{
+    Report r;
+    note(r, 12); // three forms of five rows
+    QCOMPARE(r.prepared().pageCount(), 3);
+    ReportPreview preview(r);
+    preview.resize(900, 600);
+    preview.show();
+    QCOMPARE(preview.pageCount(), 3);
+    auto *thumbs = preview.findChild<QListWidget *>(QStringLiteral("lsbThumbs"));
+    QCOMPARE(thumbs->count(), 3);
+    preview.findChild<QAction *>(QStringLiteral("actLast"))->trigger();
+    QCOMPARE(preview.currentPage(), 2);
+    preview.findChild<QAction *>(QStringLiteral("actPrior"))->trigger();
+    QCOMPARE(preview.currentPage(), 1);
+    preview.findChild<QAction *>(QStringLiteral("actNext"))->trigger();
+    preview.findChild<QAction *>(QStringLiteral("actNext"))->trigger(); // stays on the last page
+    QCOMPARE(preview.currentPage(), 2);
+    thumbs->setCurrentRow(0);
+    QCOMPARE(preview.currentPage(), 0);
+    QCOMPARE(preview.findChild<QSpinBox *>(QStringLiteral("edtPage"))->value(), 1);
+
+    auto *zoom = preview.findChild<QComboBox *>(QStringLiteral("cbbZoom"));
+    zoom->setCurrentText(QStringLiteral("200%"));
+    const double at200 = preview.scale();
+    zoom->setCurrentText(QStringLiteral("100%"));
+    QVERIFY(qAbs(at200 - 2 * preview.scale()) < 1e-9);
+    zoom->setCurrentText(QStringLiteral("整页"));
+    const double fitPage = preview.scale();
+    zoom->setCurrentText(QStringLiteral("页宽"));
+    QVERIFY(preview.scale() >= fitPage);
+    // Fitting the width uses the room of the page view: the page is wider than
+    // half of the window.
+    QVERIFY2(241 * preview.scale() > 450, qPrintable(QString::number(preview.scale())));
+
+    ScriptedPrompter prompter;
+    for (int i = 0; i < 4; ++i)
+        prompter.fileAnswers << m_dir.filePath(QStringLiteral("export"));
+    for (const QString &kind :
+         {QStringLiteral("pdf"), QStringLiteral("png"), QStringLiteral("html"), QStringLiteral("xlsx")}) {
+        QVERIFY(preview.exportAs(kind));
+        QVERIFY2(QFileInfo(m_dir.filePath(QStringLiteral("export.") + kind)).size() > 0, qPrintable(kind));
+    }
+    QVERIFY(QFile::exists(m_dir.filePath(QStringLiteral("export_3.png"))));
+    // Cancelling the file dialog writes nothing and says nothing.
+    QVERIFY(!preview.exportAs(QStringLiteral("pdf")));
+    QVERIFY(prompter.log().filter(QStringLiteral("错误提示")).isEmpty());
+}
+
+void TestPrintingUi::printWithoutChoiceOrPrinter()
+{
+    Report r;
+    note(r, 3);
+    ScriptedPrompter prompter;
+    QCOMPARE(ReportActions::print(r, QStringLiteral("   "), nullptr),
+             ReportActions::PrintResult::NoPrinterChosen);
+    QCOMPARE(prompter.log(), QStringList{QStringLiteral("系统警告|请选择打印机。")});
+    prompter.clear();
+    if (!ReportPrinting::installedPrinters().isEmpty())
+        QSKIP("this machine has printers; the no-printer path cannot be shown");
+    QCOMPARE(ReportActions::print(r, QStringLiteral("请选择打印机"), nullptr),
+             ReportActions::PrintResult::Failed);
+    QCOMPARE(prompter.log(), QStringList{QStringLiteral("错误提示|") + ReportPrinting::noPrinterMessage()});
+    QString error;
+    QVERIFY(!ReportPrinting::print(r.prepared(), QStringLiteral("Office"), {}, QStringLiteral("x"), &error));
+    QCOMPARE(error, ReportPrinting::noPrinterMessage());
+}
+
+// Where pdftotext finds a word: top-left corner in points.
+static QPointF wordPosition(const QString &pdf, const QString &word)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+    if (!p.waitForFinished(20000))
+        return {};
+    const QString html = QString::fromUtf8(p.readAllStandardOutput());
+    static const QRegularExpression re(
+        QStringLiteral("<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\"[^>]*>([^<]*)</word>"));
+    auto it = re.globalMatch(html);
+    while (it.hasNext()) {
+        const auto m = it.next();
+        if (m.captured(3) == word)
+            return QPointF(m.captured(1).toDouble(), m.captured(2).toDouble());
+    }
+    return {-1, -1};
+}
+
+void TestPrintingUi::printerOffsetShiftsPrint()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        QSKIP("pdftotext is not installed");
+    Report r;
+    note(r, 3);
+    QString error;
+    QPointF at[2];
+    const QPointF offsets[2] = {QPointF(0, 0), QPointF(10, -2.5)};
+    for (int i = 0; i < 2; ++i) {
+        // A printer that writes PDF stands in for a real one.
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        const QString file = m_dir.filePath(QStringLiteral("printed%1.pdf").arg(i));
+        printer.setOutputFileName(file);
+        QVERIFY2(ReportPrinting::printOn(printer, r.prepared(), offsets[i], &error), qPrintable(error));
+        QVERIFY2(QFileInfo(file).size() > 0, qPrintable(file));
+        at[i] = wordPosition(file, QStringLiteral("单号：No.20261212-00001"));
+        QVERIFY(at[i].x() >= 0);
+    }
+    const double pt = 72 / 25.4;
+    QVERIFY2(qAbs(at[1].x() - at[0].x() - 10 * pt) < 0.5, qPrintable(QString::number(at[1].x() - at[0].x())));
+    QVERIFY2(qAbs(at[1].y() - at[0].y() + 2.5 * pt) < 0.5,
+             qPrintable(QString::number(at[1].y() - at[0].y())));
+    // Full page: margin, column and text padding measured from the paper edge.
+    QVERIFY2(qAbs(at[0].x() - (8 + 225 * 0.58 + 0.5) * pt) < 0.5, qPrintable(QString::number(at[0].x())));
+}
+
+void TestPrintingUi::designerEditsUndoesAndSaves()
+{
+    Report r;
+    note(r, 3);
+    ReportDesigner d(r);
+    d.show();
+    QUndoStack *undo = d.undoStack();
+    const int detailObjects = d.designTemplate().band(BandType::Detail)->objects.size();
+
+    const ObjectRef added =
+        d.addObject(ObjectType::Text, BandType::Summary, QPointF(3.3, 1.2), QStringLiteral("核对人："));
+    QCOMPARE(d.selection(), QList<ObjectRef>{added});
+    QCOMPARE(d.object(added)->text, QStringLiteral("核对人："));
+    QCOMPARE(d.object(added)->geometry.topLeft(), QPointF(3, 1)); // snapped to the 1 mm grid
+    d.nudgeSelection(0.5, 0);
+    d.nudgeSelection(0, 1);
+    QCOMPARE(d.object(added)->geometry.topLeft(), QPointF(3.5, 2));
+    d.nudgeSelection(2, 0, true);
+    QCOMPARE(d.object(added)->geometry.width(), 32.0);
+    // Arrow keys nudge by the grid step.
+    QTest::keyClick(&d, Qt::Key_Right);
+    QCOMPARE(d.object(added)->geometry.left(), 4.5);
+    d.setBandHeight(BandType::Detail, 5.0);
+    QCOMPARE(d.designTemplate().band(BandType::Detail)->height, 5.0);
+
+    QCOMPARE(undo->count(), 6);
+    undo->undo(); // band height
+    undo->undo(); // key
+    QCOMPARE(d.designTemplate().band(BandType::Detail)->height, 5.2);
+    QCOMPARE(d.object(added)->geometry.left(), 3.5);
+    undo->redo();
+    QCOMPARE(d.object(added)->geometry.left(), 4.5);
+    undo->redo();
+    QCOMPARE(d.designTemplate().band(BandType::Detail)->objects.size(), detailObjects);
+
+    int pages = 0;
+    QVERIFY(d.livePreview(false, &pages));
+    QCOMPARE(pages, 1);
+
+    QVERIFY(d.isModified());
+    QVERIFY(d.save());
+    QVERIFY(!d.isModified());
+    QVERIFY(d.savedOnce());
+
+    // The saved template loads again and previews with the new text.
+    Report again;
+    note(again, 3);
+    QCOMPARE(again.reportTemplate().band(BandType::Detail)->height, 5.0);
+    bool found = false;
+    for (const PreparedItem &item : again.prepared().pages.at(0).items)
+        found = found || item.text == QStringLiteral("核对人：");
+    QVERIFY(found);
+    // The report that opened the designer has the saved template too.
+    QCOMPARE(r.reportTemplate().band(BandType::Detail)->height, 5.0);
+
+    d.deleteSelection();
+    QVERIFY(!d.object(added) || d.object(added)->text != QStringLiteral("核对人："));
+    undo->undo();
+    QCOMPARE(d.object(added)->text, QStringLiteral("核对人："));
+}
+
+void TestPrintingUi::designerDropsFieldsAndAligns()
+{
+    Report r;
+    note(r, 3);
+    ReportDesigner d(r);
+    d.show();
+
+    // The tree offers the fields of 主表 and 从表, the variables by category and the functions.
+    QTreeWidget *tree = d.fieldTree();
+    QStringList top;
+    for (int i = 0; i < tree->topLevelItemCount(); ++i)
+        top << tree->topLevelItem(i)->text(0);
+    QCOMPARE(top, QStringList({QStringLiteral("主表"), QStringLiteral("从表"), QStringLiteral("变量"),
+                               QStringLiteral("系统变量"), QStringLiteral("函数")}));
+    QVERIFY(!tree->findItems(QStringLiteral("BillCode"), Qt::MatchExactly | Qt::MatchRecursive).isEmpty());
+    QVERIFY(!tree->findItems(QStringLiteral("公司信息"), Qt::MatchExactly | Qt::MatchRecursive).isEmpty());
+    const auto billCode =
+        tree->findItems(QStringLiteral("BillCode"), Qt::MatchExactly | Qt::MatchRecursive).first();
+    QCOMPARE(billCode->data(0, Qt::UserRole).toString(), QStringLiteral("[主表.\"BillCode\"]"));
+
+    // Dragging from the tree carries the expression as text.
+    const QModelIndex index = tree->indexFromItem(billCode);
+    std::unique_ptr<QMimeData> mime(tree->model()->mimeData({index}));
+    QVERIFY(mime);
+    QCOMPARE(mime->text(), QStringLiteral("[主表.\"BillCode\"]"));
+
+    // Dropping into the summary band places a text object there.
+    const double summaryTop = d.bandTop(BandType::Summary);
+    const int before = d.designTemplate().band(BandType::Summary)->objects.size();
+    d.dropText(QPointF(d.designTemplate().page.marginLeft + 100, summaryTop + 1),
+               billCode->data(0, Qt::UserRole).toString());
+    const Band *summary = d.designTemplate().band(BandType::Summary);
+    QCOMPARE(summary->objects.size(), before + 1);
+    QCOMPARE(summary->objects.last().text, QStringLiteral("[主表.\"BillCode\"]"));
+    QCOMPARE(summary->objects.last().geometry.topLeft(), QPointF(100, 1));
+
+    // Align and distribute three cells of the detail band.
+    const QList<ObjectRef> cells = {ObjectRef{BandType::Detail, -1, 0}, ObjectRef{BandType::Detail, -1, 1},
+                                    ObjectRef{BandType::Detail, -1, 2}};
+    d.setObjectGeometry(cells.at(1), QRectF(40, 1, 10, 3));
+    d.setObjectGeometry(cells.at(2), QRectF(100, 0, 20, 3));
+    d.select(cells);
+    d.alignSelection(ReportDesigner::Align::Top);
+    QCOMPARE(d.object(cells.at(1))->geometry.top(), d.object(cells.at(0))->geometry.top());
+    d.distributeSelection(Qt::Horizontal);
+    const QRectF a = d.object(cells.at(0))->geometry;
+    const QRectF b = d.object(cells.at(1))->geometry;
+    const QRectF c = d.object(cells.at(2))->geometry;
+    QVERIFY(qAbs((b.left() - a.right()) - (c.left() - b.right())) < 1e-6);
+
+    // Dragging an object over another band moves it into that band.
+    const ObjectRef moved{BandType::Summary, -1, before};
+    d.select({moved});
+    QGraphicsItem *item = d.scene()->selectedItems().value(0);
+    QVERIFY(item);
+    const double footerTop = d.bandTop(BandType::DetailFooter);
+    item->setPos(
+        item->parentItem()->mapFromScene(QPointF(d.designTemplate().page.marginLeft + 20, footerTop + 2)));
+    d.commitItemGeometry();
+    QCOMPARE(d.designTemplate().band(BandType::Summary)->objects.size(), before);
+    const ReportObject &landed = d.designTemplate().band(BandType::DetailFooter)->objects.last();
+    QCOMPARE(landed.text, QStringLiteral("[主表.\"BillCode\"]"));
+    QCOMPARE(landed.geometry.topLeft(), QPointF(20, 2));
+    d.undoStack()->undo();
+    QCOMPARE(d.designTemplate().band(BandType::Summary)->objects.size(), before + 1);
+}
+
+void TestPrintingUi::designerRefusesBrokenExpression()
+{
+    Report r;
+    note(r, 3);
+    ReportDesigner d(r);
+    ScriptedPrompter prompter;
+    const ObjectRef ref{BandType::Summary, -1, 0};
+    const QString old = d.object(ref)->text;
+    QVERIFY(!d.setObjectText(ref, QStringLiteral("[SUM(从表.\"金额\"]")));
+    QCOMPARE(d.object(ref)->text, old);
+    QCOMPARE(prompter.entries.size(), 1);
+    QVERIFY2(prompter.entries.at(0).text.contains(QStringLiteral("对象“txtNote”")),
+             qPrintable(prompter.entries.at(0).text));
+    // A name the data does not have shows up in the live preview, naming the object.
+    QVERIFY(d.setObjectText(ref, QStringLiteral("[从表.\"没有\"]")));
+    QVERIFY(!d.livePreview(false));
+    QVERIFY2(prompter.entries.last().text.contains(QStringLiteral("对象“txtNote”：未知字段：从表.\"没有\"")),
+             qPrintable(prompter.entries.last().text));
+}
+
+void TestPrintingUi::designerBackgroundNeverPrints()
+{
+    Report r;
+    note(r, 3);
+    const int itemsBefore = r.prepared().pages.at(0).items.size();
+    ReportDesigner d(r);
+    QImage scan(200, 80, QImage::Format_RGB32);
+    scan.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    scan.save(&buffer, "PNG");
+    d.setBackgroundImage(png);
+    QVERIFY(d.save());
+    Report again;
+    note(again, 3);
+    QCOMPARE(again.reportTemplate().backgroundImage, png);
+    QCOMPARE(again.prepared().pages.at(0).items.size(), itemsBefore);
+    const QImage page = ReportPainter::renderPage(again.prepared().pages.at(0), 50);
+    int red = 0;
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x < page.width(); ++x)
+            if (page.pixelColor(x, y) == QColor(Qt::red))
+                ++red;
+    QCOMPARE(red, 0);
+}
+
+void TestPrintingUi::designerBandsAndFileVariables()
+{
+    Report r;
+    note(r, 3); // the contract replaces the template's variables
+    QVERIFY(r.reportTemplate().variables.isEmpty());
+    ReportDesigner d(r);
+    d.removeBand(BandType::Summary);
+    QVERIFY(!d.designTemplate().band(BandType::Summary));
+    d.addBand(BandType::Summary);
+    QCOMPARE(d.designTemplate().band(BandType::Summary)->height, 10.0);
+    QVERIFY(d.designTemplate().band(BandType::Summary)->objects.isEmpty());
+    d.undoStack()->undo();
+    d.undoStack()->undo();
+    QCOMPARE(d.designTemplate().band(BandType::Summary)->objects.size(), 5);
+
+    d.addChildBand(BandType::Detail);
+    const Band *detail = d.designTemplate().band(BandType::Detail);
+    QCOMPARE(detail->children.size(), 1);
+    d.dropText(
+        QPointF(d.designTemplate().page.marginLeft + 5, d.bandTop(BandType::Detail) + detail->height + 1),
+        QStringLiteral("[Line#]"));
+    QCOMPARE(d.designTemplate().band(BandType::Detail)->children.at(0).objects.size(), 1);
+    QCOMPARE(d.designTemplate().band(BandType::Detail)->children.at(0).objects.at(0).geometry.topLeft(),
+             QPointF(5, 1));
+    QVERIFY(d.save());
+
+    ReportTemplate saved;
+    QString error;
+    QVERIFY2(saved.load(m_file, r.functions(), &error), qPrintable(error));
+    QCOMPARE(saved.band(BandType::Detail)->children.size(), 1);
+    // The file keeps the variables it declared.
+    QVERIFY(!saved.variables.isEmpty());
+    QCOMPARE(saved.variables.first().name, QStringLiteral("SumRow"));
+}
+
+void TestPrintingUi::designerMouseDragMovesAndResizes()
+{
+    Report r;
+    note(r, 3);
+    ReportDesigner d(r);
+    d.resize(1300, 800);
+    d.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&d));
+    QGraphicsView *view = d.view();
+    const ObjectRef ref{BandType::Summary, -1, 1}; // "送货人："
+    const QRectF before = d.object(ref)->geometry;
+    const double summaryTop = d.bandTop(BandType::Summary);
+    const double left = d.designTemplate().page.marginLeft;
+    auto toView = [&](double xMm, double yMm) { return view->mapFromScene(QPointF(xMm, yMm)); };
+
+    // Click selects, a drag of 10 mm to the right moves it by 10 mm.
+    const QPoint start = toView(left + before.center().x(), summaryTop + before.center().y());
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, start);
+    QCOMPARE(d.selection(), QList<ObjectRef>{ref});
+    QTest::mousePress(view->viewport(), Qt::LeftButton, {}, start);
+    const QPoint end = toView(left + before.center().x() + 10, summaryTop + before.center().y());
+    for (int i = 1; i <= 5; ++i)
+        QTest::mouseMove(view->viewport(), start + (end - start) * i / 5);
+    QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, end);
+    QTRY_COMPARE(d.undoStack()->count(), 1);
+    // Lands on the 1 mm grid next to where it was dragged.
+    const double x = d.object(ref)->geometry.left();
+    QVERIFY2(qAbs(x - (before.left() + 10)) <= 0.5 && x == qRound(x), qPrintable(QString::number(x)));
+
+    // The handle at the bottom-right corner resizes.
+    const QRectF moved = d.object(ref)->geometry;
+    const QPoint corner = toView(left + moved.right() - 0.4, summaryTop + moved.bottom() - 0.4);
+    QTest::mousePress(view->viewport(), Qt::LeftButton, {}, corner);
+    const QPoint wider = toView(left + moved.right() + 6, summaryTop + moved.bottom() - 0.4);
+    for (int i = 1; i <= 5; ++i)
+        QTest::mouseMove(view->viewport(), corner + (wider - corner) * i / 5);
+    QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, wider);
+    QTRY_COMPARE(d.undoStack()->count(), 2);
+    QCOMPARE(d.object(ref)->geometry.left(), moved.left());
+    QVERIFY(qAbs(d.object(ref)->geometry.width() - (moved.width() + 6)) <= 1.0);
+}
+
+void TestPrintingUi::designerPropertyPanel()
+{
+    Report r;
+    note(r, 3);
+    ReportDesigner d(r);
+    d.show();
+    const ObjectRef ref{BandType::DetailFooter, -1, 5}; // amount in capitals
+    d.select({ref});
+    auto *text = d.findChild<QLineEdit *>(QStringLiteral("edtPropText"));
+    QCOMPARE(text->text(), QStringLiteral("金额大写：[SmallToBig(主表.\"YsMoney\")]"));
+    text->setText(QStringLiteral("大写金额：[SmallToBig(主表.\"BillMoney\")]"));
+    d.findChild<QDoubleSpinBox *>(QStringLiteral("edtPropX"))->setValue(2);
+    d.findChild<QComboBox *>(QStringLiteral("cbbPropFormat"))->setCurrentText(QStringLiteral("#,##0.00"));
+    QTest::mouseClick(d.findChild<QPushButton *>(QStringLiteral("btnApply")), Qt::LeftButton);
+    const ReportObject *o = d.object(ref);
+    QCOMPARE(o->text, QStringLiteral("大写金额：[SmallToBig(主表.\"BillMoney\")]"));
+    QCOMPARE(o->geometry.left(), 2.0);
+    QCOMPARE(o->format, QStringLiteral("#,##0.00"));
+    QCOMPARE(d.undoStack()->count(), 1);
+
+    // With nothing selected the panel edits the current band.
+    d.select({});
+    auto *height = d.findChild<QDoubleSpinBox *>(QStringLiteral("edtBandHeight"));
+    QCOMPARE(height->value(), d.designTemplate().band(BandType::DetailFooter)->height);
+    height->setValue(12);
+    d.findChild<QLineEdit *>(QStringLiteral("edtBandCondition"))
+        ->setText(QStringLiteral("[RecordCount] > 0"));
+    QTest::mouseClick(d.findChild<QPushButton *>(QStringLiteral("btnApply")), Qt::LeftButton);
+    QCOMPARE(d.designTemplate().band(BandType::DetailFooter)->height, 12.0);
+    QCOMPARE(d.designTemplate().band(BandType::DetailFooter)->condition, QStringLiteral("[RecordCount] > 0"));
+    int pages = 0;
+    QVERIFY(d.livePreview(false, &pages));
+}
+
+QTEST_MAIN(TestPrintingUi)
+#include "tst_printingui.moc"
