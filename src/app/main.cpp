@@ -6,6 +6,7 @@
 #include "inifile.h"
 #include "messageboxes.h"
 #include "serversetup.h"
+#include "shippedtemplates.h"
 #include "startup.h"
 #include "sysvar.h"
 #include "tdm.h"
@@ -160,6 +161,10 @@ int main(int argc, char **argv)
         app = std::make_unique<QApplication>(argc, argv);
     QCoreApplication::setApplicationName(AppTitle);
     QCoreApplication::setApplicationVersion(QStringLiteral(MVSALE_VERSION));
+    // A fresh installation also lays down the shipped print templates.
+    Installation::addInstallStep([](const QString &appPath, QString *error) {
+        return installShippedTemplates(appPath + QStringLiteral("Reports"), error);
+    });
 
     QCommandLineParser parser;
     parser.setApplicationDescription(AppTitle);

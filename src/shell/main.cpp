@@ -215,7 +215,7 @@ void TfrmMain::buildStatusBar()
     for (const auto &[width, text] : panels) {
         auto *label = new QLabel(text, bar);
         label->setObjectName(QStringLiteral("sbPanel%1").arg(n++));
-        label->setMinimumWidth(width);
+        label->setFixedWidth(width);
         bar->addWidget(label);
         m_panels << label;
     }
