@@ -12,7 +12,8 @@
 // message and answers from a script, so no data code ever shows a window.
 class Prompter {
 public:
-    enum class Kind { Info, Warning, Error, Tip, Question, Input, OpenFile, SaveFile, Folder };
+    // WarningIcon is the one box with an icon (the login's refusals).
+    enum class Kind { Info, Warning, WarningIcon, Error, Tip, Question, Input, OpenFile, SaveFile, Folder };
 
     virtual ~Prompter() = default;
     virtual void message(Kind kind, const QString &text, const QString &caption) = 0;

@@ -6,9 +6,10 @@
 #include <QLineEdit>
 #include <QMessageBox>
 
-void WidgetPrompter::message(Kind, const QString &text, const QString &caption)
+void WidgetPrompter::message(Kind kind, const QString &text, const QString &caption)
 {
-    QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::Ok, QApplication::activeWindow());
+    const QMessageBox::Icon icon = kind == Kind::WarningIcon ? QMessageBox::Warning : QMessageBox::NoIcon;
+    QMessageBox box(icon, caption, text, QMessageBox::Ok, QApplication::activeWindow());
     box.setWindowModality(Qt::ApplicationModal);
     box.exec();
 }

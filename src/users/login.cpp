@@ -200,7 +200,7 @@ bool TfrmLogin::CheckLogin(const QString &code, const QString &password, QString
 void TfrmLogin::refuse(const QString &text)
 {
     // The one place of the program with an icon on its boxes.
-    prompter().message(Prompter::Kind::Warning, text, QStringLiteral("提示"));
+    prompter().message(Prompter::Kind::WarningIcon, text, QStringLiteral("提示"));
 }
 
 void TfrmLogin::btnLoginClick()

@@ -147,7 +147,7 @@ void TestLogin::proposesTheLastOperator()
     if (!messages.isEmpty()) {
         login.btnLogin->click();
         QCOMPARE(m_prompter->log(), messages);
-        QCOMPARE(m_prompter->entries.first().kind, Prompter::Kind::Warning);
+        QCOMPARE(m_prompter->entries.first().kind, Prompter::Kind::WarningIcon);
         QVERIFY(!login.CanLogin());
     }
 }
@@ -217,7 +217,7 @@ void TestLogin::loginChecks()
         QCOMPARE(login.result(), int(QDialog::Accepted));
     } else {
         QCOMPARE(m_prompter->log(), QStringList{message});
-        QCOMPARE(m_prompter->entries.first().kind, Prompter::Kind::Warning);
+        QCOMPARE(m_prompter->entries.first().kind, Prompter::Kind::WarningIcon);
         QVERIFY(!login.CanLogin());
         QVERIFY(login.isVisible());
         QVERIFY(SysVar.UserCode.isEmpty());
