@@ -22,11 +22,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-namespace {
-const QColor Blue(0x2f, 0x80, 0xd0), Green(0x2e, 0x9e, 0x5b), Red(0xd0, 0x3a, 0x3a), Grey(0x6b, 0x72, 0x80),
-    Orange(0xe8, 0x8a, 0x1a), Teal(0x1f, 0x9e, 0xa8);
-}
-
 TfrmBaseBaseInfoManager::TfrmBaseBaseInfoManager(QWidget *parent) : TfrmBaseManager(parent)
 {
     m_layout = new QVBoxLayout(this);
@@ -34,31 +29,19 @@ TfrmBaseBaseInfoManager::TfrmBaseBaseInfoManager(QWidget *parent) : TfrmBaseMana
     m_layout->setSpacing(0);
 
     ttBar = makeToolBar(QStringLiteral("ttBar"));
-    btnAdd = addToolButton(ttBar, "btnAdd", QStringLiteral("    新增    "), QStringLiteral("新"), Green,
-                           QStringLiteral("打开新增记录窗体"));
-    btnMod = addToolButton(ttBar, "btnMod", QStringLiteral("修改"), QStringLiteral("改"), Blue,
-                           QStringLiteral("打开修改当前记录的窗体"));
-    btnDel = addToolButton(ttBar, "btnDel", QStringLiteral("删除"), QStringLiteral("删"), Red,
-                           QStringLiteral("删除记录选中的记录"));
-    btnView = addToolButton(ttBar, "btnView", QStringLiteral("查看"), QStringLiteral("查"), Teal,
-                            QStringLiteral("打开查看当前记录的窗体"));
-    btnRefresh = addToolButton(ttBar, "btnRefresh", QStringLiteral("刷新"), QStringLiteral("刷"), Teal,
-                               QStringLiteral("刷新当前数据列表"));
-    btnExcel = addToolButton(ttBar, "btnExcel", QStringLiteral("导出"), QStringLiteral("导"), Green,
-                             QStringLiteral("把当前数据列表中的所有记录导出到EXCEL文件"));
-    btnPrint = addToolButton(ttBar, "btnPrint", QStringLiteral("打印"), QStringLiteral("印"), Orange,
-                             QStringLiteral("打印当前数据列表中的所有记录"));
-    btnClose = addToolButton(ttBar, "btnClose", QStringLiteral("退出"), QStringLiteral("退"), Grey,
-                             QStringLiteral("退出当前窗体"));
-    btnFirst = addToolButton(ttBar, "btnFirst", QStringLiteral("首笔"), QStringLiteral("首"), Grey,
-                             QStringLiteral("定位到第一条记录"));
-    btnUp = addToolButton(ttBar, "btnUp", QStringLiteral("上笔"), QStringLiteral("上"), Grey,
-                          QStringLiteral("当前记录的上一条记录"));
-    btnNext = addToolButton(ttBar, "btnNext", QStringLiteral("下笔"), QStringLiteral("下"), Grey,
-                            QStringLiteral("当前记录的下一条记录"));
-    btnLast = addToolButton(ttBar, "btnLast", QStringLiteral("尾笔"), QStringLiteral("尾"), Grey,
-                            QStringLiteral("定位到最后一条记录"));
-    btnSet = addToolButton(ttBar, "btnSet", QStringLiteral("设置"), QStringLiteral("设"), Grey, QString());
+    btnAdd = addToolButton(ttBar, "btnAdd", QStringLiteral("    新增    "));
+    btnMod = addToolButton(ttBar, "btnMod", QStringLiteral("修改"));
+    btnDel = addToolButton(ttBar, "btnDel", QStringLiteral("删除"));
+    btnView = addToolButton(ttBar, "btnView", QStringLiteral("查看"));
+    btnRefresh = addToolButton(ttBar, "btnRefresh", QStringLiteral("刷新"));
+    btnExcel = addToolButton(ttBar, "btnExcel", QStringLiteral("导出"));
+    btnPrint = addToolButton(ttBar, "btnPrint", QStringLiteral("打印"));
+    btnClose = addToolButton(ttBar, "btnClose", QStringLiteral("退出"));
+    btnFirst = addToolButton(ttBar, "btnFirst", QStringLiteral("首笔"));
+    btnUp = addToolButton(ttBar, "btnUp", QStringLiteral("上笔"));
+    btnNext = addToolButton(ttBar, "btnNext", QStringLiteral("下笔"));
+    btnLast = addToolButton(ttBar, "btnLast", QStringLiteral("尾笔"));
+    btnSet = addToolButton(ttBar, "btnSet", QStringLiteral("设置"));
     btnView->hide();
     btnPrint->hide();
     btnPrint->setEnabled(false);
@@ -107,10 +90,10 @@ TfrmBaseBaseInfoManager::TfrmBaseBaseInfoManager(QWidget *parent) : TfrmBaseMana
     });
     connect(btnPrint, &QToolButton::clicked, this, [this] { PrintRecord(); });
     connect(btnClose, &QToolButton::clicked, this, &QWidget::close);
-    connect(btnFirst, &QToolButton::clicked, this, [this] { navigate(-2); });
-    connect(btnUp, &QToolButton::clicked, this, [this] { navigate(-1); });
-    connect(btnNext, &QToolButton::clicked, this, [this] { navigate(1); });
-    connect(btnLast, &QToolButton::clicked, this, [this] { navigate(2); });
+    connect(btnFirst, &QToolButton::clicked, this, [this] { navigate(dbGrid, NavFirst); });
+    connect(btnUp, &QToolButton::clicked, this, [this] { navigate(dbGrid, NavPrior); });
+    connect(btnNext, &QToolButton::clicked, this, [this] { navigate(dbGrid, NavNext); });
+    connect(btnLast, &QToolButton::clicked, this, [this] { navigate(dbGrid, NavLast); });
     connect(btnSet, &QToolButton::clicked, this, [this] {
         TfrmSetCol chooser(this);
         chooser.ShowMe(dbGrid);
@@ -126,25 +109,6 @@ TfrmBaseBaseInfoManager::~TfrmBaseBaseInfoManager()
     // The list's data set belongs to the data module and outlives the page.
     if (DataSet *ds = dbGrid->dataSet())
         ds->close();
-}
-
-void TfrmBaseBaseInfoManager::navigate(int step)
-{
-    DataSet *ds = dbGrid->dataSet();
-    if (!ds || !ds->isOpen() || ds->isEmpty())
-        return;
-    // The grid may be sorted by a title click: move through the rows as shown.
-    const int shown = dbGrid->rowOfSourceRow(ds->currentRow());
-    const int last = dbGrid->rowCount() - 1;
-    int target = shown;
-    if (step == -2)
-        target = 0;
-    else if (step == 2)
-        target = last;
-    else
-        target = qBound(0, shown + step, last);
-    if (target != shown)
-        dbGrid->setCurrentSourceRow(dbGrid->sourceRow(target));
 }
 
 bool TfrmBaseBaseInfoManager::refreshDataSet(DataSet *dataSet, const SqlFilter &filter, const QString &codeColumn)

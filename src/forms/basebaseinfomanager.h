@@ -47,7 +47,6 @@ protected:
 
 private:
     QVBoxLayout *m_layout;
-    void navigate(int step);
 };
 
 // The master-data list with its search bar.

@@ -24,11 +24,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-namespace {
-const QColor Blue(0x2f, 0x80, 0xd0), Green(0x2e, 0x9e, 0x5b), Red(0xd0, 0x3a, 0x3a), Grey(0x6b, 0x72, 0x80),
-    Orange(0xe8, 0x8a, 0x1a), Teal(0x1f, 0x9e, 0xa8), Purple(0x7a, 0x4f, 0xc0);
-}
-
 TfrmBaseDataManager::TfrmBaseDataManager(QWidget *parent) : TfrmBaseManager(parent)
 {
     m_layout = new QVBoxLayout(this);
@@ -36,35 +31,21 @@ TfrmBaseDataManager::TfrmBaseDataManager(QWidget *parent) : TfrmBaseManager(pare
     m_layout->setSpacing(0);
 
     ttBar = makeToolBar(QStringLiteral("ttBar"));
-    btnAdd = addToolButton(ttBar, "btnAdd", QStringLiteral("  新开单  "), QStringLiteral("新"), Green,
-                           QStringLiteral("打开新增记录窗体"));
-    btnMod = addToolButton(ttBar, "btnMod", QStringLiteral("修改"), QStringLiteral("改"), Blue,
-                           QStringLiteral("打开修改当前记录的窗体"));
-    btnDel = addToolButton(ttBar, "btnDel", QStringLiteral("删除"), QStringLiteral("删"), Red,
-                           QStringLiteral("删除记录选中的记录"));
-    btnView = addToolButton(ttBar, "btnView", QStringLiteral("查看"), QStringLiteral("查"), Teal,
-                            QStringLiteral("打开查看当前记录的窗体"));
-    btnRefresh = addToolButton(ttBar, "btnRefresh", QStringLiteral("刷新"), QStringLiteral("刷"), Teal,
-                               QStringLiteral("刷新当前数据列表"));
-    btnExcel = addToolButton(ttBar, "btnExcel", QStringLiteral("导出"), QStringLiteral("导"), Green,
-                             QStringLiteral("把当前数据列表中的所有记录导出到EXCEL文件"));
-    btnPrint = addToolButton(ttBar, "btnPrint", QStringLiteral("打印"), QStringLiteral("印"), Orange,
-                             QStringLiteral("打印当前数据列表中的所有记录"));
-    btnSh = addToolButton(ttBar, "btnSh", QStringLiteral("审核"), QStringLiteral("审"), Purple,
-                          QStringLiteral("过帐(审核)当前记录"));
-    btnNoSh = addToolButton(ttBar, "btnNoSh", QStringLiteral("去审"), QStringLiteral("去"), Purple,
-                            QStringLiteral("出帐(去审)当前记录"));
-    btnClose = addToolButton(ttBar, "btnClose", QStringLiteral("退出"), QStringLiteral("退"), Grey,
-                             QStringLiteral("退出当前窗体"));
-    btnSet = addToolButton(ttBar, "btnSet", QStringLiteral("设置"), QStringLiteral("设"), Grey, QString());
-    btnFirst = addToolButton(ttBar, "btnFirst", QStringLiteral("首笔"), QStringLiteral("首"), Grey,
-                             QStringLiteral("定位到第一条记录"));
-    btnUp = addToolButton(ttBar, "btnUp", QStringLiteral("上笔"), QStringLiteral("上"), Grey,
-                          QStringLiteral("当前记录的上一条记录"));
-    btnNext = addToolButton(ttBar, "btnNext", QStringLiteral("下笔"), QStringLiteral("下"), Grey,
-                            QStringLiteral("当前记录的下一条记录"));
-    btnLast = addToolButton(ttBar, "btnLast", QStringLiteral("尾笔"), QStringLiteral("尾"), Grey,
-                            QStringLiteral("定位到最后一条记录"));
+    btnAdd = addToolButton(ttBar, "btnAdd", QStringLiteral("  新开单  "));
+    btnMod = addToolButton(ttBar, "btnMod", QStringLiteral("修改"));
+    btnDel = addToolButton(ttBar, "btnDel", QStringLiteral("删除"));
+    btnView = addToolButton(ttBar, "btnView", QStringLiteral("查看"));
+    btnRefresh = addToolButton(ttBar, "btnRefresh", QStringLiteral("刷新"));
+    btnExcel = addToolButton(ttBar, "btnExcel", QStringLiteral("导出"));
+    btnPrint = addToolButton(ttBar, "btnPrint", QStringLiteral("打印"));
+    btnSh = addToolButton(ttBar, "btnSh", QStringLiteral("审核"));
+    btnNoSh = addToolButton(ttBar, "btnNoSh", QStringLiteral("去审"));
+    btnClose = addToolButton(ttBar, "btnClose", QStringLiteral("退出"));
+    btnSet = addToolButton(ttBar, "btnSet", QStringLiteral("设置"));
+    btnFirst = addToolButton(ttBar, "btnFirst", QStringLiteral("首笔"));
+    btnUp = addToolButton(ttBar, "btnUp", QStringLiteral("上笔"));
+    btnNext = addToolButton(ttBar, "btnNext", QStringLiteral("下笔"));
+    btnLast = addToolButton(ttBar, "btnLast", QStringLiteral("尾笔"));
     for (QToolButton *b : {btnFirst, btnUp, btnNext, btnLast})
         b->hide();
     m_layout->addWidget(ttBar);
@@ -122,10 +103,10 @@ TfrmBaseDataManager::TfrmBaseDataManager(QWidget *parent) : TfrmBaseManager(pare
     connect(btnSh, &QToolButton::clicked, this, [this] { ConfirRecord(); });
     connect(btnNoSh, &QToolButton::clicked, this, [this] { CancelRecord(); });
     connect(btnClose, &QToolButton::clicked, this, &QWidget::close);
-    connect(btnFirst, &QToolButton::clicked, this, [this] { navigate(-2); });
-    connect(btnUp, &QToolButton::clicked, this, [this] { navigate(-1); });
-    connect(btnNext, &QToolButton::clicked, this, [this] { navigate(1); });
-    connect(btnLast, &QToolButton::clicked, this, [this] { navigate(2); });
+    connect(btnFirst, &QToolButton::clicked, this, [this] { navigate(DBGridMain, NavFirst); });
+    connect(btnUp, &QToolButton::clicked, this, [this] { navigate(DBGridMain, NavPrior); });
+    connect(btnNext, &QToolButton::clicked, this, [this] { navigate(DBGridMain, NavNext); });
+    connect(btnLast, &QToolButton::clicked, this, [this] { navigate(DBGridMain, NavLast); });
     connect(btnSet, &QToolButton::clicked, this, [this] {
         TfrmSetCol chooser(this);
         chooser.ShowMe(DBGridMain);
@@ -134,24 +115,6 @@ TfrmBaseDataManager::TfrmBaseDataManager(QWidget *parent) : TfrmBaseManager(pare
         if (btnView->isEnabled())
             ViewRecord();
     });
-}
-
-void TfrmBaseDataManager::navigate(int step)
-{
-    DataSet *ds = DBGridMain->dataSet();
-    if (!ds || !ds->isOpen() || ds->isEmpty())
-        return;
-    const int shown = DBGridMain->rowOfSourceRow(ds->currentRow());
-    const int last = DBGridMain->rowCount() - 1;
-    int target = shown;
-    if (step == -2)
-        target = 0;
-    else if (step == 2)
-        target = last;
-    else
-        target = qBound(0, shown + step, last);
-    if (target != shown)
-        DBGridMain->setCurrentSourceRow(DBGridMain->sourceRow(target));
 }
 
 TfrmBaseDataLeftManager::TfrmBaseDataLeftManager(QWidget *parent) : TfrmBaseDataManager(parent)

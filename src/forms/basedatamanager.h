@@ -50,8 +50,6 @@ protected:
     // search pages.
     QVBoxLayout *m_layout;
 
-private:
-    void navigate(int step);
 };
 
 // The document list with the period lists, the field search and the

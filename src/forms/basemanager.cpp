@@ -2,6 +2,7 @@
 
 #include "dbgrid.h"
 #include "excelexport.h"
+#include "dataset.h"
 #include "gridlayout.h"
 #include "rights.h"
 #include "tileicon.h"
@@ -9,6 +10,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QMenu>
 #include <QToolButton>
 
@@ -78,9 +80,67 @@ QWidget *TfrmBaseManager::makeToolBar(const QString &name)
     return bar;
 }
 
-QToolButton *TfrmBaseManager::addToolButton(QWidget *bar, const char *name, const QString &caption,
-                                            const QString &glyph, const QColor &colour, const QString &hint)
+namespace {
+
+struct ButtonLook {
+    QString glyph;
+    QColor colour;
+    QString hint;
+};
+
+// Picture and hint of every toolbar button the list pages share.
+ButtonLook lookOf(const QString &name)
 {
+    const QColor blue(0x2f, 0x80, 0xd0), green(0x2e, 0x9e, 0x5b), red(0xd0, 0x3a, 0x3a), grey(0x6b, 0x72, 0x80),
+        orange(0xe8, 0x8a, 0x1a), teal(0x1f, 0x9e, 0xa8), purple(0x7a, 0x4f, 0xc0);
+    static const QHash<QString, ButtonLook> looks = {
+        {QStringLiteral("btnAdd"), {QStringLiteral("新"), green, QStringLiteral("打开新增记录窗体")}},
+        {QStringLiteral("btnMod"), {QStringLiteral("改"), blue, QStringLiteral("打开修改当前记录的窗体")}},
+        {QStringLiteral("btnDel"), {QStringLiteral("删"), red, QStringLiteral("删除记录选中的记录")}},
+        {QStringLiteral("btnView"), {QStringLiteral("查"), teal, QStringLiteral("打开查看当前记录的窗体")}},
+        {QStringLiteral("btnRefresh"), {QStringLiteral("刷"), teal, QStringLiteral("刷新当前数据列表")}},
+        {QStringLiteral("btnExcel"),
+         {QStringLiteral("导"), green, QStringLiteral("把当前数据列表中的所有记录导出到EXCEL文件")}},
+        {QStringLiteral("btnPrint"), {QStringLiteral("印"), orange, QStringLiteral("打印当前数据列表中的所有记录")}},
+        {QStringLiteral("btnSh"), {QStringLiteral("审"), purple, QStringLiteral("过帐(审核)当前记录")}},
+        {QStringLiteral("btnNoSh"), {QStringLiteral("去"), purple, QStringLiteral("出帐(去审)当前记录")}},
+        {QStringLiteral("btnClose"), {QStringLiteral("退"), grey, QStringLiteral("退出当前窗体")}},
+        {QStringLiteral("btnSet"), {QStringLiteral("设"), grey, QString()}},
+        {QStringLiteral("btnFirst"), {QStringLiteral("首"), grey, QStringLiteral("定位到第一条记录")}},
+        {QStringLiteral("btnUp"), {QStringLiteral("上"), grey, QStringLiteral("当前记录的上一条记录")}},
+        {QStringLiteral("btnNext"), {QStringLiteral("下"), grey, QStringLiteral("当前记录的下一条记录")}},
+        {QStringLiteral("btnLast"), {QStringLiteral("尾"), grey, QStringLiteral("定位到最后一条记录")}},
+    };
+    return looks.value(name, ButtonLook{name.mid(3, 1), grey, QString()});
+}
+
+} // namespace
+
+void TfrmBaseManager::navigate(DBGrid *grid, int step)
+{
+    DataSet *ds = grid->dataSet();
+    if (!ds || !ds->isOpen() || ds->isEmpty())
+        return;
+    // The grid may be sorted by a title click: move through the rows as shown.
+    const int shown = grid->rowOfSourceRow(ds->currentRow());
+    const int last = grid->rowCount() - 1;
+    int target = shown;
+    if (step == NavFirst)
+        target = 0;
+    else if (step == NavLast)
+        target = last;
+    else
+        target = qBound(0, shown + step, last);
+    if (target != shown)
+        grid->setCurrentSourceRow(grid->sourceRow(target));
+}
+
+QToolButton *TfrmBaseManager::addToolButton(QWidget *bar, const char *name, const QString &caption)
+{
+    const ButtonLook look = lookOf(QString::fromLatin1(name));
+    const QString &glyph = look.glyph;
+    const QColor &colour = look.colour;
+    const QString &hint = look.hint;
     auto *button = new QToolButton(bar);
     button->setObjectName(QString::fromLatin1(name));
     button->setText(caption);

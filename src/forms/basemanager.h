@@ -46,8 +46,12 @@ protected:
 
     // A toolbar of 55 × 44 buttons with captions under pictures.
     QWidget *makeToolBar(const QString &name);
-    QToolButton *addToolButton(QWidget *bar, const char *name, const QString &caption, const QString &glyph,
-                               const QColor &colour, const QString &hint);
+    // Picture and hint come with the button's name.
+    QToolButton *addToolButton(QWidget *bar, const char *name, const QString &caption);
+    // Moves the grid's data set to the first/previous/next/last row as the
+    // grid shows them.
+    enum { NavFirst = -2, NavPrior = -1, NavNext = 1, NavLast = 2 };
+    static void navigate(DBGrid *grid, int step);
     // A popup item that runs its toolbar button's operation, and works as a
     // shortcut on the whole page; it acts only while the button is enabled
     // (and, when asked, visible).
