@@ -5,6 +5,7 @@
 #include "base64.h"
 #include "inifile.h"
 #include "messageboxes.h"
+#include "noteprint.h"
 #include "serversetup.h"
 #include "shippedtemplates.h"
 #include "startup.h"
@@ -14,6 +15,7 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QGuiApplication>
 
 #include <cstdio>
 #include <memory>
@@ -145,20 +147,56 @@ int ServerInit(const QString &appPath, const QString &setName)
     return 0;
 }
 
+// Writes one delivery note of the current account set as a PDF file.
+int PrintNote(const QString &appPath, const QString &billCode, const QString &templateName, const QString &pdfFile)
+{
+    if (pdfFile.trimmed().isEmpty()) {
+        printErr(QStringLiteral("--print-note 需要 --pdf 文件名。"));
+        return 2;
+    }
+    Formats::applyDisplayFormats();
+    SysVar.AppPath = appPath;
+    if (!Installation::isInstalled(appPath)) {
+        printErr(QStringLiteral("程序目录中没有账套：") + appPath);
+        return 1;
+    }
+    ReadEditionSwitches();
+    SysVar.DBName = Installation::DefaultSetName;
+    Tdm data;
+    dm = &data;
+    if (!data.DataModuleCreate())
+        return 1;
+    QString error;
+    const bool ok = NotePrint::writePdf(billCode, templateName, pdfFile, &error);
+    dm = nullptr;
+    if (!ok) {
+        printErr(error);
+        return 1;
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     // Command-line jobs run without a window.
     const bool batch = hasArg(argc, argv, "--setup") || hasArg(argc, argv, "--seed-demo")
-                       || hasArg(argc, argv, "--server-init")
+                       || hasArg(argc, argv, "--server-init") || hasArg(argc, argv, "--print-note")
                        || hasArg(argc, argv, "--version")
                        || hasArg(argc, argv, "--help") || hasArg(argc, argv, "-h");
     std::unique_ptr<QCoreApplication> app;
-    if (batch)
+    if (hasArg(argc, argv, "--print-note")) {
+        // Printing lays text out with fonts, which needs the GUI side of Qt,
+        // but never a screen.
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        app = std::make_unique<QGuiApplication>(argc, argv);
+    } else if (batch) {
         app = std::make_unique<QCoreApplication>(argc, argv);
-    else
+    } else {
         app = std::make_unique<QApplication>(argc, argv);
+    }
     QCoreApplication::setApplicationName(AppTitle);
     QCoreApplication::setApplicationVersion(QStringLiteral(MVSALE_VERSION));
     // A fresh installation also lays down the shipped print templates.
@@ -180,6 +218,14 @@ int main(int argc, char **argv)
         QStringLiteral("server-init"),
         QStringLiteral("在 SysSet.ini [Servercfg] 所指的 PostgreSQL 服务器上建立账套（首次同时建立账套列表）后退出"),
         QStringLiteral("NAME"));
+    const QCommandLineOption printNoteOpt(QStringLiteral("print-note"),
+                                          QStringLiteral("把一张送货单按模板写成 PDF 文件后退出"), QStringLiteral("CODE"));
+    const QCommandLineOption templateOpt(QStringLiteral("template"), QStringLiteral("打印模板名称"),
+                                         QStringLiteral("NAME"));
+    const QCommandLineOption pdfOpt(QStringLiteral("pdf"), QStringLiteral("输出的 PDF 文件"), QStringLiteral("FILE"));
+    parser.addOption(printNoteOpt);
+    parser.addOption(templateOpt);
+    parser.addOption(pdfOpt);
     parser.addOption(homeOpt);
     parser.addOption(seedOpt);
     parser.addOption(serverInitOpt);
@@ -203,6 +249,8 @@ int main(int argc, char **argv)
         return 0;
     }
 
+    if (parser.isSet(printNoteOpt))
+        return PrintNote(appPath, parser.value(printNoteOpt), parser.value(templateOpt), parser.value(pdfOpt));
     if (parser.isSet(serverInitOpt))
         return ServerInit(appPath, parser.value(serverInitOpt));
     if (parser.isSet(seedOpt))
