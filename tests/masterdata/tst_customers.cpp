@@ -25,6 +25,7 @@ private Q_SLOTS:
     void checkInput_data();
     void checkInput();
     void addSaveDrawsTheCodeAgainAndResets();
+    void stateIsPickedFromTheListOnly();
     void addSaveWithTypedCode();
     void editSaveKeepsBalances();
     void viewModeIsReadOnly();
@@ -164,6 +165,22 @@ void TestCustomers::addSaveDrawsTheCodeAgainAndResets()
     p().clear();
     dialog.btnSaveClick();
     QCOMPARE(p().log(), QStringList{"系统警告|系统已存在相同的客户编码，重新录入。"});
+}
+
+void TestCustomers::stateIsPickedFromTheListOnly()
+{
+    TfrmEditCustom dialog;
+    dialog.prepareAdd();
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    dialog.cbbState->setFocus();
+    QTest::keyClicks(dialog.cbbState, "s");
+    QTest::keyClick(dialog.cbbState, Qt::Key_Down);
+    QTest::keyClick(dialog.cbbState, Qt::Key_End);
+    QCOMPARE(dialog.cbbState->currentText(), QStringLiteral("启用"));
+    // Enter still moves on to the next field.
+    QTest::keyClick(dialog.cbbState, Qt::Key_Return);
+    QVERIFY(QApplication::focusWidget() != dialog.cbbState);
 }
 
 void TestCustomers::addSaveWithTypedCode()
@@ -384,6 +401,10 @@ void TestCustomers::listTexts()
     list.cbbField->setCurrentIndex(12);
     list.SearchRecord("IMCode", "wj", false);
     QCOMPARE(list.dbGrid->rowCount(), 1);
+    // "导入" ends with a fresh list, so rows stored meanwhile appear.
+    exec("INSERT INTO ZlCustom (CusCode, CusName) VALUES ('K00005', '导入的客户')");
+    QTest::mouseClick(list.btnPrint, Qt::LeftButton);
+    QCOMPARE(list.dbGrid->rowCount(), 3);
     // A refused right: the button is disabled and the operation refuses.
     exec("UPDATE ZlUserModule SET CanPop=0 WHERE UserCode='admin' AND ModuleEnName='btnDel' AND UpKey=202");
     TfrmZlCustom second;

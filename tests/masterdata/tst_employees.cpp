@@ -11,6 +11,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -28,6 +30,7 @@ private Q_SLOTS:
     void checkInput();
     void addSaveWithDefaultHandler();
     void editShowsAndKeepsTheDefault();
+    void unwritableSettingsAbortTheSave();
     void renameLeavesNotesAlone();
     void codeChangeWithoutQuestion();
     void deleteRefusedWhileAHandlerNameIsUsed();
@@ -187,6 +190,24 @@ void TestEmployees::editShowsAndKeepsTheDefault()
     QVERIFY(!other.dDate->isEnabled());
     QVERIFY(other.btnClose->isEnabled());
     QCOMPARE(other.edtIMCode->text(), QStringLiteral("ZS"));
+}
+
+void TestEmployees::unwritableSettingsAbortTheSave()
+{
+    // The settings file cannot be written when a folder stands in its place.
+    QVERIFY(QFile::remove(SysVar.iniFileName()));
+    QVERIFY(QDir().mkdir(SysVar.iniFileName()));
+    TfrmEditEmployee dialog;
+    dialog.prepareAdd();
+    dialog.edtName->setText("王五");
+    dialog.btnDefault->setChecked(true);
+    dialog.btnSaveClick();
+    QCOMPARE(p().log().size(), 1);
+    QVERIFY(p().log().at(0).startsWith("系统警告|提示："));
+    QCOMPARE(count("SELECT COUNT(*) FROM ZlEmployee"), 3);
+    QVERIFY(SysVar.DefaultEmp.isEmpty());
+    QCOMPARE(dialog.edtName->text(), QStringLiteral("王五"));
+    QVERIFY(dialog.btnDefault->isChecked());
 }
 
 void TestEmployees::renameLeavesNotesAlone()
