@@ -3,7 +3,7 @@
 #include <QString>
 
 // The small vocabularies kept as one-column tables: colours, brands,
-// specifications, in/out kinds, units, settlement and pickup methods. Rows
+// sizes, in/out kinds, units, settlement and pickup methods. Rows
 // are known by their name, which the schema keeps unique.
 struct NamedListKind {
     int type;           // 1 … 7

@@ -23,7 +23,7 @@ private Q_SLOTS:
     void addRefusesATrimmedDuplicate();
     void renameAndDelete();
     void choose();
-    void goodsDialogPicksUnitAndSpecification();
+    void goodsDialogPicksUnitAndSize();
 
 private:
     MasterFixture m_fx;
@@ -57,7 +57,7 @@ void TestGroup::kinds_data()
     QTest::newRow("brands") << 2 << "商品品牌管理"
                             << "ZlSpPinPai"
                             << "新增商品品牌";
-    QTest::newRow("specifications") << 3 << "商品规格管理"
+    QTest::newRow("sizes") << 3 << "商品规格管理"
                                     << "ZlKg"
                                     << "新增商品规格";
     QTest::newRow("in/out kinds") << 4 << "出入库类型管理"
@@ -154,7 +154,7 @@ void TestGroup::choose()
     QVERIFY(!group.prepare(8));
 }
 
-void TestGroup::goodsDialogPicksUnitAndSpecification()
+void TestGroup::goodsDialogPicksUnitAndSize()
 {
     exec("INSERT INTO ZlKg (SpKg) VALUES ('大号')");
     TfrmEditSp goods;

@@ -64,7 +64,7 @@ void TestMasterMenu::dialogs_data()
     QTest::addColumn<QString>("caption");
     QTest::newRow("categories") << "mmCls"
                                 << "商品分类管理";
-    QTest::newRow("specifications") << "mmSpKG"
+    QTest::newRow("sizes") << "mmSpKG"
                                     << "商品规格管理";
     QTest::newRow("units") << "mmDW"
                            << "计量单位管理";
