@@ -7,6 +7,7 @@
 #include "zlsp.h"
 
 #include <QAction>
+#include <QHash>
 
 using namespace MasterTest;
 
@@ -26,6 +27,8 @@ private Q_SLOTS:
     void pages();
     void dialogs_data();
     void dialogs();
+    void emptyListTexts_data();
+    void emptyListTexts();
 
 private:
     MasterFixture m_fx;
@@ -65,7 +68,7 @@ void TestMasterMenu::dialogs_data()
     QTest::newRow("categories") << "mmCls"
                                 << "商品分类管理";
     QTest::newRow("sizes") << "mmSpKG"
-                                    << "商品规格管理";
+                           << "商品规格管理";
     QTest::newRow("units") << "mmDW"
                            << "计量单位管理";
     QTest::newRow("settlement") << "mmMoneyType"
@@ -83,6 +86,42 @@ void TestMasterMenu::dialogs()
     whenModal([&seen](QWidget *d) { seen = d->windowTitle(); });
     w.menuItem(item)->trigger();
     QCOMPARE(seen, caption);
+}
+
+void TestMasterMenu::emptyListTexts_data()
+{
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<QStringList>("log"); // edit, view, delete, quick codes
+    QTest::newRow("customers") << "mmCustom"
+                               << QStringList{"系统警告|当前没有客户资料记录。",
+                                              "系统警告|当前没有客户记录。", "系统警告|当前没有客户记录。",
+                                              "系统警告|当前没有往来单位记录。"};
+    QTest::newRow("employees") << "mmEmp"
+                               << QStringList{"系统警告|当前没有员工记录。", "系统警告|当前没有职员记录。",
+                                              "系统警告|当前没有员工记录。", "系统警告|当前没有职员记录。"};
+    QTest::newRow("goods") << "mmSpInfo"
+                           << QStringList{"系统警告|当前没有货品记录。", "系统警告|当前没有货品记录。",
+                                          "系统警告|当前没有货品记录。", "系统警告|当前没有商品记录。"};
+}
+
+void TestMasterMenu::emptyListTexts()
+{
+    QFETCH(QString, item);
+    QFETCH(QStringList, log);
+    exec("DELETE FROM ZlCustom");
+    exec("DELETE FROM ZlEmployee");
+    exec("DELETE FROM ZlSpInfo");
+    TfrmMain w;
+    w.menuItem(item)->trigger();
+    const QHash<QString, QString> pages{
+        {"mmCustom", "TfrmZlCustom"}, {"mmEmp", "TfrmZlEmployee"}, {"mmSpInfo", "TfrmZlSp"}};
+    auto *page = qobject_cast<MasterListPage *>(w.pageOf(pages.value(item)));
+    QVERIFY(page);
+    page->EditRecord();
+    page->ViewRecord();
+    page->DelRecord();
+    page->BitBtn1Click();
+    QCOMPARE(m_fx.prompter->log(), log);
 }
 
 QTEST_MAIN(TestMasterMenu)
