@@ -15,6 +15,12 @@
 #include "rights.h"
 #include "usermanager.h"
 
+#include "editspclass.h"
+#include "group.h"
+#include "zlcustom.h"
+#include "zlemployee.h"
+#include "zlsp.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -269,6 +275,32 @@ void TfrmMain::runMenuItem(const QString &name)
     }
     if (name == QLatin1String("mmOperMan")) {
         ShowMPIForm<TfrmUserManager>();
+        return;
+    }
+    if (name == QLatin1String("mmCustom")) {
+        ShowMPIForm<TfrmZlCustom>();
+        return;
+    }
+    if (name == QLatin1String("mmEmp")) {
+        ShowMPIForm<TfrmZlEmployee>();
+        return;
+    }
+    if (name == QLatin1String("mmSpInfo")) {
+        ShowMPIForm<TfrmZlSp>();
+        return;
+    }
+    if (name == QLatin1String("mmCls")) {
+        TfrmEditSpClass dialog(this);
+        dialog.exec();
+        return;
+    }
+    static const QHash<QString, int> namedLists{{QStringLiteral("mmSpKG"), 3},
+                                                {QStringLiteral("mmDW"), 5},
+                                                {QStringLiteral("mmMoneyType"), 6},
+                                                {QStringLiteral("mmShType"), 7}};
+    if (namedLists.contains(name)) {
+        TfrmGroup dialog(this);
+        dialog.ShowME(namedLists.value(name));
         return;
     }
     if (name == QLatin1String("mmModPas")) {

@@ -27,10 +27,10 @@ void TestIMCode::tellingReadings_data()
     QTest::addColumn<QString>("hanzi");
     QTest::addColumn<QString>("syllable");
     const QList<std::pair<const char *, const char *>> rows = {
-        {"送", "SONG"}, {"货", "HUO"}, {"单", "DAN"}, {"中", "ZHONG"}, {"张", "ZHANG"}, {"长", "ZHANG"},
-        {"重", "ZHONG"}, {"行", "HANG"}, {"乐", "LE"}, {"厦", "SHA"}, {"宿", "XIU"}, {"还", "HUAN"},
-        {"觉", "JIAO"}, {"便", "BIAN"}, {"调", "TIAO"}, {"率", "LV"}, {"绿", "LV"}, {"女", "NV"},
-        {"嗯", "EN"}, {"丂", "YU"}, {"给", ""}, {"佛", ""}};
+        {"送", "SONG"},  {"货", "HUO"},  {"单", "DAN"},  {"中", "ZHONG"}, {"张", "ZHANG"}, {"长", "ZHANG"},
+        {"重", "ZHONG"}, {"行", "HANG"}, {"乐", "LE"},   {"厦", "SHA"},   {"宿", "XIU"},   {"还", "HUAN"},
+        {"觉", "JIAO"},  {"便", "BIAN"}, {"调", "TIAO"}, {"率", "LV"},    {"绿", "LV"},    {"女", "NV"},
+        {"嗯", "EN"},    {"丂", "YU"},   {"给", ""},     {"佛", ""}};
     for (const auto &[h, s] : rows)
         QTest::newRow(h) << QString::fromUtf8(h) << QString::fromLatin1(s);
 }
@@ -42,25 +42,38 @@ void TestIMCode::tellingReadings()
     QCOMPARE(GetIMCode(ToGbk(hanzi), IMWholeSyllable, 255), syllable);
     QCOMPARE(GetIMCode(ToGbk(hanzi), 0, 255), syllable.left(1));
     // Without a reading: "?" when asked for, nothing otherwise.
-    QCOMPARE(GetIMCode(ToGbk(hanzi), IMUnknownAsQuery, 255), syllable.isEmpty() ? QStringLiteral("?") : syllable.left(1));
+    QCOMPARE(GetIMCode(ToGbk(hanzi), IMUnknownAsQuery, 255),
+             syllable.isEmpty() ? QStringLiteral("?") : syllable.left(1));
 }
 
 void TestIMCode::quickCodes_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("code");
-    QTest::newRow("note") << "送货单" << "SHD";
-    QTest::newRow("letters and digits kept, upper-cased") << "A4打印纸 70g" << "A4DYZ70G";
-    QTest::newRow("punctuation dropped") << "扳手(12寸)-铬钒钢" << "BS12CGFG";
-    QTest::newRow("full-width letters keep their case") << "ＰＶＣ管ｂ" << "PVCGb";
-    QTest::newRow("circled number") << "①号仓" << "1HC";
-    QTest::newRow("roman numeral") << "Ⅻ型" << "12X";
-    QTest::newRow("greek") << "α射线" << "ASX";
-    QTest::newRow("no reading gives ?") << "给佛" << "??";
-    QTest::newRow("emoji dropped") << "茶😀杯" << "CB";
-    QTest::newRow("ideograph outside GBK dropped") << "𠀀米" << "M";
-    QTest::newRow("cut to the column") << "一二三四五六七八九十一二三四五六七八九十一二" << "YESSWLQBJSYESSWLQBJS";
-    QTest::newRow("empty") << "" << "";
+    QTest::newRow("note") << "送货单"
+                          << "SHD";
+    QTest::newRow("letters and digits kept, upper-cased") << "A4打印纸 70g"
+                                                          << "A4DYZ70G";
+    QTest::newRow("punctuation dropped") << "扳手(12寸)-铬钒钢"
+                                         << "BS12CGFG";
+    QTest::newRow("full-width letters keep their case") << "ＰＶＣ管ｂ"
+                                                        << "PVCGb";
+    QTest::newRow("circled number") << "①号仓"
+                                    << "1HC";
+    QTest::newRow("roman numeral") << "Ⅻ型"
+                                   << "12X";
+    QTest::newRow("greek") << "α射线"
+                           << "ASX";
+    QTest::newRow("no reading gives ?") << "给佛"
+                                        << "??";
+    QTest::newRow("emoji dropped") << "茶😀杯"
+                                   << "CB";
+    QTest::newRow("ideograph outside GBK dropped") << "𠀀米"
+                                                   << "M";
+    QTest::newRow("cut to the column") << "一二三四五六七八九十一二三四五六七八九十一二"
+                                       << "YESSWLQBJSYESSWLQBJS";
+    QTest::newRow("empty") << ""
+                           << "";
 }
 
 void TestIMCode::quickCodes()
@@ -81,10 +94,13 @@ void TestIMCode::bytes_data()
     QTest::newRow("lone lead byte at the end is single") << QByteArray("x\xCB") << 0 << 255 << "X";
     QTest::newRow("lead with a low trail is two singles") << QByteArray("\xCB\x31") << 0 << 255 << "1";
     QTest::newRow("number-form gap is empty") << QByteArray("\xA2\xAB") << int(IMUnknownAsQuery) << 255 << "";
-    QTest::newRow("number-form row below A1") << QByteArray("\xA2\x50") << int(IMUnknownAsQuery) << 255 << "?";
+    QTest::newRow("number-form row below A1")
+        << QByteArray("\xA2\x50") << int(IMUnknownAsQuery) << 255 << "?";
     QTest::newRow("full-width punctuation dropped") << QByteArray("\xA3\xA1") << 0 << 255 << "";
-    QTest::newRow("full-width punctuation kept") << QByteArray("\xA3\xA1") << int(IMKeepAllSingle) << 255 << "!";
-    QTest::newRow("greek outside the alphabet") << QByteArray("\xA6\xB9") << int(IMUnknownAsQuery) << 255 << "";
+    QTest::newRow("full-width punctuation kept")
+        << QByteArray("\xA3\xA1") << int(IMKeepAllSingle) << 255 << "!";
+    QTest::newRow("greek outside the alphabet")
+        << QByteArray("\xA6\xB9") << int(IMUnknownAsQuery) << 255 << "";
     QTest::newRow("greek whole names") << QByteArray("\xA6\xA8\xA6\xD5") << 0 << 255 << "THPH";
     QTest::newRow("maxLen") << QByteArray("\xCB\xCD\xBB\xF5\xB5\xA5") << int(IMWholeSyllable) << 5 << "SONGH";
     QTest::newRow("maxLen zero") << QByteArray("abc") << 0 << 0 << "";

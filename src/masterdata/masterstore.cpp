@@ -1,0 +1,259 @@
+#include "masterstore.h"
+
+#include "dataset.h"
+#include "imcode.h"
+#include "schema.h"
+#include "tdm.h"
+#include "transaction.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStringList>
+
+#include <QHash>
+
+const MasterTable &masterTable(MasterKind kind)
+{
+    static const MasterTable goods{QStringLiteral("ZlSpInfo"), QStringLiteral("SpCode"),
+                                   QStringLiteral("SpName"), QStringLiteral("S")};
+    static const MasterTable customers{QStringLiteral("ZlCustom"), QStringLiteral("CusCode"),
+                                       QStringLiteral("CusName"), QStringLiteral("K")};
+    static const MasterTable employees{QStringLiteral("ZlEmployee"), QStringLiteral("EmpCode"),
+                                       QStringLiteral("EmpName"), QStringLiteral("E")};
+    switch (kind) {
+    case MasterKind::Goods:
+        return goods;
+    case MasterKind::Customer:
+        return customers;
+    case MasterKind::Employee:
+        break;
+    }
+    return employees;
+}
+
+namespace {
+
+bool fail(const QSqlQuery &q, QString *error)
+{
+    if (error)
+        *error = q.lastError().text();
+    return false;
+}
+
+bool columnsKnown(const QString &table, const QVariantMap &values, QString *error)
+{
+    for (auto it = values.cbegin(); it != values.cend(); ++it) {
+        if (!Schema::isKnownColumn(table, it.key())) {
+            if (error)
+                *error = QStringLiteral("未知的字段：") + it.key();
+            return false;
+        }
+    }
+    return true;
+}
+
+// Placeholders are numbered, since column names are not all plain words on
+// every driver.
+QString placeholder(int i)
+{
+    return QStringLiteral(":p%1").arg(i);
+}
+
+} // namespace
+
+namespace MasterStore {
+
+bool codeExists(MasterKind kind, const QString &code, bool *found, QString *error)
+{
+    const MasterTable &t = masterTable(kind);
+    QSqlQuery q(dm->ADOCon());
+    q.prepare(
+        dm->dialect().limit(QStringLiteral("SELECT %1 FROM %2 WHERE %1=:c").arg(t.codeColumn, t.table), 1));
+    q.bindValue(QStringLiteral(":c"), code);
+    if (!q.exec())
+        return fail(q, error);
+    *found = q.next();
+    return true;
+}
+
+bool insertRecord(MasterKind kind, const QVariantMap &values, bool autoCode, QString *code, QString *error)
+{
+    const MasterTable &t = masterTable(kind);
+    if (!columnsKnown(t.table, values, error))
+        return false;
+    QVariantMap row = values;
+    row.remove(t.codeColumn);
+    QStringList columns{t.codeColumn};
+    QStringList marks{placeholder(0)};
+    int n = 1;
+    for (auto it = row.cbegin(); it != row.cend(); ++it, ++n) {
+        columns << it.key();
+        marks << placeholder(n);
+    }
+    const QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                            .arg(t.table, columns.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
+    auto insert = [&](const QString &candidate, QSqlError *sqlError) {
+        QSqlQuery q(dm->ADOCon());
+        q.prepare(sql);
+        q.bindValue(placeholder(0), candidate);
+        int i = 1;
+        for (auto it = row.cbegin(); it != row.cend(); ++it, ++i)
+            q.bindValue(placeholder(i), it.value());
+        if (q.exec())
+            return true;
+        *sqlError = q.lastError();
+        return false;
+    };
+
+    Transaction tx(dm->ADOCon());
+    if (!tx.begin(error))
+        return false;
+    QString stored;
+    if (autoCode) {
+        auto draw = [&](QString *why) { return dm->GetAutoCode(t.table, t.codeColumn, t.prefix, why); };
+        if (!dm->insertWithFreshCode(draw, insert, &stored, error))
+            return false;
+    } else {
+        stored = values.value(t.codeColumn).toString();
+        QSqlError sqlError;
+        if (!insert(stored, &sqlError)) {
+            if (error)
+                *error = sqlError.text();
+            return false;
+        }
+    }
+    if (!tx.commit(error))
+        return false;
+    if (code)
+        *code = stored;
+    return true;
+}
+
+bool updateRecord(MasterKind kind, const QString &code, const QVariantMap &values, QString *error)
+{
+    const MasterTable &t = masterTable(kind);
+    if (!columnsKnown(t.table, values, error))
+        return false;
+    QStringList sets;
+    int n = 1;
+    for (auto it = values.cbegin(); it != values.cend(); ++it, ++n)
+        sets << it.key() + QLatin1Char('=') + placeholder(n);
+    QSqlQuery q(dm->ADOCon());
+    q.prepare(QStringLiteral("UPDATE %1 SET %2 WHERE %3=%4")
+                  .arg(t.table, sets.join(QLatin1Char(',')), t.codeColumn, placeholder(0)));
+    q.bindValue(placeholder(0), code);
+    n = 1;
+    for (auto it = values.cbegin(); it != values.cend(); ++it, ++n)
+        q.bindValue(placeholder(n), it.value());
+    if (!q.exec())
+        return fail(q, error);
+    return true;
+}
+
+bool changeCode(MasterKind kind, const QString &oldCode, const QString &newCode, QString *error)
+{
+    const MasterTable &t = masterTable(kind);
+    QStringList statements;
+    if (kind == MasterKind::Goods)
+        statements << QStringLiteral("UPDATE SXCH_2 SET SpCode=:n WHERE SpCode=:o");
+    else if (kind == MasterKind::Customer)
+        statements << QStringLiteral("UPDATE SXCH SET UnitCode=:n WHERE UnitCode=:o");
+    statements << QStringLiteral("UPDATE %1 SET %2=:n WHERE %2=:o").arg(t.table, t.codeColumn);
+
+    Transaction tx(dm->ADOCon());
+    if (!tx.begin(error))
+        return false;
+    for (const QString &sql : statements) {
+        QSqlQuery q(dm->ADOCon());
+        q.prepare(sql);
+        q.bindValue(QStringLiteral(":n"), newCode);
+        q.bindValue(QStringLiteral(":o"), oldCode);
+        if (!q.exec())
+            return fail(q, error);
+    }
+    return tx.commit(error);
+}
+
+bool isUsedByNotes(MasterKind kind, const QString &key, bool *used, QString *error)
+{
+    QString sql;
+    switch (kind) {
+    case MasterKind::Goods:
+        sql = QStringLiteral("SELECT SpCode FROM SXCH_2 WHERE SpCode=:k");
+        break;
+    case MasterKind::Customer:
+        sql = QStringLiteral("SELECT UnitCode FROM SXCH WHERE UnitCode=:k");
+        break;
+    case MasterKind::Employee:
+        sql = QStringLiteral("SELECT SXMan FROM SXCH WHERE SXMan=:k");
+        break;
+    }
+    QSqlQuery q(dm->ADOCon());
+    q.prepare(dm->dialect().limit(sql, 1));
+    q.bindValue(QStringLiteral(":k"), key);
+    if (!q.exec())
+        return fail(q, error);
+    *used = q.next();
+    return true;
+}
+
+bool deleteRecord(MasterKind kind, const QString &code, QString *error)
+{
+    const MasterTable &t = masterTable(kind);
+    QSqlQuery q(dm->ADOCon());
+    q.prepare(QStringLiteral("DELETE FROM %1 WHERE %2=:c").arg(t.table, t.codeColumn));
+    q.bindValue(QStringLiteral(":c"), code);
+    if (!q.exec())
+        return fail(q, error);
+    return true;
+}
+
+bool regenerateQuickCodes(MasterKind kind, const QStringList &codes, int *count, QString *error)
+{
+    const MasterTable &t = masterTable(kind);
+    // The names are read in one pass; the list may hold many thousand rows.
+    QHash<QString, QString> names;
+    {
+        QSqlQuery q(dm->ADOCon());
+        q.setForwardOnly(true);
+        if (!q.exec(QStringLiteral("SELECT %1, %2 FROM %3").arg(t.codeColumn, t.nameColumn, t.table)))
+            return fail(q, error);
+        while (q.next())
+            names.insert(q.value(0).toString(), q.value(1).toString());
+    }
+    Transaction tx(dm->ADOCon());
+    if (!tx.begin(error))
+        return false;
+    QSqlQuery q(dm->ADOCon());
+    if (!q.prepare(QStringLiteral("UPDATE %1 SET IMCode=:m WHERE %2=:c").arg(t.table, t.codeColumn)))
+        return fail(q, error);
+    int written = 0;
+    for (const QString &code : codes) {
+        const auto it = names.constFind(code);
+        if (it == names.constEnd())
+            continue;
+        q.bindValue(QStringLiteral(":m"), QuickCodeOf(it.value()));
+        q.bindValue(QStringLiteral(":c"), code);
+        if (!q.exec())
+            return fail(q, error);
+        ++written;
+    }
+    if (!tx.commit(error))
+        return false;
+    if (count)
+        *count = written;
+    return true;
+}
+
+void showSavedRow(DataSet *dataSet, const QString &codeColumn, const QString &code)
+{
+    if (!dataSet || !dataSet->isOpen())
+        return;
+    const int row = dataSet->currentRow();
+    if (!dataSet->open())
+        return;
+    if (!dataSet->locate(codeColumn, code) && row >= 0 && dataSet->recordCount() > 0)
+        dataSet->setCurrentRow(qMin(row, dataSet->recordCount() - 1));
+}
+
+} // namespace MasterStore

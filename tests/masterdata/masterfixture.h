@@ -1,0 +1,85 @@
+#pragma once
+
+#include "prompter.h"
+#include "sysvar.h"
+#include "tdm.h"
+#include "testhome.h"
+
+#include <QApplication>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTimer>
+#include <QWidget>
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+
+// Statements and look-ups the master-data tests share.
+namespace MasterTest {
+
+inline void exec(const QString &sql)
+{
+    QSqlQuery q(dm->ADOCon());
+    if (!q.exec(sql))
+        qFatal("%s: %s", qPrintable(sql), qPrintable(q.lastError().text()));
+}
+
+// The first column of the first row, or an invalid value.
+inline QVariant scalar(const QString &sql)
+{
+    QSqlQuery q(dm->ADOCon());
+    if (!q.exec(sql))
+        qFatal("%s: %s", qPrintable(sql), qPrintable(q.lastError().text()));
+    return q.next() ? q.value(0) : QVariant();
+}
+
+inline QString text(const QString &sql)
+{
+    return scalar(sql).toString();
+}
+
+inline int count(const QString &sql)
+{
+    return scalar(sql).toInt();
+}
+
+// Runs `drive` on the next modal dialog once it is shown, then closes it
+// (when `drive` has not already).
+inline void whenModal(std::function<void(QWidget *)> drive)
+{
+    QTimer::singleShot(0, [drive] {
+        QWidget *w = QApplication::activeModalWidget();
+        if (!w) {
+            whenModal(drive);
+            return;
+        }
+        drive(w);
+        if (w->isVisible())
+            w->close();
+    });
+}
+
+} // namespace MasterTest
+
+// A fresh account set and a scripted prompter per test function.
+class MasterFixture {
+public:
+    bool start()
+    {
+        prompter = std::make_unique<ScriptedPrompter>();
+        home = std::make_unique<TestHome>();
+        if (!home->isValid() || !home->connect())
+            return false;
+        SysVar.UserCode = QStringLiteral("admin");
+        SysVar.UserName = QStringLiteral("系统管理员");
+        return true;
+    }
+    void stop()
+    {
+        home.reset();
+        prompter.reset();
+    }
+    std::unique_ptr<TestHome> home;
+    std::unique_ptr<ScriptedPrompter> prompter;
+};
