@@ -212,8 +212,8 @@ void TfrmMain::buildStatusBar()
     const QList<std::pair<int, QString>> panels = {
         {200, QStringLiteral("当前帐套：") + SysVar.DBName},
         {200, QStringLiteral("操作员：[") + SysVar.UserCode + QStringLiteral("]") + SysVar.UserName},
-        {180, QStringLiteral("官方网站：www.movanta.cn")},
-        {180, QStringLiteral("客服邮箱：service@movanta.cn")},
+        {180, QStringLiteral("www.movanta.cn")},
+        {180, QStringLiteral("service@movanta.cn")},
         {200, QStringLiteral("程序版本号：") + FileVersion()},
         {100, SysVar.DBType == SwitchOff ? QStringLiteral("单机版") : QStringLiteral("网络版")},
     };

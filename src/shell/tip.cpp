@@ -33,6 +33,7 @@ TfrmTip::TfrmTip(QWidget *parent) : TfrmBase(parent)
     bottom->addStretch(1);
     auto *ok = new QPushButton(QStringLiteral("确定(&O)"), this);
     ok->setObjectName(QStringLiteral("btnClose"));
+    ok->setDefault(true);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     bottom->addWidget(ok);
     layout->addLayout(bottom);

@@ -13,4 +13,6 @@ public:
 
 protected:
     void done(int result) override;
+    // A note to read and close: Enter presses 确定.
+    bool keepsEnter(QWidget *) const override { return true; }
 };
