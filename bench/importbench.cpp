@@ -34,9 +34,12 @@ bool writeGoods(const QString &file, int rows)
     for (int c = 0; c < 7; ++c)
         worksheet_write_string(ws, 0, lxw_col_t(c), titles[c], nullptr);
     for (int r = 1; r <= rows; ++r) {
-        worksheet_write_string(ws, lxw_row_t(r), 0, QStringLiteral("S%1").arg(r, 6, 10, QLatin1Char('0')).toUtf8().constData(), nullptr);
+        worksheet_write_string(ws, lxw_row_t(r), 0,
+                               QStringLiteral("S%1").arg(r, 6, 10, QLatin1Char('0')).toUtf8().constData(),
+                               nullptr);
         worksheet_write_number(ws, lxw_row_t(r), 1, 6900000000000.0 + r, nullptr);
-        worksheet_write_string(ws, lxw_row_t(r), 2, QStringLiteral("不锈钢螺丝刀%1号").arg(r).toUtf8().constData(), nullptr);
+        worksheet_write_string(ws, lxw_row_t(r), 2,
+                               QStringLiteral("不锈钢螺丝刀%1号").arg(r).toUtf8().constData(), nullptr);
         worksheet_write_string(ws, lxw_row_t(r), 3, "10寸", nullptr);
         worksheet_write_string(ws, lxw_row_t(r), 4, "把", nullptr);
         worksheet_write_number(ws, lxw_row_t(r), 5, 12.5 + r % 100, nullptr);
@@ -57,10 +60,10 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     QCommandLineParser parser;
-    const QCommandLineOption rowsOpt(QStringLiteral("rows"), QStringLiteral("goods in the sheet"), QStringLiteral("n"),
-                                     QStringLiteral("10000"));
-    const QCommandLineOption runsOpt(QStringLiteral("runs"), QStringLiteral("repetitions"), QStringLiteral("n"),
-                                     QStringLiteral("5"));
+    const QCommandLineOption rowsOpt(QStringLiteral("rows"), QStringLiteral("goods in the sheet"),
+                                     QStringLiteral("n"), QStringLiteral("10000"));
+    const QCommandLineOption runsOpt(QStringLiteral("runs"), QStringLiteral("repetitions"),
+                                     QStringLiteral("n"), QStringLiteral("5"));
     parser.addOptions({rowsOpt, runsOpt});
     parser.addHelpOption();
     parser.process(app);
@@ -89,8 +92,9 @@ int main(int argc, char *argv[])
         return 1;
     }
     ImportMapping mapping;
-    mapping.columns = {{QStringLiteral("SpCode"), 0}, {QStringLiteral("SpSn"), 1},       {QStringLiteral("SpName"), 2},
-                       {QStringLiteral("SpKg"), 3},   {QStringLiteral("SpDw"), 4},       {QStringLiteral("SpOutPrice"), 5},
+    mapping.columns = {{QStringLiteral("SpCode"), 0}, {QStringLiteral("SpSn"), 1},
+                       {QStringLiteral("SpName"), 2}, {QStringLiteral("SpKg"), 3},
+                       {QStringLiteral("SpDw"), 4},   {QStringLiteral("SpOutPrice"), 5},
                        {QStringLiteral("SpNote"), 6}};
     mapping.fixed = {{QStringLiteral("SpState"), QStringLiteral("启用")}};
     mapping.category = q.value(0).toString() + QStringLiteral(")五金");
@@ -115,7 +119,8 @@ int main(int argc, char *argv[])
             return 1;
         }
         readMs << t.restart();
-        const ImportOutcome o = MasterImport::run(dm->ADOCon(), ImportKind::Goods, wb.sheets.first(), mapping);
+        const ImportOutcome o =
+            MasterImport::run(dm->ADOCon(), ImportKind::Goods, wb.sheets.first(), mapping);
         importMs << t.elapsed();
         if (o.status != ImportOutcome::Status::Imported || o.imported != rows) {
             err << "import failed: " << o.message << Qt::endl;

@@ -131,7 +131,8 @@ ImportComboBox *TfrmExcelImport::placeBox(const QString &name, const QString &la
     return box;
 }
 
-ImportComboBox *TfrmExcelImport::addSheetColumnBox(const QString &name, const QString &label, const QString &column)
+ImportComboBox *TfrmExcelImport::addSheetColumnBox(const QString &name, const QString &label,
+                                                   const QString &column)
 {
     ImportComboBox *box = placeBox(name, label);
     m_boxes << Box{box, BoxKind::SheetColumn, column};
@@ -254,7 +255,8 @@ void AutoFitColumns(QTableView *grid)
 
 void TfrmExcelImport::btnExcelClick()
 {
-    const QString file = prompter().openFileName(windowTitle(), QString(), QStringLiteral("EXCEL文件 (*.xls *.xlsx)"));
+    const QString file =
+        prompter().openFileName(windowTitle(), QString(), QStringLiteral("EXCEL文件 (*.xls *.xlsx)"));
     if (file.isEmpty())
         return;
     strExcel = file;

@@ -4,19 +4,26 @@ TfrmExcelToCustom::TfrmExcelToCustom(QWidget *parent)
     : TfrmExcelImport(ImportKind::Customers, QStringLiteral("往来单位EXCEL文件导入"), parent)
 {
     setObjectName(QStringLiteral("frmExcelToCustom"));
-    cbbCode = addSheetColumnBox(QStringLiteral("cbbCode"), QStringLiteral("客户编码"), QStringLiteral("CusCode"));
-    cbbName = addSheetColumnBox(QStringLiteral("cbbName"), QStringLiteral("客户名称"), QStringLiteral("CusName"));
+    cbbCode =
+        addSheetColumnBox(QStringLiteral("cbbCode"), QStringLiteral("客户编码"), QStringLiteral("CusCode"));
+    cbbName =
+        addSheetColumnBox(QStringLiteral("cbbName"), QStringLiteral("客户名称"), QStringLiteral("CusName"));
     cbbMan = addSheetColumnBox(QStringLiteral("cbbMan"), QStringLiteral("联系人"), QStringLiteral("CusMan"));
-    cbbPhone = addSheetColumnBox(QStringLiteral("cbbPhone"), QStringLiteral("联系电话"), QStringLiteral("CusPhone"));
-    cbbAddr = addSheetColumnBox(QStringLiteral("cbbAddr"), QStringLiteral("联系地址"), QStringLiteral("CusAddr"));
+    cbbPhone =
+        addSheetColumnBox(QStringLiteral("cbbPhone"), QStringLiteral("联系电话"), QStringLiteral("CusPhone"));
+    cbbAddr =
+        addSheetColumnBox(QStringLiteral("cbbAddr"), QStringLiteral("联系地址"), QStringLiteral("CusAddr"));
     cbbState = addFixedBox(QStringLiteral("cbbState"), QStringLiteral("使用状态"), QStringLiteral("CusState"),
                            {QStringLiteral("启用"), QStringLiteral("停用")});
-    cbbEmail = addSheetColumnBox(QStringLiteral("cbbEmail"), QStringLiteral("电子邮箱"), QStringLiteral("CusEmail"));
+    cbbEmail =
+        addSheetColumnBox(QStringLiteral("cbbEmail"), QStringLiteral("电子邮箱"), QStringLiteral("CusEmail"));
     cbbFax = addSheetColumnBox(QStringLiteral("cbbFax"), QStringLiteral("传真"), QStringLiteral("CusFax"));
     cbbURL = addSheetColumnBox(QStringLiteral("cbbURL"), QStringLiteral("网址"), QStringLiteral("CusUrl"));
-    cbbBank = addSheetColumnBox(QStringLiteral("cbbBank"), QStringLiteral("开户行"), QStringLiteral("CusBank"));
+    cbbBank =
+        addSheetColumnBox(QStringLiteral("cbbBank"), QStringLiteral("开户行"), QStringLiteral("CusBank"));
     cbbTax = addSheetColumnBox(QStringLiteral("cbbTax"), QStringLiteral("税号"), QStringLiteral("CusTaxNo"));
-    cbbBankNo = addSheetColumnBox(QStringLiteral("cbbBankNo"), QStringLiteral("帐号"), QStringLiteral("CusAccNo"));
+    cbbBankNo =
+        addSheetColumnBox(QStringLiteral("cbbBankNo"), QStringLiteral("帐号"), QStringLiteral("CusAccNo"));
     cbbNote = addSheetColumnBox(QStringLiteral("cbbNote"), QStringLiteral("备注"), QStringLiteral("CusNote"));
 
     addCheck(cbbCode, QStringLiteral("请选择单位编码对应的EXCEL列。"));

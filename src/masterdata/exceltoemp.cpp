@@ -8,9 +8,12 @@ TfrmExceltoEmp::TfrmExceltoEmp(QWidget *parent)
     cbbName = addSheetColumnBox(QStringLiteral("cbbName"), QStringLiteral("姓名"), QStringLiteral("EmpName"));
     cbbSex = addFixedBox(QStringLiteral("cbbSex"), QStringLiteral("姓别"), QStringLiteral("EmpSex"),
                          {QStringLiteral("男性"), QStringLiteral("女性"), QStringLiteral("未知")});
-    cbbPhone = addSheetColumnBox(QStringLiteral("cbbPhone"), QStringLiteral("联系电话"), QStringLiteral("EmpPhone"));
-    cbbAddr = addSheetColumnBox(QStringLiteral("cbbAddr"), QStringLiteral("联系地址"), QStringLiteral("EmpAddr"));
-    cbbDate = addSheetColumnBox(QStringLiteral("cbbDate"), QStringLiteral("入职日期"), QStringLiteral("EmpInDate"));
+    cbbPhone =
+        addSheetColumnBox(QStringLiteral("cbbPhone"), QStringLiteral("联系电话"), QStringLiteral("EmpPhone"));
+    cbbAddr =
+        addSheetColumnBox(QStringLiteral("cbbAddr"), QStringLiteral("联系地址"), QStringLiteral("EmpAddr"));
+    cbbDate =
+        addSheetColumnBox(QStringLiteral("cbbDate"), QStringLiteral("入职日期"), QStringLiteral("EmpInDate"));
     cbbState = addFixedBox(QStringLiteral("cbbState"), QStringLiteral("使用状态"), QStringLiteral("EmpState"),
                            {QStringLiteral("在职"), QStringLiteral("离职")});
     cbbNote = addSheetColumnBox(QStringLiteral("cbbNote"), QStringLiteral("备注"), QStringLiteral("EmpNote"));

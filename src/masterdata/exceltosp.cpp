@@ -4,17 +4,23 @@ TfrmExcelToSp::TfrmExcelToSp(QWidget *parent)
     : TfrmExcelImport(ImportKind::Goods, QStringLiteral("货品资料导入"), parent)
 {
     setObjectName(QStringLiteral("frmExcelToSp"));
-    cbbSpCode = addSheetColumnBox(QStringLiteral("cbbSpCode"), QStringLiteral("货品编码"), QStringLiteral("SpCode"));
-    cbbSpSn = addSheetColumnBox(QStringLiteral("cbbSpSn"), QStringLiteral("货品条码"), QStringLiteral("SpSn"));
-    cbbSpName = addSheetColumnBox(QStringLiteral("cbbSpName"), QStringLiteral("货品名称"), QStringLiteral("SpName"));
-    cbbSpKg = addSheetColumnBox(QStringLiteral("cbbSpKg"), QStringLiteral("规格型号"), QStringLiteral("SpKg"));
+    cbbSpCode =
+        addSheetColumnBox(QStringLiteral("cbbSpCode"), QStringLiteral("货品编码"), QStringLiteral("SpCode"));
+    cbbSpSn =
+        addSheetColumnBox(QStringLiteral("cbbSpSn"), QStringLiteral("货品条码"), QStringLiteral("SpSn"));
+    cbbSpName =
+        addSheetColumnBox(QStringLiteral("cbbSpName"), QStringLiteral("货品名称"), QStringLiteral("SpName"));
+    cbbSpKg =
+        addSheetColumnBox(QStringLiteral("cbbSpKg"), QStringLiteral("规格型号"), QStringLiteral("SpKg"));
     cbbSpClass = addCategoryBox(QStringLiteral("cbbSpClass"), QStringLiteral("所属类别"));
-    cbbSpState = addFixedBox(QStringLiteral("cbbSpState"), QStringLiteral("使用状态"), QStringLiteral("SpState"),
-                             {QStringLiteral("启用"), QStringLiteral("停用")});
-    cbbSpDw = addSheetColumnBox(QStringLiteral("cbbSpDw"), QStringLiteral("计量单位"), QStringLiteral("SpDw"));
-    cbbSpOutPrice =
-        addSheetColumnBox(QStringLiteral("cbbSpOutPrice"), QStringLiteral("送货单价"), QStringLiteral("SpOutPrice"));
-    cbbSpNote = addSheetColumnBox(QStringLiteral("cbbSpNote"), QStringLiteral("备注"), QStringLiteral("SpNote"));
+    cbbSpState = addFixedBox(QStringLiteral("cbbSpState"), QStringLiteral("使用状态"),
+                             QStringLiteral("SpState"), {QStringLiteral("启用"), QStringLiteral("停用")});
+    cbbSpDw =
+        addSheetColumnBox(QStringLiteral("cbbSpDw"), QStringLiteral("计量单位"), QStringLiteral("SpDw"));
+    cbbSpOutPrice = addSheetColumnBox(QStringLiteral("cbbSpOutPrice"), QStringLiteral("送货单价"),
+                                      QStringLiteral("SpOutPrice"));
+    cbbSpNote =
+        addSheetColumnBox(QStringLiteral("cbbSpNote"), QStringLiteral("备注"), QStringLiteral("SpNote"));
 
     addCheck(cbbSpCode, QStringLiteral("请选择商品编码对应的EXCEL列。"));
     addCheck(cbbSpSn, QStringLiteral("请选择商品条码对应的EXCEL列。"));

@@ -38,18 +38,17 @@ struct KindDef {
 
 const KindDef &defOf(ImportKind kind)
 {
-    static const KindDef goods{
-        QStringLiteral("ZlSpInfo"),
-        {{"SpCode", "货品编码", Role::Code, true, WhenUnmapped::Null},
-         {"SpName", "货品名称", Role::Name, true, WhenUnmapped::Null},
-         {"SpSn", "货品条码", Role::Text, false, WhenUnmapped::Null},
-         {"SpKg", "规格型号", Role::Text, false, WhenUnmapped::Null},
-         {"SpDw", "计量单位", Role::Text, false, WhenUnmapped::Null},
-         {"SpOutPrice", "送货单价", Role::Money, false, WhenUnmapped::Zero},
-         {"SpNote", "备注", Role::Text, true, WhenUnmapped::Null}},
-        {QStringLiteral("SpState")},
-        QStringLiteral("EXCEL文件中的商品编码字段为空，不能导入。请填好EXCEL列。"),
-        QStringLiteral("EXCEL文件中的商品名称字段为空，不能导入。请填好EXCEL列。")};
+    static const KindDef goods{QStringLiteral("ZlSpInfo"),
+                               {{"SpCode", "货品编码", Role::Code, true, WhenUnmapped::Null},
+                                {"SpName", "货品名称", Role::Name, true, WhenUnmapped::Null},
+                                {"SpSn", "货品条码", Role::Text, false, WhenUnmapped::Null},
+                                {"SpKg", "规格型号", Role::Text, false, WhenUnmapped::Null},
+                                {"SpDw", "计量单位", Role::Text, false, WhenUnmapped::Null},
+                                {"SpOutPrice", "送货单价", Role::Money, false, WhenUnmapped::Zero},
+                                {"SpNote", "备注", Role::Text, true, WhenUnmapped::Null}},
+                               {QStringLiteral("SpState")},
+                               QStringLiteral("EXCEL文件中的商品编码字段为空，不能导入。请填好EXCEL列。"),
+                               QStringLiteral("EXCEL文件中的商品名称字段为空，不能导入。请填好EXCEL列。")};
     static const KindDef customers{
         QStringLiteral("ZlCustom"),
         {{"CusCode", "客户编码", Role::Code, true, WhenUnmapped::Null},
@@ -67,17 +66,16 @@ const KindDef &defOf(ImportKind kind)
         {QStringLiteral("CusState")},
         QStringLiteral("EXCEL文件中的单位编码字段为空，不能导入。请填好EXCEL列。"),
         QStringLiteral("EXCEL文件中的单位名称字段为空，不能导入。请填好EXCEL列。")};
-    static const KindDef employees{
-        QStringLiteral("ZlEmployee"),
-        {{"EmpCode", "工号", Role::Code, true, WhenUnmapped::Null},
-         {"EmpName", "姓名", Role::Name, true, WhenUnmapped::Null},
-         {"EmpPhone", "联系电话", Role::Text, false, WhenUnmapped::Empty},
-         {"EmpAddr", "联系地址", Role::Text, false, WhenUnmapped::Empty},
-         {"EmpInDate", "入职日期", Role::Date, false, WhenUnmapped::Now},
-         {"EmpNote", "备注", Role::Text, false, WhenUnmapped::Empty}},
-        {QStringLiteral("EmpSex"), QStringLiteral("EmpState")},
-        QStringLiteral("EXCEL文件中的工号字段为空，不能导入。请填好EXCEL列。"),
-        QStringLiteral("EXCEL文件中的姓名字段为空，不能导入。请填好EXCEL列。")};
+    static const KindDef employees{QStringLiteral("ZlEmployee"),
+                                   {{"EmpCode", "工号", Role::Code, true, WhenUnmapped::Null},
+                                    {"EmpName", "姓名", Role::Name, true, WhenUnmapped::Null},
+                                    {"EmpPhone", "联系电话", Role::Text, false, WhenUnmapped::Empty},
+                                    {"EmpAddr", "联系地址", Role::Text, false, WhenUnmapped::Empty},
+                                    {"EmpInDate", "入职日期", Role::Date, false, WhenUnmapped::Now},
+                                    {"EmpNote", "备注", Role::Text, false, WhenUnmapped::Empty}},
+                                   {QStringLiteral("EmpSex"), QStringLiteral("EmpState")},
+                                   QStringLiteral("EXCEL文件中的工号字段为空，不能导入。请填好EXCEL列。"),
+                                   QStringLiteral("EXCEL文件中的姓名字段为空，不能导入。请填好EXCEL列。")};
     switch (kind) {
     case ImportKind::Goods:
         return goods;
@@ -113,9 +111,9 @@ bool cellToDateTime(const QVariant &cell, QDateTime *out)
     }
     case QMetaType::QString: {
         const QString t = cell.toString().trimmed();
-        for (const char *f : {"yyyy-MM-dd HH:mm:ss", "yyyy-MM-dd H:mm:ss", "yyyy-MM-dd HH:mm", "yyyy-MM-dd",
-                              "yyyy-M-d", "yyyy/M/d H:mm:ss", "yyyy/M/d H:mm", "yyyy/M/d", "yyyy.M.d",
-                              "yyyy年M月d日"}) {
+        for (const char *f :
+             {"yyyy-MM-dd HH:mm:ss", "yyyy-MM-dd H:mm:ss", "yyyy-MM-dd HH:mm", "yyyy-MM-dd", "yyyy-M-d",
+              "yyyy/M/d H:mm:ss", "yyyy/M/d H:mm", "yyyy/M/d", "yyyy.M.d", "yyyy年M月d日"}) {
             const QString format = QString::fromUtf8(f);
             if (format.contains(QLatin1Char('H')))
                 *out = QDateTime::fromString(t, format);
@@ -250,8 +248,9 @@ ImportOutcome run(QSqlDatabase db, ImportKind kind, const WorkbookSheet &sheet, 
     for (qsizetype i = 0; i < columns.size(); ++i)
         marks << QStringLiteral("?");
     QSqlQuery insert(db);
-    if (!insert.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                            .arg(def.table, columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")))))
+    if (!insert.prepare(
+            QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                .arg(def.table, columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")))))
         return failed(0, insert.lastError().text());
 
     const QString operMan = SysVar.UserName.trimmed();
@@ -313,7 +312,8 @@ ImportOutcome run(QSqlDatabase db, ImportKind kind, const WorkbookSheet &sheet, 
                         m = Money::parse(text, &ok);
                     if (!ok || cell.typeId() == QMetaType::QDate || cell.typeId() == QMetaType::QDateTime ||
                         cell.typeId() == QMetaType::Bool)
-                        return failed(sheetRow, QStringLiteral("%1“%2”不是数字。").arg(label, CellText(cell)));
+                        return failed(sheetRow,
+                                      QStringLiteral("%1“%2”不是数字。").arg(label, CellText(cell)));
                 }
                 // Fifteen whole digits fit the money columns; keep well inside them.
                 if (!(std::fabs(cell.typeId() == QMetaType::Double ? cell.toDouble() : m.toDouble()) < 1e14))
@@ -325,7 +325,8 @@ ImportOutcome run(QSqlDatabase db, ImportKind kind, const WorkbookSheet &sheet, 
                 } else {
                     QDateTime dt;
                     if (!cellToDateTime(cell, &dt))
-                        return failed(sheetRow, QStringLiteral("%1“%2”不是日期。").arg(label, CellText(cell)));
+                        return failed(sheetRow,
+                                      QStringLiteral("%1“%2”不是日期。").arg(label, CellText(cell)));
                     value = SqlDialect::dateTimeParam(dt);
                 }
             } else if (CellIsNull(cell)) {
@@ -340,9 +341,9 @@ ImportOutcome run(QSqlDatabase db, ImportKind kind, const WorkbookSheet &sheet, 
                 value = text;
                 if (t.role == Role::Code) {
                     if (const auto it = codesSeen.constFind(text); it != codesSeen.cend())
-                        return failed(sheetRow, QStringLiteral("%1“%2”与第%3行重复，编码不能重复。")
-                                                    .arg(label, text)
-                                                    .arg(*it));
+                        return failed(
+                            sheetRow,
+                            QStringLiteral("%1“%2”与第%3行重复，编码不能重复。").arg(label, text).arg(*it));
                     codesSeen.insert(text, sheetRow);
                     exists.bindValue(0, text);
                     if (!exists.exec())
@@ -350,7 +351,9 @@ ImportOutcome run(QSqlDatabase db, ImportKind kind, const WorkbookSheet &sheet, 
                     const bool found = exists.next();
                     exists.finish();
                     if (found)
-                        return failed(sheetRow, QStringLiteral("%1“%2”在系统中已经存在，编码不能重复。").arg(label, text));
+                        return failed(
+                            sheetRow,
+                            QStringLiteral("%1“%2”在系统中已经存在，编码不能重复。").arg(label, text));
                 }
             }
             values << value;

@@ -183,7 +183,8 @@ private:
 // Chinese versions of Excel assign to 27-36 and 50-58).
 bool isBuiltinDateFormat(int id)
 {
-    return (id >= 14 && id <= 22) || (id >= 27 && id <= 36) || (id >= 45 && id <= 47) || (id >= 50 && id <= 58);
+    return (id >= 14 && id <= 22) || (id >= 27 && id <= 36) || (id >= 45 && id <= 47) ||
+           (id >= 50 && id <= 58);
 }
 
 bool isDateFormatCode(QString code)
@@ -192,8 +193,8 @@ bool isDateFormatCode(QString code)
     code.remove(bracketed);
     for (const QChar c : std::as_const(code)) {
         const QChar l = c.toLower();
-        if (l == QLatin1Char('y') || l == QLatin1Char('m') || l == QLatin1Char('d') || l == QLatin1Char('h') ||
-            l == QLatin1Char('s'))
+        if (l == QLatin1Char('y') || l == QLatin1Char('m') || l == QLatin1Char('d') ||
+            l == QLatin1Char('h') || l == QLatin1Char('s'))
             return true;
     }
     return false;
@@ -239,6 +240,9 @@ int columnOfReference(QStringView ref)
     return letters ? col - 1 : -1;
 }
 
+// Workbooks made on old Macintosh versions count days from 1904-01-01.
+constexpr double Days1900To1904 = 1462;
+
 QVariant dateCell(double serial)
 {
     const QDateTime dt = ExcelSerialToDateTime(serial);
@@ -248,7 +252,7 @@ QVariant dateCell(double serial)
 }
 
 bool readSheetXml(const QByteArray &xmlData, const QStringList &sharedStrings, const QList<bool> &dateStyles,
-                  WorkbookSheet *sheet)
+                  double dateShift, WorkbookSheet *sheet)
 {
     QXmlStreamReader xml(xmlData);
     int rowIndex = -1;
@@ -317,7 +321,7 @@ bool readSheetXml(const QByteArray &xmlData, const QStringList &sharedStrings, c
                 if (!ok)
                     value = raw;
                 else if (style >= 0 && style < dateStyles.size() && dateStyles.at(style))
-                    value = dateCell(d);
+                    value = dateCell(d + dateShift);
                 else
                     value = d;
             } else if (haveInline) {
@@ -416,7 +420,7 @@ bool ReadXlsWorkbook(const QString &fileName, Workbook *workbook, QString *error
         if (handle)
             freexl_close(handle);
         setError(error, rc == FREEXL_FILE_NOT_FOUND ? QStringLiteral("无法读取文件“%1”。").arg(fileName)
-                                                     : damagedText(fileName));
+                                                    : damagedText(fileName));
         return false;
     }
     struct Closer {
@@ -470,7 +474,8 @@ bool ReadXlsWorkbook(const QString &fileName, Workbook *workbook, QString *error
                     row << QString::fromUtf8(v.value.text_value);
                     break;
                 case FREEXL_CELL_DATE:
-                    row << QDate::fromString(QString::fromUtf8(v.value.text_value), QStringLiteral("yyyy-MM-dd"));
+                    row << QDate::fromString(QString::fromUtf8(v.value.text_value),
+                                             QStringLiteral("yyyy-MM-dd"));
                     break;
                 case FREEXL_CELL_DATETIME:
                     row << QDateTime::fromString(QString::fromUtf8(v.value.text_value),
@@ -513,7 +518,7 @@ bool ReadXlsxWorkbook(const QString &fileName, Workbook *workbook, QString *erro
     QByteArray part;
     if (!zip.read(QStringLiteral("xl/workbook.xml"), &part)) {
         setError(error, zip.contains(QStringLiteral("xl/workbook.xml")) ? damagedText(fileName)
-                                                                         : notWorkbookText(fileName));
+                                                                        : notWorkbookText(fileName));
         return false;
     }
 
@@ -522,10 +527,16 @@ bool ReadXlsxWorkbook(const QString &fileName, Workbook *workbook, QString *erro
         QString relId;
     };
     QList<SheetRef> refs;
+    double dateShift = 0;
     {
         QXmlStreamReader xml(part);
         while (!xml.atEnd()) {
             xml.readNext();
+            if (xml.isStartElement() && xml.name() == QLatin1String("workbookPr")) {
+                const QStringView v = xml.attributes().value(QLatin1String("date1904"));
+                if (v == QLatin1String("1") || v == QLatin1String("true"))
+                    dateShift = Days1900To1904;
+            }
             if (xml.isStartElement() && xml.name() == QLatin1String("sheet")) {
                 QString relId;
                 for (const QXmlStreamAttribute &a : xml.attributes())
@@ -574,8 +585,9 @@ bool ReadXlsxWorkbook(const QString &fileName, Workbook *workbook, QString *erro
             xml.readNext();
             if (xml.isStartElement()) {
                 if (xml.name() == QLatin1String("numFmt")) {
-                    customDate.insert(xml.attributes().value(QLatin1String("numFmtId")).toInt(),
-                                      isDateFormatCode(xml.attributes().value(QLatin1String("formatCode")).toString()));
+                    customDate.insert(
+                        xml.attributes().value(QLatin1String("numFmtId")).toInt(),
+                        isDateFormatCode(xml.attributes().value(QLatin1String("formatCode")).toString()));
                 } else if (xml.name() == QLatin1String("cellXfs")) {
                     inCellXfs = true;
                 } else if (inCellXfs && xml.name() == QLatin1String("xf")) {
@@ -604,7 +616,7 @@ bool ReadXlsxWorkbook(const QString &fileName, Workbook *workbook, QString *erro
             wb.sheets << sheet;
             continue;
         }
-        if (!readSheetXml(part, sharedStrings, dateStyles, &sheet)) {
+        if (!readSheetXml(part, sharedStrings, dateStyles, dateShift, &sheet)) {
             setError(error, damagedText(fileName));
             return false;
         }
@@ -633,7 +645,8 @@ bool ReadWorkbook(const QString &fileName, Workbook *workbook, QString *error)
         file.seek(0);
         const QByteArray all = file.readAll();
         file.close();
-        const QByteArray marker = QByteArray::fromRawData(reinterpret_cast<const char *>(u"EncryptedPackage"), 32);
+        const QByteArray marker =
+            QByteArray::fromRawData(reinterpret_cast<const char *>(u"EncryptedPackage"), 32);
         if (all.contains(marker)) {
             setError(error, protectedText());
             return false;

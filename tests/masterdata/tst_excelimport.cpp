@@ -175,19 +175,26 @@ void TestExcelImport::controls_data()
     QTest::addColumn<QStringList>("boxes"); // "name=label" in screen order
     QTest::addColumn<QStringList>("fixed"); // "name=item|item" with the preset first
 
-    QTest::newRow("goods") << "goods" << "货品资料导入"
-                           << QStringList{"cbbSpCode=货品编码", "cbbSpSn=货品条码", "cbbSpName=货品名称", "cbbSpKg=规格型号",
-                                          "cbbSpClass=所属类别", "cbbSpState=使用状态", "cbbSpDw=计量单位",
-                                          "cbbSpOutPrice=送货单价", "cbbSpNote=备注"}
+    QTest::newRow("goods") << "goods"
+                           << "货品资料导入" << QStringList{"cbbSpCode=货品编码",  "cbbSpSn=货品条码",
+                                                            "cbbSpName=货品名称",  "cbbSpKg=规格型号",
+                                                            "cbbSpClass=所属类别", "cbbSpState=使用状态",
+                                                            "cbbSpDw=计量单位",    "cbbSpOutPrice=送货单价",
+                                                            "cbbSpNote=备注"}
                            << QStringList{"cbbSpState=启用|停用"};
-    QTest::newRow("customers") << "customers" << "往来单位EXCEL文件导入"
-                               << QStringList{"cbbCode=客户编码", "cbbName=客户名称", "cbbMan=联系人", "cbbPhone=联系电话",
-                                              "cbbAddr=联系地址", "cbbState=使用状态", "cbbEmail=电子邮箱", "cbbFax=传真",
-                                              "cbbURL=网址", "cbbBank=开户行", "cbbTax=税号", "cbbBankNo=帐号", "cbbNote=备注"}
+    QTest::newRow("customers") << "customers"
+                               << "往来单位EXCEL文件导入"
+                               << QStringList{"cbbCode=客户编码",  "cbbName=客户名称", "cbbMan=联系人",
+                                              "cbbPhone=联系电话", "cbbAddr=联系地址", "cbbState=使用状态",
+                                              "cbbEmail=电子邮箱", "cbbFax=传真",      "cbbURL=网址",
+                                              "cbbBank=开户行",    "cbbTax=税号",      "cbbBankNo=帐号",
+                                              "cbbNote=备注"}
                                << QStringList{"cbbState=启用|停用"};
-    QTest::newRow("employees") << "employees" << "职员信息EXCEL文件导入"
-                               << QStringList{"cbbCode=工号", "cbbName=姓名", "cbbSex=姓别", "cbbPhone=联系电话",
-                                              "cbbAddr=联系地址", "cbbDate=入职日期", "cbbState=使用状态", "cbbNote=备注"}
+    QTest::newRow("employees") << "employees"
+                               << "职员信息EXCEL文件导入"
+                               << QStringList{"cbbCode=工号",      "cbbName=姓名",     "cbbSex=姓别",
+                                              "cbbPhone=联系电话", "cbbAddr=联系地址", "cbbDate=入职日期",
+                                              "cbbState=使用状态", "cbbNote=备注"}
                                << QStringList{"cbbSex=男性|女性|未知", "cbbState=在职|离职"};
 }
 
@@ -204,22 +211,25 @@ void TestExcelImport::controls()
     QCOMPARE(dlg->findChild<QLabel *>("lblSheet")->text(), QStringLiteral("EXCEL数据表格"));
     QVERIFY(box(dlg.get(), "cbbSheet"));
     QVERIFY(dlg->findChild<QTableView *>("DBGrid"));
-    QCOMPARE(dlg->findChild<QGroupBox *>("grpFields")->title(), QStringLiteral("请选择与系统商品表对应的字段"));
+    QCOMPARE(dlg->findChild<QGroupBox *>("grpFields")->title(),
+             QStringLiteral("请选择与系统商品表对应的字段"));
     const QList<QPair<const char *, const char *>> buttons{{"btnExcel", "打开要导入的EXCEL文件"},
-                                                          {"btnMoudle", "打开导入模板"},
-                                                          {"btnYes", "开始导入"},
-                                                          {"btnClose", "退出"},
-                                                          {"btnHelp", "导入帮助"}};
+                                                           {"btnMoudle", "打开导入模板"},
+                                                           {"btnYes", "开始导入"},
+                                                           {"btnClose", "退出"},
+                                                           {"btnHelp", "导入帮助"}};
     for (const auto &[name, text] : buttons)
         QCOMPARE(button(dlg.get(), name)->text(), QString::fromUtf8(text));
 
-    const QList<ImportComboBox *> all = dlg->findChild<QGroupBox *>("grpFields")->findChildren<ImportComboBox *>();
+    const QList<ImportComboBox *> all =
+        dlg->findChild<QGroupBox *>("grpFields")->findChildren<ImportComboBox *>();
     QCOMPARE(all.size(), boxes.size());
     const QList<QLabel *> labels = dlg->findChild<QGroupBox *>("grpFields")->findChildren<QLabel *>();
     for (int i = 0; i < boxes.size(); ++i) {
         const QString name = boxes.at(i).section('=', 0, 0);
         QCOMPARE(all.at(i)->objectName(), name);
-        const auto label = std::find_if(labels.begin(), labels.end(), [&](QLabel *l) { return l->buddy() == all.at(i); });
+        const auto label =
+            std::find_if(labels.begin(), labels.end(), [&](QLabel *l) { return l->buddy() == all.at(i); });
         QVERIFY2(label != labels.end(), qPrintable(name));
         QCOMPARE((*label)->text(), boxes.at(i).section('=', 1));
     }
@@ -238,15 +248,18 @@ void TestExcelImport::helpText_data()
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("text");
     QTest::newRow("goods") << "goods"
-                           << "点打开要导入的EXCEL文件按钮选择要导入的商品文件，\r\n格式必须按照模版中的格式设置，请选择“打开导入模板”按钮\r\n"
+                           << "点打开要导入的EXCEL文件按钮选择要导入的商品文件，\r\n格式必须按照模版中的格式"
+                              "设置，请选择“打开导入模板”按钮\r\n"
                               "查看模版，其中商品编码，商品名称，所属类别，使用状态为必填项。\r\n"
                               "请检查待导入的商品资料文件是否规范，商品编码具有唯一性，不能重复。";
     QTest::newRow("customers") << "customers"
-                               << "点打开要导入的EXCEL文件按钮选择要导入的往来单位信息文件，\r\n格式必须按照模版中的格式设置，请选择“打开导入模板”按钮\r\n"
+                               << "点打开要导入的EXCEL文件按钮选择要导入的往来单位信息文件，\r\n格式必须按照"
+                                  "模版中的格式设置，请选择“打开导入模板”按钮\r\n"
                                   "查看模版，其中单位编码，单位名称，所属类别，使用状态为必选项。\r\n"
                                   "请检查待导入的资料文件是否规范，单位编码具有唯一性，不能重复。";
     QTest::newRow("employees") << "employees"
-                               << "点打开要导入的EXCEL文件按钮选择要导入的商品文件，\r\n格式必须按照模版中的格式设置，请选择“打开导入模板”按钮\r\n"
+                               << "点打开要导入的EXCEL文件按钮选择要导入的商品文件，\r\n格式必须按照模版中的"
+                                  "格式设置，请选择“打开导入模板”按钮\r\n"
                                   "查看模版，其中工号，姓名，性别，所属类别，使用状态为必填项。\r\n"
                                   "请检查待导入的资料文件是否规范，工号具有唯一性，不能重复。";
 }
@@ -268,17 +281,24 @@ void TestExcelImport::mappingChecksInOrder_data()
     QTest::addColumn<QStringList>("checks"); // "box=message", each box chosen after its warning
 
     QTest::newRow("goods") << "goods"
-                           << QStringList{"cbbSpCode=请选择商品编码对应的EXCEL列。", "cbbSpSn=请选择商品条码对应的EXCEL列。",
-                                          "cbbSpName=请选择商品名称对应的EXCEL列。", "cbbSpKg=请选择商品规格对应的EXCEL列。",
+                           << QStringList{"cbbSpCode=请选择商品编码对应的EXCEL列。",
+                                          "cbbSpSn=请选择商品条码对应的EXCEL列。",
+                                          "cbbSpName=请选择商品名称对应的EXCEL列。",
+                                          "cbbSpKg=请选择商品规格对应的EXCEL列。",
                                           "cbbSpClass=请选择商品类别，如果没有商品类别请在商品资料中新增。",
-                                          "cbbSpDw=请选择商品单位对应的EXCEL列。", "cbbSpOutPrice=请选择商品送货单价对应的EXCEL列。",
-                                          "cbbSpNote=请选择商品备注对应的EXCEL列。", "cbbSpState=请选择商品的使用状态。"};
+                                          "cbbSpDw=请选择商品单位对应的EXCEL列。",
+                                          "cbbSpOutPrice=请选择商品送货单价对应的EXCEL列。",
+                                          "cbbSpNote=请选择商品备注对应的EXCEL列。",
+                                          "cbbSpState=请选择商品的使用状态。"};
     QTest::newRow("customers") << "customers"
-                               << QStringList{"cbbCode=请选择单位编码对应的EXCEL列。", "cbbName=请选择单位名称对应的EXCEL列。",
+                               << QStringList{"cbbCode=请选择单位编码对应的EXCEL列。",
+                                              "cbbName=请选择单位名称对应的EXCEL列。",
                                               "cbbState=请选择往来单位的使用状态。"};
     QTest::newRow("employees") << "employees"
-                               << QStringList{"cbbCode=请选择工号对应的EXCEL列。", "cbbName=请选择姓名对应的EXCEL列。",
-                                              "cbbSex=请选择性别对应的EXCEL列。", "cbbState=请选择职员的在职状态。"};
+                               << QStringList{"cbbCode=请选择工号对应的EXCEL列。",
+                                              "cbbName=请选择姓名对应的EXCEL列。",
+                                              "cbbSex=请选择性别对应的EXCEL列。",
+                                              "cbbState=请选择职员的在职状态。"};
 }
 
 void TestExcelImport::mappingChecksInOrder()
@@ -369,7 +389,10 @@ void TestExcelImport::importsGoodsFromXls()
 void TestExcelImport::importsEmployeesFromXlsx()
 {
     const QString file = m_dir.filePath("emp.xlsx");
-    QVERIFY(writeBook(file, {{"职员", {{"工号", "姓名", "电话", "入职"}, {"E01", "王芳", "13800000000", "2020-05-06"}, {"E02", "李四", "", ""}}}}));
+    QVERIFY(writeBook(file, {{"职员",
+                              {{"工号", "姓名", "电话", "入职"},
+                               {"E01", "王芳", "13800000000", "2020-05-06"},
+                               {"E02", "李四", "", ""}}}}));
     TfrmExceltoEmp dlg;
     dlg.show();
     openFile(&dlg, file);
@@ -401,7 +424,9 @@ void TestExcelImport::failuresKeepTheDialogOpen()
     choose(&dlg, "cbbCode", "编码");
     choose(&dlg, "cbbName", "名称");
     QTest::mouseClick(dlg.btnYes, Qt::LeftButton);
-    QCOMPARE(m_prompter->log(), QStringList{"错误提示|导入往来单位资料失败：EXCEL第3行：客户编码“K1”与第2行重复，编码不能重复。"});
+    QCOMPARE(
+        m_prompter->log(),
+        QStringList{"错误提示|导入往来单位资料失败：EXCEL第3行：客户编码“K1”与第2行重复，编码不能重复。"});
     QCOMPARE(m_prompter->entries.first().kind, Prompter::Kind::Error);
     QVERIFY(dlg.isVisible());
     QCOMPARE(dlg.result(), int(QDialog::Rejected));
@@ -410,7 +435,8 @@ void TestExcelImport::failuresKeepTheDialogOpen()
     m_prompter->clear();
     choose(&dlg, "cbbSheet", "Sheet2");
     QTest::mouseClick(dlg.btnYes, Qt::LeftButton);
-    QCOMPARE(m_prompter->log(), QStringList{"系统警告|EXCEL文件中的单位名称字段为空，不能导入。请填好EXCEL列。"});
+    QCOMPARE(m_prompter->log(),
+             QStringList{"系统警告|EXCEL文件中的单位名称字段为空，不能导入。请填好EXCEL列。"});
     QCOMPARE(count("ZlCustom"), 0);
     QVERIFY(dlg.isVisible());
 }
@@ -427,7 +453,8 @@ void TestExcelImport::workbookThatCannotBeOpened()
     openFile(&dlg, fixture("goods.xls"));
     QCOMPARE(dlg.cbbSheet->count(), 2);
     openFile(&dlg, bad);
-    QCOMPARE(m_prompter->log(), QStringList{"错误提示|错误，是否安装excel2003:文件“notes.xls”不是EXCEL工作簿。"});
+    QCOMPARE(m_prompter->log(),
+             QStringList{"错误提示|错误，是否安装excel2003:文件“notes.xls”不是EXCEL工作簿。"});
     // The sheet list and the preview stay as they were.
     QCOMPARE(dlg.cbbSheet->count(), 2);
     QCOMPARE(dlg.DBGrid->model()->rowCount(), 2);
@@ -435,7 +462,8 @@ void TestExcelImport::workbookThatCannotBeOpened()
     m_prompter->clear();
     openFile(&dlg, fixture("protected.xls"));
     QCOMPARE(m_prompter->log(),
-             QStringList{"错误提示|错误，是否安装excel2003:EXCEL文件设有密码保护，请先在EXCEL中取消密码后再导入。"});
+             QStringList{
+                 "错误提示|错误，是否安装excel2003:EXCEL文件设有密码保护，请先在EXCEL中取消密码后再导入。"});
 
     // Cancelling the file dialog changes nothing.
     m_prompter->clear();
@@ -449,7 +477,8 @@ void TestExcelImport::workbookThatCannotBeOpened()
 void TestExcelImport::sheetChoiceAndTypedKeys()
 {
     const QString file = m_dir.filePath("two.xlsx");
-    QVERIFY(writeBook(file, {{"Alpha", {{"编码", "名称"}, {"S1", "甲"}}}, {"Beta", {{"代码", "品名", "价格"}, {"S2", "乙", "3"}, {"S3", "丙", "4"}}}}));
+    QVERIFY(writeBook(file, {{"Alpha", {{"编码", "名称"}, {"S1", "甲"}}},
+                             {"Beta", {{"代码", "品名", "价格"}, {"S2", "乙", "3"}, {"S3", "丙", "4"}}}}));
     TfrmExcelToSp dlg;
     dlg.show();
     openFile(&dlg, file);
@@ -491,13 +520,15 @@ void TestExcelImport::categoryListFollowsTheTable()
     const QString file = m_dir.filePath("g.xlsx");
     QVERIFY(writeBook(file, {{"Sheet1", {GoodsTitles, {"S1", "", "名", "", "", "1", ""}}}}));
     openFile(&dlg, file);
-    for (const char *name : {"cbbSpCode", "cbbSpSn", "cbbSpName", "cbbSpKg", "cbbSpDw", "cbbSpOutPrice", "cbbSpNote"})
+    for (const char *name :
+         {"cbbSpCode", "cbbSpSn", "cbbSpName", "cbbSpKg", "cbbSpDw", "cbbSpOutPrice", "cbbSpNote"})
         choose(&dlg, name, "编码");
     choose(&dlg, "cbbSpClass", later);
     QSqlQuery q(dm->ADOCon());
     QVERIFY(q.exec("DELETE FROM ZlSpClass WHERE ClsName = '电料'"));
     QTest::mouseClick(dlg.btnYes, Qt::LeftButton);
-    QCOMPARE(m_prompter->log(), QStringList{"错误提示|导入商品资料失败：所选的商品类别已被删除，请重新选择商品类别。"});
+    QCOMPARE(m_prompter->log(),
+             QStringList{"错误提示|导入商品资料失败：所选的商品类别已被删除，请重新选择商品类别。"});
     QCOMPARE(count("ZlSpInfo"), 0);
     Q_UNUSED(first);
 }

@@ -100,7 +100,8 @@ void TestImporter::init()
     QVERIFY2(m_home->isValid(), qPrintable(m_home->error()));
     QVERIFY2(m_home->connect(), qPrintable(m_prompter->log().join(QLatin1Char('\n'))));
     SysVar.UserName = QStringLiteral(" 张三 ");
-    QVERIFY(exec(QStringLiteral("INSERT INTO ZlSpClass (ParentID, ClsName) VALUES (0, ?)"), {QStringLiteral("五金")}));
+    QVERIFY(exec(QStringLiteral("INSERT INTO ZlSpClass (ParentID, ClsName) VALUES (0, ?)"),
+                 {QStringLiteral("五金")}));
     QSqlQuery q(dm->ADOCon());
     QVERIFY(q.exec(QStringLiteral("SELECT MainID FROM ZlSpClass WHERE ClsName = '五金'")) && q.next());
     m_category = q.value(0).toString() + QStringLiteral(")五金");
@@ -116,7 +117,8 @@ void TestImporter::cleanup()
 ImportMapping TestImporter::goodsMapping() const
 {
     ImportMapping m;
-    m.columns = {{"SpCode", 0}, {"SpSn", 1}, {"SpName", 2}, {"SpKg", 3}, {"SpDw", 4}, {"SpOutPrice", 5}, {"SpNote", 6}};
+    m.columns = {{"SpCode", 0}, {"SpSn", 1},       {"SpName", 2}, {"SpKg", 3},
+                 {"SpDw", 4},   {"SpOutPrice", 5}, {"SpNote", 6}};
     m.fixed = {{"SpState", "停用"}};
     m.category = m_category;
     return m;
@@ -124,7 +126,8 @@ ImportMapping TestImporter::goodsMapping() const
 
 void TestImporter::columnNames()
 {
-    const WorkbookSheet s = sheetOf({{"编码", "名称", Null, "名称", 12.0, "名称"}, {1.0, 2.0, 3.0, 4.0, 5.0, 6.0}});
+    const WorkbookSheet s =
+        sheetOf({{"编码", "名称", Null, "名称", 12.0, "名称"}, {1.0, 2.0, 3.0, 4.0, 5.0, 6.0}});
     QCOMPARE(MasterImport::columnNames(s), QStringList({"编码", "名称", "F3", "名称1", "12", "名称2"}));
     QCOMPARE(MasterImport::columnNames(sheetOf({})), QStringList());
 }
@@ -174,7 +177,8 @@ void TestImporter::importsGoods()
     ImportMapping twice = goodsMapping();
     twice.columns["SpNote"] = 2;
     const ImportOutcome o2 =
-        MasterImport::run(dm->ADOCon(), ImportKind::Goods, sheetOf({GoodsTitles, {"S010", Null, "锤子", Null, Null, 1.0, Null}}), twice);
+        MasterImport::run(dm->ADOCon(), ImportKind::Goods,
+                          sheetOf({GoodsTitles, {"S010", Null, "锤子", Null, Null, 1.0, Null}}), twice);
     QVERIFY2(o2.status == ImportOutcome::Status::Imported, qPrintable(o2.message));
     QCOMPARE(row("ZlSpInfo", "SpCode", "S010").value("SpNote").toString(), QStringLiteral("锤子"));
 }
@@ -192,31 +196,42 @@ void TestImporter::refusesGoods_data()
 
     // The first column is the code here, so an empty one skips the row; a
     // code of blanks is refused.
-    QTest::newRow("code of blanks") << QList<QVariantList>{GoodsTitles, good, {"   ", Null, "名", Null, Null, 1.0, Null}}
-                                    << refused << "EXCEL文件中的商品编码字段为空，不能导入。请填好EXCEL列。" << 3;
-    QTest::newRow("blank name") << QList<QVariantList>{GoodsTitles, good, {"S2", Null, " ", Null, Null, 1.0, Null}}
+    QTest::newRow("code of blanks") << QList<QVariantList>{GoodsTitles,
+                                                           good,
+                                                           {"   ", Null, "名", Null, Null, 1.0, Null}}
+                                    << refused << "EXCEL文件中的商品编码字段为空，不能导入。请填好EXCEL列。"
+                                    << 3;
+    QTest::newRow("blank name") << QList<QVariantList>{GoodsTitles,
+                                                       good,
+                                                       {"S2", Null, " ", Null, Null, 1.0, Null}}
                                 << refused << "EXCEL文件中的商品名称字段为空，不能导入。请填好EXCEL列。" << 3;
     QTest::newRow("code repeated in the sheet")
-        << QList<QVariantList>{GoodsTitles, good, {"S2", Null, "名", Null, Null, 1.0, Null}, {" S1 ", Null, "名", Null, Null, 1.0, Null}}
+        << QList<QVariantList>{GoodsTitles,
+                               good,
+                               {"S2", Null, "名", Null, Null, 1.0, Null},
+                               {" S1 ", Null, "名", Null, Null, 1.0, Null}}
         << failed << "EXCEL第4行：货品编码“S1”与第2行重复，编码不能重复。" << 4;
     QTest::newRow("code already stored")
-        << QList<QVariantList>{GoodsTitles, good, {"S100", Null, "名", Null, Null, 1.0, Null}}
-        << failed << "EXCEL第3行：货品编码“S100”在系统中已经存在，编码不能重复。" << 3;
+        << QList<QVariantList>{GoodsTitles, good, {"S100", Null, "名", Null, Null, 1.0, Null}} << failed
+        << "EXCEL第3行：货品编码“S100”在系统中已经存在，编码不能重复。" << 3;
     QTest::newRow("text in the price")
-        << QList<QVariantList>{GoodsTitles, good, {"S2", Null, "名", Null, Null, "12元", Null}}
-        << failed << "EXCEL第3行：送货单价“12元”不是数字。" << 3;
+        << QList<QVariantList>{GoodsTitles, good, {"S2", Null, "名", Null, Null, "12元", Null}} << failed
+        << "EXCEL第3行：送货单价“12元”不是数字。" << 3;
     QTest::newRow("date in the price")
-        << QList<QVariantList>{GoodsTitles, {"S2", Null, "名", Null, Null, QDate(2024, 1, 2), Null}}
-        << failed << "EXCEL第2行：送货单价“2024-01-02”不是数字。" << 2;
-    QTest::newRow("price too large")
-        << QList<QVariantList>{GoodsTitles, {"S2", Null, "名", Null, Null, 1e20, Null}}
-        << failed << "EXCEL第2行：送货单价“1e+20”太大。" << 2;
+        << QList<QVariantList>{GoodsTitles, {"S2", Null, "名", Null, Null, QDate(2024, 1, 2), Null}} << failed
+        << "EXCEL第2行：送货单价“2024-01-02”不是数字。" << 2;
+    QTest::newRow("price too large") << QList<QVariantList>{GoodsTitles,
+                                                            {"S2", Null, "名", Null, Null, 1e20, Null}}
+                                     << failed << "EXCEL第2行：送货单价“1e+20”太大。" << 2;
     QTest::newRow("code too long")
         << QList<QVariantList>{GoodsTitles, good, {QString(51, 'A'), Null, "名", Null, Null, 1.0, Null}}
         << failed << "EXCEL第3行：货品编码“AAAAAAAAAAAAAAAAAAAA…”超过50个字，请缩短后再导入。" << 3;
     QTest::newRow("specification too long")
-        << QList<QVariantList>{GoodsTitles, good, {"S2", Null, "名", QString(51, QChar(0x5BF8)), Null, 1.0, Null}}
-        << failed << "EXCEL第3行：规格型号“" + QString(20, QChar(0x5BF8)) + "…”超过50个字，请缩短后再导入。" << 3;
+        << QList<QVariantList>{GoodsTitles,
+                               good,
+                               {"S2", Null, "名", QString(51, QChar(0x5BF8)), Null, 1.0, Null}}
+        << failed << "EXCEL第3行：规格型号“" + QString(20, QChar(0x5BF8)) + "…”超过50个字，请缩短后再导入。"
+        << 3;
 }
 
 void TestImporter::refusesGoods()
@@ -240,8 +255,9 @@ void TestImporter::refusesADeletedCategory()
 {
     ImportMapping m = goodsMapping();
     QVERIFY(exec(QStringLiteral("DELETE FROM ZlSpClass")));
-    const ImportOutcome o = MasterImport::run(dm->ADOCon(), ImportKind::Goods,
-                                              sheetOf({GoodsTitles, {"S1", Null, "名", Null, Null, 1.0, Null}}), m);
+    const ImportOutcome o =
+        MasterImport::run(dm->ADOCon(), ImportKind::Goods,
+                          sheetOf({GoodsTitles, {"S1", Null, "名", Null, Null, 1.0, Null}}), m);
     QCOMPARE(int(o.status), int(ImportOutcome::Status::Failed));
     QCOMPARE(o.message, QStringLiteral("所选的商品类别已被删除，请重新选择商品类别。"));
     QCOMPARE(o.sheetRow, 0);
@@ -252,7 +268,8 @@ void TestImporter::secondImportOfTheSameSheetStoresNothing()
 {
     QList<QVariantList> rows{GoodsTitles};
     for (int i = 1; i <= 30; ++i)
-        rows << QVariantList{QStringLiteral("G%1").arg(i, 3, 10, QLatin1Char('0')), Null, "货", Null, Null, double(i), Null};
+        rows << QVariantList{
+            QStringLiteral("G%1").arg(i, 3, 10, QLatin1Char('0')), Null, "货", Null, Null, double(i), Null};
     const WorkbookSheet s = sheetOf(rows);
     QCOMPARE(int(MasterImport::run(dm->ADOCon(), ImportKind::Goods, s, goodsMapping()).status),
              int(ImportOutcome::Status::Imported));
@@ -289,7 +306,8 @@ void TestImporter::importsCustomers()
     QVERIFY(!a.value("YsMoney").isNull());
     QVERIFY(!a.value("YfMoney").isNull());
     // Boxes left empty give empty texts, not nulls; mapped empty cells stay null.
-    for (const char *column : {"CusPhone", "CusAddr", "CusEmail", "CusFax", "CusUrl", "CusTaxNo", "CusAccNo", "CusNote"}) {
+    for (const char *column :
+         {"CusPhone", "CusAddr", "CusEmail", "CusFax", "CusUrl", "CusTaxNo", "CusAccNo", "CusNote"}) {
         QVERIFY2(!a.value(column).isNull(), column);
         QCOMPARE(a.value(column).toString(), QString());
     }
@@ -318,7 +336,9 @@ void TestImporter::importsEmployees()
                                      {"E5", "周九", Null}});
     const ImportOutcome o = MasterImport::run(dm->ADOCon(), ImportKind::Employees, s, m);
     QVERIFY2(o.status == ImportOutcome::Status::Imported, qPrintable(o.message));
-    auto joined = [](const char *code) { return SqlDialect::toDateTime(row("ZlEmployee", "EmpCode", code).value("EmpInDate")); };
+    auto joined = [](const char *code) {
+        return SqlDialect::toDateTime(row("ZlEmployee", "EmpCode", code).value("EmpInDate"));
+    };
     QCOMPARE(joined("E1"), QDateTime(QDate(2019, 7, 1), QTime(0, 0)));
     QCOMPARE(joined("E2"), QDateTime(QDate(2020, 5, 6), QTime(0, 0)));
     QCOMPARE(joined("E3"), QDateTime(QDate(2020, 1, 1), QTime(12, 0)));
@@ -333,7 +353,8 @@ void TestImporter::importsEmployees()
 
     // Without a date box every employee joins today.
     m.columns.remove("EmpInDate");
-    const ImportOutcome o2 = MasterImport::run(dm->ADOCon(), ImportKind::Employees, sheetOf({{"工号", "姓名"}, {"E9", "吴十"}}), m);
+    const ImportOutcome o2 = MasterImport::run(dm->ADOCon(), ImportKind::Employees,
+                                               sheetOf({{"工号", "姓名"}, {"E9", "吴十"}}), m);
     QVERIFY2(o2.status == ImportOutcome::Status::Imported, qPrintable(o2.message));
     QCOMPARE(joined("E9"), m_now);
 }
@@ -343,7 +364,8 @@ void TestImporter::refusesAnUnreadableJoiningDate()
     ImportMapping m;
     m.columns = {{"EmpCode", 0}, {"EmpName", 1}, {"EmpInDate", 2}};
     m.fixed = {{"EmpSex", "男性"}, {"EmpState", "在职"}};
-    const WorkbookSheet s = sheetOf({{"工号", "姓名", "入职日期"}, {"E1", "王芳", QDate(2019, 7, 1)}, {"E2", "赵六", "明天"}});
+    const WorkbookSheet s =
+        sheetOf({{"工号", "姓名", "入职日期"}, {"E1", "王芳", QDate(2019, 7, 1)}, {"E2", "赵六", "明天"}});
     const ImportOutcome o = MasterImport::run(dm->ADOCon(), ImportKind::Employees, s, m);
     QCOMPARE(int(o.status), int(ImportOutcome::Status::Failed));
     QCOMPARE(o.message, QStringLiteral("EXCEL第3行：入职日期“明天”不是日期。"));

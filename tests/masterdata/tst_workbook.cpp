@@ -6,6 +6,7 @@
 #include <QtTest>
 
 #include <xlsxwriter.h>
+#include <zlib.h>
 
 namespace {
 
@@ -26,6 +27,63 @@ QByteArray readBytes(const QString &file)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+// A zip archive of stored (uncompressed) members.
+QByteArray storedZip(const QList<QPair<QString, QByteArray>> &members)
+{
+    QByteArray out;
+    QByteArray central;
+    auto u16 = [](QByteArray &b, quint16 v) { b.append(char(v & 0xff)).append(char(v >> 8)); };
+    auto u32 = [&](QByteArray &b, quint32 v) {
+        u16(b, quint16(v & 0xffff));
+        u16(b, quint16(v >> 16));
+    };
+    for (const auto &[name, data] : members) {
+        const QByteArray n = name.toUtf8();
+        const quint32 crc =
+            quint32(crc32(0, reinterpret_cast<const Bytef *>(data.constData()), uInt(data.size())));
+        const quint32 offset = quint32(out.size());
+        u32(out, 0x04034b50);
+        u16(out, 20);
+        u16(out, 0);
+        u16(out, 0);
+        u32(out, 0);
+        u32(out, crc);
+        u32(out, quint32(data.size()));
+        u32(out, quint32(data.size()));
+        u16(out, quint16(n.size()));
+        u16(out, 0);
+        out += n + data;
+        u32(central, 0x02014b50);
+        u16(central, 20);
+        u16(central, 20);
+        u16(central, 0);
+        u16(central, 0);
+        u32(central, 0);
+        u32(central, crc);
+        u32(central, quint32(data.size()));
+        u32(central, quint32(data.size()));
+        u16(central, quint16(n.size()));
+        u16(central, 0);
+        u16(central, 0);
+        u16(central, 0);
+        u16(central, 0);
+        u32(central, 0);
+        u32(central, offset);
+        central += n;
+    }
+    const quint32 at = quint32(out.size());
+    out += central;
+    u32(out, 0x06054b50);
+    u16(out, 0);
+    u16(out, 0);
+    u16(out, quint16(members.size()));
+    u16(out, quint16(members.size()));
+    u32(out, quint32(central.size()));
+    u32(out, at);
+    u16(out, 0);
+    return out;
+}
+
 } // namespace
 
 // Reading .xls and .xlsx workbooks, and the refusals the operator sees.
@@ -34,6 +92,8 @@ class TestWorkbook : public QObject {
 private Q_SLOTS:
     void readsXls();
     void readsXlsxWrittenByExcelWriter();
+    void readsInlineAndRichText();
+    void readsHandWrittenXlsx();
     void refusals_data();
     void refusals();
     void cellText_data();
@@ -114,6 +174,79 @@ void TestWorkbook::readsXlsxWrittenByExcelWriter()
     QCOMPARE(book.sheets.at(1).rows, QList<QVariantList>({QVariantList{42.0}}));
 }
 
+void TestWorkbook::readsInlineAndRichText()
+{
+    // The writer's low-memory mode stores text inline in the cells.
+    const QString file = m_dir.filePath(QStringLiteral("inline.xlsx"));
+    lxw_workbook_options options{};
+    options.constant_memory = LXW_TRUE;
+    lxw_workbook *wb = workbook_new_opt(QFile::encodeName(file).constData(), &options);
+    lxw_worksheet *ws = workbook_add_worksheet(wb, nullptr);
+    lxw_format *day = workbook_add_format(wb);
+    format_set_num_format_index(day, 14);
+    worksheet_write_string(ws, 0, 0, "货品 名称", nullptr);
+    lxw_datetime d{2024, 3, 15, 0, 0, 0};
+    worksheet_write_datetime(ws, 0, 1, &d, day);
+    QCOMPARE(int(workbook_close(wb)), int(LXW_NO_ERROR));
+
+    const QString rich = m_dir.filePath(QStringLiteral("rich.xlsx"));
+    wb = workbook_new(QFile::encodeName(rich).constData());
+    ws = workbook_add_worksheet(wb, nullptr);
+    lxw_format *bold = workbook_add_format(wb);
+    format_set_bold(bold);
+    lxw_rich_string_tuple first{bold, const_cast<char *>("不锈钢")};
+    lxw_rich_string_tuple second{nullptr, const_cast<char *>("螺丝刀")};
+    lxw_rich_string_tuple *parts[] = {&first, &second, nullptr};
+    worksheet_write_rich_string(ws, 0, 0, parts, nullptr);
+    QCOMPARE(int(workbook_close(wb)), int(LXW_NO_ERROR));
+
+    Workbook book;
+    QString error;
+    QVERIFY2(ReadWorkbook(file, &book, &error), qPrintable(error));
+    QCOMPARE(book.sheets.first().rows,
+             QList<QVariantList>({QVariantList{QStringLiteral("货品 名称"), QDate(2024, 3, 15)}}));
+    QVERIFY2(ReadWorkbook(rich, &book, &error), qPrintable(error));
+    QCOMPARE(book.sheets.first().rows.value(0).value(0), QVariant(QStringLiteral("不锈钢螺丝刀")));
+}
+
+void TestWorkbook::readsHandWrittenXlsx()
+{
+    // What other spreadsheet programs write: the 1904 calendar, phonetic
+    // guides, an absolute part name, cells without references, typed
+    // date, formula text and error cells.
+    const QList<QPair<QString, QByteArray>> parts{
+        {"xl/workbook.xml",
+         R"(<workbook xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships">)"
+         R"(<workbookPr date1904="1"/><sheets><sheet name="数据" sheetId="1" r:id="rId7"/></sheets></workbook>)"},
+        {"xl/_rels/workbook.xml.rels",
+         R"(<Relationships><Relationship Id="rId7" Target="/xl/worksheets/data.xml"/></Relationships>)"},
+        {"xl/sharedStrings.xml", R"(<sst><si><r><t>扳</t></r><r><t xml:space="preserve">手 </t></r>)"
+                                 R"(<rPh sb="0" eb="1"><t>バン</t></rPh></si></sst>)"},
+        {"xl/styles.xml",
+         R"(<styleSheet><numFmts><numFmt numFmtId="164" formatCode="yyyy/mm/dd"/>)"
+         R"(<numFmt numFmtId="165" formatCode="&quot;day&quot;0.00"/></numFmts>)"
+         R"(<cellStyleXfs><xf numFmtId="164"/></cellStyleXfs>)"
+         R"(<cellXfs><xf numFmtId="0"/><xf numFmtId="164"/><xf numFmtId="165"/></cellXfs></styleSheet>)"},
+        {"xl/worksheets/data.xml",
+         R"(<worksheet><sheetData><row><c t="s"><v>0</v></c><c s="1"><v>0</v></c><c s="2"><v>1.5</v></c></row>)"
+         R"(<row r="3"><c r="B3" t="d"><v>2020-02-29T10:00:00</v></c><c t="str"><f>A1</f><v>扳手 </v></c>)"
+         R"(<c t="e"><v>#N/A</v></c><c><v>7</v></c></row></sheetData></worksheet>)"},
+    };
+    const QString file = m_dir.filePath(QStringLiteral("hand.xlsx"));
+    QVERIFY(writeBytes(file, storedZip(parts)));
+    Workbook book;
+    QString error;
+    QVERIFY2(ReadWorkbook(file, &book, &error), qPrintable(error));
+    QCOMPARE(book.sheetNames(), QStringList{QStringLiteral("数据")});
+    const QList<QVariantList> &rows = book.sheets.first().rows;
+    QCOMPARE(rows.size(), 3);
+    QCOMPARE(rows.at(0),
+             (QVariantList{QStringLiteral("扳手 "), QDate(1904, 1, 1), 1.5, QVariant(), QVariant()}));
+    QVERIFY(CellIsNull(rows.at(1).at(0)));
+    QCOMPARE(rows.at(2), (QVariantList{QVariant(), QDateTime(QDate(2020, 2, 29), QTime(10, 0)),
+                                       QStringLiteral("扳手 "), QStringLiteral("#N/A"), 7.0}));
+}
+
 void TestWorkbook::refusals_data()
 {
     QTest::addColumn<QString>("file");
@@ -139,11 +272,13 @@ void TestWorkbook::refusals_data()
         scrambled[i] = char(scrambled.at(i) ^ 0x5a);
     QVERIFY(writeBytes(m_dir.filePath(QStringLiteral("scrambled.xlsx")), scrambled));
 
-    lxw_workbook *blank = workbook_new(QFile::encodeName(m_dir.filePath(QStringLiteral("blank.xlsx"))).constData());
+    lxw_workbook *blank =
+        workbook_new(QFile::encodeName(m_dir.filePath(QStringLiteral("blank.xlsx"))).constData());
     workbook_add_worksheet(blank, nullptr);
     QCOMPARE(int(workbook_close(blank)), int(LXW_NO_ERROR));
 
-    QTest::newRow("missing file") << m_dir.filePath(QStringLiteral("none.xls")) << QStringLiteral("无法读取文件");
+    QTest::newRow("missing file") << m_dir.filePath(QStringLiteral("none.xls"))
+                                  << QStringLiteral("无法读取文件");
     QTest::newRow("folder") << m_dir.path() << QStringLiteral("无法读取文件");
     QTest::newRow("text named .xls") << m_dir.filePath(QStringLiteral("text.xls")) << notBook;
     QTest::newRow("cut .xls") << m_dir.filePath(QStringLiteral("cut.xls")) << damaged;
