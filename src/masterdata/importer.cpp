@@ -262,27 +262,32 @@ ImportOutcome run(QSqlDatabase db, ImportKind kind, const WorkbookSheet &sheet, 
         if (CellIsNull(row.value(0)))
             continue;
 
-        QVariantList values;
+        // A blank code or name stops the import before anything else is
+        // looked at in the row.
         QString code;
         QString name;
+        for (const Target &t : def.targets) {
+            if (t.role != Role::Code && t.role != Role::Name)
+                continue;
+            const int source = mapping.columns.value(QString::fromLatin1(t.column), -1);
+            const QString text = source >= 0 ? CellText(row.value(source)).trimmed() : QString();
+            if (text.isEmpty()) {
+                ImportOutcome o;
+                o.status = ImportOutcome::Status::Refused;
+                o.message = t.role == Role::Code ? def.blankCode : def.blankName;
+                o.sheetRow = sheetRow;
+                return o;
+            }
+            (t.role == Role::Code ? code : name) = text;
+        }
+
+        QVariantList values;
         for (const Target &t : def.targets) {
             const QString column = QString::fromLatin1(t.column);
             const QString label = QString::fromUtf8(t.label);
             const int source = mapping.columns.value(column, -1);
             const bool mapped = source >= 0;
             const QVariant cell = mapped ? row.value(source) : QVariant();
-
-            if (t.role == Role::Code || t.role == Role::Name) {
-                const QString text = CellText(cell).trimmed();
-                if (text.isEmpty()) {
-                    ImportOutcome o;
-                    o.status = ImportOutcome::Status::Refused;
-                    o.message = t.role == Role::Code ? def.blankCode : def.blankName;
-                    o.sheetRow = sheetRow;
-                    return o;
-                }
-                (t.role == Role::Code ? code : name) = text;
-            }
 
             QVariant value;
             if (!mapped) {

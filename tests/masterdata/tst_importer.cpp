@@ -205,6 +205,9 @@ void TestImporter::refusesGoods_data()
                                                        good,
                                                        {"S2", Null, " ", Null, Null, 1.0, Null}}
                                 << refused << "EXCEL文件中的商品名称字段为空，不能导入。请填好EXCEL列。" << 3;
+    QTest::newRow("blank name after a repeated code")
+        << QList<QVariantList>{GoodsTitles, good, {"S1", Null, Null, Null, Null, "x", Null}} << refused
+        << "EXCEL文件中的商品名称字段为空，不能导入。请填好EXCEL列。" << 3;
     QTest::newRow("code repeated in the sheet")
         << QList<QVariantList>{GoodsTitles,
                                good,
