@@ -229,7 +229,7 @@ void TestImporter::refusesGoods_data()
     QTest::newRow("code too long")
         << QList<QVariantList>{GoodsTitles, good, {QString(51, 'A'), Null, "名", Null, Null, 1.0, Null}}
         << failed << "EXCEL第3行：货品编码“AAAAAAAAAAAAAAAAAAAA…”超过50个字，请缩短后再导入。" << 3;
-    QTest::newRow("specification too long")
+    QTest::newRow("size text too long")
         << QList<QVariantList>{GoodsTitles,
                                good,
                                {"S2", Null, "名", QString(51, QChar(0x5BF8)), Null, 1.0, Null}}
