@@ -1,6 +1,7 @@
 #include "clock.h"
 #include "demodata.h"
 #include "formats.h"
+#include "importtemplates.h"
 #include "installation.h"
 #include "base64.h"
 #include "inifile.h"
@@ -199,9 +200,10 @@ int main(int argc, char **argv)
     }
     QCoreApplication::setApplicationName(AppTitle);
     QCoreApplication::setApplicationVersion(QStringLiteral(MVSALE_VERSION));
-    // A fresh installation also lays down the shipped print templates.
+    // A fresh installation also lays down the shipped print and import templates.
     Installation::addInstallStep([](const QString &appPath, QString *error) {
-        return installShippedTemplates(appPath + QStringLiteral("Reports"), error);
+        return installShippedTemplates(appPath + QStringLiteral("Reports"), error)
+               && WriteImportTemplates(appPath + QStringLiteral("Excel"), error);
     });
 
     QCommandLineParser parser;

@@ -1,4 +1,5 @@
 #include "zlcustom.h"
+#include "exceltocustom.h"
 
 #include "dbgrid.h"
 #include "editcustom.h"
@@ -75,4 +76,10 @@ void TfrmZlCustom::FillComboBoxField()
 std::unique_ptr<MasterEditDialog> TfrmZlCustom::createDialog()
 {
     return std::make_unique<TfrmEditCustom>(this);
+}
+
+void TfrmZlCustom::ImportRecords()
+{
+    TfrmExcelToCustom dialog(this);
+    dialog.exec();
 }

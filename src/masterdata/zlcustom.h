@@ -10,4 +10,5 @@ public:
 
     void FillComboBoxField() override;
     std::unique_ptr<MasterEditDialog> createDialog() override;
+    void ImportRecords() override;
 };

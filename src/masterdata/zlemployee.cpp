@@ -1,4 +1,5 @@
 #include "zlemployee.h"
+#include "exceltoemp.h"
 
 #include "dbgrid.h"
 #include "editemployee.h"
@@ -55,4 +56,10 @@ void TfrmZlEmployee::FillComboBoxField()
 std::unique_ptr<MasterEditDialog> TfrmZlEmployee::createDialog()
 {
     return std::make_unique<TfrmEditEmployee>(this);
+}
+
+void TfrmZlEmployee::ImportRecords()
+{
+    TfrmExceltoEmp dialog(this);
+    dialog.exec();
 }

@@ -1,4 +1,5 @@
 #include "zlsp.h"
+#include "exceltosp.h"
 
 #include "dbgrid.h"
 #include "editsp.h"
@@ -146,4 +147,10 @@ void TfrmZlSp::FillComboBoxField()
 std::unique_ptr<MasterEditDialog> TfrmZlSp::createDialog()
 {
     return std::make_unique<TfrmEditSp>(this);
+}
+
+void TfrmZlSp::ImportRecords()
+{
+    TfrmExcelToSp dialog(this);
+    dialog.exec();
 }

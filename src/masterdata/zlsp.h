@@ -19,6 +19,7 @@ public:
     void FillComboBoxField() override;
     void RefreshRecord(const SqlFilter &filter) override;
     std::unique_ptr<MasterEditDialog> createDialog() override;
+    void ImportRecords() override;
 
 public Q_SLOTS:
     // Shows the goods of the selected category and of all below it.

@@ -401,9 +401,18 @@ void TestCustomers::listTexts()
     list.cbbField->setCurrentIndex(12);
     list.SearchRecord("IMCode", "wj", false);
     QCOMPARE(list.dbGrid->rowCount(), 1);
-    // "导入" ends with a fresh list, so rows stored meanwhile appear.
+    // "导入" opens the customer import and ends with a fresh list, so rows
+    // stored meanwhile appear.
     exec("INSERT INTO ZlCustom (CusCode, CusName) VALUES ('K00005', '导入的客户')");
+    QString importCaption;
+    QTimer::singleShot(0, [&importCaption] {
+        if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
+            importCaption = dialog->metaObject()->className();
+            dialog->reject();
+        }
+    });
     QTest::mouseClick(list.btnPrint, Qt::LeftButton);
+    QCOMPARE(importCaption, QStringLiteral("TfrmExcelToCustom"));
     QCOMPARE(list.dbGrid->rowCount(), 3);
     // A refused right: the button is disabled and the operation refuses.
     exec("UPDATE ZlUserModule SET CanPop=0 WHERE UserCode='admin' AND ModuleEnName='btnDel' AND UpKey=202");
