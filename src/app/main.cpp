@@ -51,17 +51,11 @@ int SeedDemo(const QString &appPath, const QString &countText)
                      .arg(countText));
         return 2;
     }
-    Formats::applyDisplayFormats();
-    SysVar.AppPath = appPath;
-    if (!Installation::isInstalled(appPath)) {
-        QString error;
-        if (!Installation::install(appPath, &error)) {
-            printErr(error);
-            return 1;
-        }
+    QString prepareError;
+    if (!Installation::prepareRunState(appPath, true, &prepareError)) {
+        printErr(prepareError);
+        return 1;
     }
-    ReadEditionSwitches();
-    SysVar.DBName = Installation::DefaultSetName;
     Tdm data;
     dm = &data;
     // The data module reports a failed connection itself (on standard error
@@ -155,19 +149,15 @@ int PrintNote(const QString &appPath, const QString &billCode, const QString &te
         printErr(QStringLiteral("--print-note 需要 --pdf 文件名。"));
         return 2;
     }
-    Formats::applyDisplayFormats();
-    SysVar.AppPath = appPath;
-    if (!Installation::isInstalled(appPath)) {
-        printErr(QStringLiteral("程序目录中没有账套：") + appPath);
+    QString error;
+    if (!Installation::prepareRunState(appPath, false, &error)) {
+        printErr(error);
         return 1;
     }
-    ReadEditionSwitches();
-    SysVar.DBName = Installation::DefaultSetName;
     Tdm data;
     dm = &data;
     if (!data.DataModuleCreate())
         return 1;
-    QString error;
     const bool ok = NotePrint::writePdf(billCode, templateName, pdfFile, &error);
     dm = nullptr;
     if (!ok) {

@@ -1,8 +1,10 @@
 #include "installation.h"
 
+#include "formats.h"
 #include "schema.h"
 #include "seed.h"
 #include "sqldialect.h"
+#include "sysvar.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -149,4 +151,22 @@ void Installation::addInstallStep(const InstallStep &step)
 void Installation::clearInstallSteps()
 {
     installSteps().clear();
+}
+
+bool Installation::prepareRunState(const QString &appPath, bool installWhenMissing, QString *error)
+{
+    Formats::applyDisplayFormats();
+    SysVar.AppPath = appPath;
+    if (!isInstalled(appPath)) {
+        if (!installWhenMissing) {
+            if (error)
+                *error = QStringLiteral("程序目录中没有账套：") + appPath;
+            return false;
+        }
+        if (!install(appPath, error))
+            return false;
+    }
+    ReadEditionSwitches();
+    SysVar.DBName = DefaultSetName;
+    return true;
 }

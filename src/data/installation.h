@@ -27,6 +27,12 @@ using InstallStep = std::function<bool(const QString &appPath, QString *error)>;
 void addInstallStep(const InstallStep &step);
 void clearInstallSteps();
 
+// The run state before the data module connects: display formats, the
+// program folder (installed first when it is new and installWhenMissing
+// is set), the edition switches and the account set (the default one until
+// the account-set chooser exists). False with the reason.
+bool prepareRunState(const QString &appPath, bool installWhenMissing, QString *error);
+
 // A new, seeded account-set file (fails when the file exists).
 bool createAccountSetFile(const QString &fileName, QString *error);
 // A new catalogue file listing the default account set.

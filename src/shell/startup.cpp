@@ -1,6 +1,5 @@
 #include "startup.h"
 
-#include "formats.h"
 #include "installation.h"
 #include "login.h"
 #include "main.h"
@@ -33,26 +32,16 @@ void ApplyLookAndFeel(QApplication &app)
 
 int RunProgram(const QString &appPath)
 {
-    Formats::applyDisplayFormats();
     TfrmProcess progress;
     setProgressDisplay(&progress);
     struct ResetDisplay {
         ~ResetDisplay() { setProgressDisplay(nullptr); }
     } resetDisplay;
-    SysVar.AppPath = appPath;
-
-    if (!Installation::isInstalled(appPath)) {
-        QString error;
-        if (!Installation::install(appPath, &error)) {
-            ShowError(error, QStringLiteral("错误提示"));
-            return 1;
-        }
+    QString error;
+    if (!Installation::prepareRunState(appPath, true, &error)) {
+        ShowError(error, QStringLiteral("错误提示"));
+        return 1;
     }
-
-    ReadEditionSwitches();
-    // The account-set chooser comes with the account-set management; until
-    // then the default set is used in both editions.
-    SysVar.DBName = Installation::DefaultSetName;
 
     Tdm data;
     dm = &data;
