@@ -1,5 +1,6 @@
 #include "dataset.h"
 
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -14,6 +15,45 @@ void DataSet::setSql(const QString &sql)
     close();
     m_sql = sql;
     m_bindings.clear();
+    m_keptField.clear();
+    m_keptValues.clear();
+}
+
+void DataSet::keepListed(const QString &field, const QVariant &value)
+{
+    if (m_keptField.compare(field, Qt::CaseInsensitive) != 0) {
+        m_keptField = field;
+        m_keptValues.clear();
+    }
+    if (!m_keptValues.contains(value))
+        m_keptValues.append(value);
+}
+
+QString DataSet::effectiveSql() const
+{
+    if (m_keptValues.isEmpty())
+        return m_sql;
+    static const QRegularExpression whereWord(QStringLiteral("\\bWHERE\\b"),
+                                              QRegularExpression::CaseInsensitiveOption);
+    if (!whereWord.match(m_sql).hasMatch())
+        return m_sql; // every row is listed anyway
+    QStringList marks;
+    for (int i = 0; i < m_keptValues.size(); ++i)
+        marks << QStringLiteral(":kept_%1").arg(i);
+    // AND binds tighter than OR, so "WHERE a AND b OR key IN (...)" keeps the
+    // condition whole; an ORDER BY stays at the end.
+    const QString extra = QStringLiteral(" OR %1 IN (%2)").arg(m_keptField, marks.join(QLatin1Char(',')));
+    static const QRegularExpression orderBy(QStringLiteral("\\bORDER\\s+BY\\b"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    QString sql = m_sql;
+    qsizetype at = -1;
+    for (auto it = orderBy.globalMatch(sql); it.hasNext();)
+        at = it.next().capturedStart();
+    if (at >= 0)
+        sql.insert(at, extra + QLatin1Char(' '));
+    else
+        sql += extra;
+    return sql;
 }
 
 void DataSet::bindValue(const QString &placeholder, const QVariant &value)
@@ -26,12 +66,16 @@ bool DataSet::open()
     close();
     m_error.clear();
     QSqlQuery q(m_db);
-    if (!q.prepare(m_sql)) {
+    if (!q.prepare(effectiveSql())) {
         m_error = q.lastError().text();
         return false;
     }
     for (auto it = m_bindings.cbegin(); it != m_bindings.cend(); ++it)
         q.bindValue(it.key(), it.value());
+    if (effectiveSql() != m_sql) {
+        for (int i = 0; i < m_keptValues.size(); ++i)
+            q.bindValue(QStringLiteral(":kept_%1").arg(i), m_keptValues.at(i));
+    }
     if (!q.exec()) {
         m_error = q.lastError().text();
         return false;

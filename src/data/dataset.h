@@ -21,14 +21,22 @@ public:
     // The SQL text the set is created with (empty for scratch sets).
     QString baseSql() const { return m_baseSql; }
     QString sql() const { return m_sql; }
-    // Changing the text closes the set and drops earlier bound values.
+    // Changing the text closes the set and drops earlier bound values and
+    // kept rows.
     void setSql(const QString &sql);
+    // Keeps the row whose `field` equals `value` in the set on every later
+    // open, even when the text's condition leaves it out, until the text is
+    // set again: a note saved from the register is listed at once whatever
+    // the period shown. `field` must be a column name of the program's own.
+    void keepListed(const QString &field, const QVariant &value);
     void bindValue(const QString &placeholder, const QVariant &value);
 
     void setDatabase(const QSqlDatabase &db) { m_db = db; }
 
     // Runs the text; false with lastError() when the database refuses it.
     bool open();
+    // The text open() runs: the set's text with the kept rows added.
+    QString effectiveSql() const;
     void close();
     bool isOpen() const { return m_open; }
     // Closes and opens again with the same text, keeping the current row's
@@ -66,6 +74,8 @@ private:
     QString m_baseSql;
     QString m_sql;
     QVariantMap m_bindings;
+    QString m_keptField;
+    QVariantList m_keptValues;
     QSqlDatabase m_db;
     QSqlQueryModel m_model;
     bool m_open = false;

@@ -77,6 +77,7 @@ private Q_SLOTS:
     void moneyAndDatesRoundTrip();
     void sharedDataSetsRun();
     void dataSetNavigationAndLocate();
+    void dataSetKeepsListedRows();
 
 private:
     std::unique_ptr<TestHome> m_home;
@@ -430,6 +431,34 @@ void TestTdm::dataSetNavigationAndLocate()
     QCOMPARE(ds->text(QStringLiteral("CusCode")), QStringLiteral("K00002"));
     ds->close();
     QVERIFY(ds->isEmpty());
+}
+
+void TestTdm::dataSetKeepsListedRows()
+{
+    insertCodes(QStringLiteral("ZlCustom"), QStringLiteral("CusCode"),
+                {QStringLiteral("K00001"), QStringLiteral("K00002"), QStringLiteral("K00003")});
+    DataSet *ds = dm->dsQryZlCustom;
+    const auto codes = [ds] {
+        QStringList out;
+        for (int r = 0; r < ds->recordCount(); ++r)
+            out << ds->value(r, QStringLiteral("CusCode")).toString();
+        return out;
+    };
+    // A kept row joins a condition that leaves it out, with the condition's
+    // own parts (AND before OR) and its ORDER BY intact.
+    ds->setSql(ds->baseSql() + QStringLiteral(" WHERE CusCode>=:lo AND CusCode<=:hi ORDER BY CusCode DESC"));
+    ds->bindValue(QStringLiteral(":lo"), QStringLiteral("K00002"));
+    ds->bindValue(QStringLiteral(":hi"), QStringLiteral("K00002"));
+    ds->keepListed(QStringLiteral("CusCode"), QStringLiteral("K00001"));
+    QVERIFY2(ds->open(), qPrintable(ds->lastError()));
+    QCOMPARE(codes(), (QStringList{QStringLiteral("K00002"), QStringLiteral("K00001")}));
+    // Reopening keeps it; a new text forgets it.
+    QVERIFY(ds->reopen(QStringLiteral("CusCode")));
+    QCOMPARE(codes().size(), 2);
+    ds->setSql(ds->baseSql() + QStringLiteral(" WHERE CusCode='K00003'"));
+    QVERIFY(ds->open());
+    QCOMPARE(codes(), QStringList{QStringLiteral("K00003")});
+    ds->close();
 }
 
 QTEST_GUILESS_MAIN(TestTdm)
