@@ -1,5 +1,8 @@
 #include "formutil.h"
 
+#include <QPainter>
+#include <QPixmap>
+
 #include "clock.h"
 
 #include <QAbstractButton>
@@ -13,9 +16,29 @@ namespace {
 const char *const EditLabelProperty = "mvEditLabel";
 }
 
+namespace {
+
+// A line edit shows a trailing action only by its icon, so the "..." of a
+// picker box is drawn into one.
+QIcon dotsIcon()
+{
+    QPixmap pixmap(32, 32);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(0x40, 0x40, 0x40));
+    for (int i = 0; i < 3; ++i)
+        painter.drawEllipse(QPointF(6 + i * 10, 22), 3, 3);
+    painter.end();
+    return QIcon(pixmap);
+}
+
+} // namespace
+
 ButtonEdit::ButtonEdit(QWidget *parent) : QLineEdit(parent)
 {
-    QAction *action = addAction(QIcon(), QLineEdit::TrailingPosition);
+    QAction *action = addAction(dotsIcon(), QLineEdit::TrailingPosition);
     action->setText(QStringLiteral("..."));
     action->setObjectName(QStringLiteral("actButton"));
     connect(action, &QAction::triggered, this, &ButtonEdit::buttonClicked);
