@@ -24,7 +24,7 @@ namespace {
 const QString Warning = QStringLiteral("系统警告");
 const QString Notice = QStringLiteral("友情提示");
 
-[[maybe_unused]] QString templateFile(const QString &name)
+QString templateFile(const QString &name)
 {
     return SysVar.AppPath + QStringLiteral("Reports/") + name + QStringLiteral(".json");
 }
@@ -103,9 +103,101 @@ void TfrmBillReport::LoadReportList()
 
 void TfrmBillReport::runOutput(Output what)
 {
-    Q_UNUSED(what);
+    QListWidgetItem *item = lstReport->currentItem();
+    const QString name = item ? item->text().trimmed() : QString();
+    if (name.isEmpty()) {
+        ShowWarning(QStringLiteral("请选择列表中的报表。"), Warning);
+        return;
+    }
+    if (!QFileInfo::exists(templateFile(name))) {
+        ShowWarning(QStringLiteral("报表文件不存在，请联系软件开发商。"), Warning);
+        return;
+    }
+    // A fresh report each time: nothing of an earlier template or note stays.
+    m_report = std::make_unique<Report>();
+    QString error;
+    if (!NotePrint::prepare(*m_report, m_billCode, name, &error)) {
+        ShowError(error, QStringLiteral("错误提示"));
+        return;
+    }
+    switch (what) {
+    case Output::Preview:
+        ReportActions::preview(*m_report, this, &PrinterPanel::offsetFor);
+        break;
+    case Output::Print: {
+        const PrinterPanel::PrintResult result = m_printer->printByRule(*m_report, this, &error);
+        if (result == PrinterPanel::PrintResult::NoPrinterChosen)
+            return;
+        if (result == PrinterPanel::PrintResult::Failed) {
+            // Nothing was printed: the operator may choose another printer.
+            if (!error.isEmpty())
+                ShowError(error, QStringLiteral("错误提示"));
+            return;
+        }
+        break;
+    }
+    case Output::Design:
+        ReportActions::design(*m_report, this);
+        break;
+    }
+    close();
 }
 
 void TfrmBillReport::renameReport()
 {
+    QListWidgetItem *item = lstReport->currentItem();
+    if (!item) {
+        ShowWarning(QStringLiteral("请选择列表中的报表。"), Warning);
+        return;
+    }
+    const QString oldName = item->text().trimmed();
+    const std::optional<QString> answer =
+        prompter().inputBox(QStringLiteral("重命名单据名称"),
+                            QStringLiteral("旧名：") + oldName + QStringLiteral("。请输入新的报表名称："), oldName, false);
+    const QString newName = answer ? answer->trimmed() : QString();
+    if (newName.isEmpty() || newName == oldName)
+        return;
+
+    const QString oldFile = templateFile(oldName);
+    const QString newFile = templateFile(newName);
+    // QFile::rename never replaces an existing file, so a name already taken
+    // by another template fails here and changes nothing.
+    if (!QFile::rename(oldFile, newFile)) {
+        ShowInfo(QStringLiteral("错误：请确认是否有重命名权限或文件是否存在。"), Notice);
+        return;
+    }
+    QString error;
+    if (!renameRow(oldName, newName, &error)) {
+        ShowInfo(QStringLiteral("错误：") + error, Notice);
+        QFile::rename(newFile, oldFile);
+        return;
+    }
+    LoadReportList();
+    const QList<QListWidgetItem *> renamed = lstReport->findItems(newName, Qt::MatchExactly);
+    if (!renamed.isEmpty())
+        lstReport->setCurrentItem(renamed.first());
+}
+
+bool TfrmBillReport::renameRow(const QString &oldName, const QString &newName, QString *error)
+{
+    QSqlQuery q(dm->ADOCon());
+    q.prepare(QStringLiteral("SELECT ID FROM ZlReport WHERE ReportName=:sName"));
+    q.bindValue(QStringLiteral(":sName"), oldName);
+    if (!q.exec()) {
+        *error = q.lastError().text();
+        return false;
+    }
+    if (!q.next())
+        return true;
+    const QVariant id = q.value(0);
+    q.finish();
+    QSqlQuery update(dm->ADOCon());
+    update.prepare(QStringLiteral("UPDATE ZlReport SET ReportName=:sNew WHERE ID=:nID"));
+    update.bindValue(QStringLiteral(":sNew"), newName);
+    update.bindValue(QStringLiteral(":nID"), id);
+    if (!update.exec()) {
+        *error = update.lastError().text();
+        return false;
+    }
+    return true;
 }

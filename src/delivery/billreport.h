@@ -32,6 +32,8 @@ public:
     void renameReport();
 
 private:
+    bool renameRow(const QString &oldName, const QString &newName, QString *error);
+
     QString m_billCode;
     std::unique_ptr<Report> m_report;
     PrinterPanel *m_printer = nullptr;

@@ -50,6 +50,8 @@ public:
     void runOutput(Output what);
 
 private:
+    bool prepareReport(QString *error);
+
     TBillType m_kind = btSXCH;
     DataSet *m_data = nullptr;
     std::unique_ptr<Report> m_report;
