@@ -167,8 +167,9 @@ bool NotePrint::prepareNotes(const QDate &from, const QDate &to, const QString &
         if (!customer.isEmpty())
             q.bindValue(QStringLiteral(":sCus"), customer);
     };
+    // Both results are read whole: the PostgreSQL driver cannot stream two
+    // forward-only results on one connection.
     QSqlQuery heads(dm->ADOCon());
-    heads.setForwardOnly(true);
     heads.prepare(QStringLiteral("SELECT s.*,(s.YsMoney-s.GetedMoney) AS NoGet FROM SXCH s WHERE ") + where
                   + QStringLiteral(" ORDER BY s.BillCode"));
     bindAll(heads);
@@ -177,7 +178,6 @@ bool NotePrint::prepareNotes(const QDate &from, const QDate &to, const QString &
         return false;
     }
     QSqlQuery lines(dm->ADOCon());
-    lines.setForwardOnly(true);
     lines.prepare(QStringLiteral("SELECT a.BillCode AS NoteCode,") + LineColumns
                   + QStringLiteral(" FROM SXCH_2 a, zlspinfo b, SXCH s WHERE a.spcode=b.spcode AND a.BillCode=s.BillCode"
                                    " AND ")
@@ -239,6 +239,10 @@ bool NotePrint::prepareNotes(const QDate &from, const QDate &to, const QString &
         }
         all.append(report.prepared());
         ++notes;
+    }
+    if (lines.lastError().isValid()) {
+        setError(error, lines.lastError().text());
+        return false;
     }
     if (notes == 0) {
         const QString period = from == to ? from.toString(QStringLiteral("yyyy-MM-dd"))
