@@ -123,7 +123,8 @@ inline void onNextModal(const std::function<void(QWidget *)> &act)
 {
     onModal(
         [](QWidget *w) {
-            return w->objectName() != QLatin1String("frmBillReport") && w->objectName() != QLatin1String("frmReport");
+            return w->objectName() != QLatin1String("frmBillReport") &&
+                   w->objectName() != QLatin1String("frmReport");
         },
         act);
 }

@@ -53,7 +53,8 @@ void TestNotePrint::init()
     m_home = std::make_unique<TestHome>();
     QVERIFY2(m_home->isValid(), qPrintable(m_home->error()));
     QString error;
-    QVERIFY2(installShippedTemplates(m_home->appPath() + QStringLiteral("Reports"), &error), qPrintable(error));
+    QVERIFY2(installShippedTemplates(m_home->appPath() + QStringLiteral("Reports"), &error),
+             qPrintable(error));
     QVERIFY(m_home->connect());
     QVERIFY2(DemoData::seed(*dm, 30, &error, nullptr, {}), qPrintable(error));
     dm->InitVar();
@@ -85,13 +86,15 @@ void TestNotePrint::noteAsPdf()
 {
     QFETCH(QString, templateName);
     QSqlQuery q(dm->ADOCon());
-    QVERIFY(q.exec(QStringLiteral("SELECT BillCode, TheUnit, YsMoney FROM SXCH WHERE BillQty > 0 ORDER BY BillCode")));
+    QVERIFY(q.exec(
+        QStringLiteral("SELECT BillCode, TheUnit, YsMoney FROM SXCH WHERE BillQty > 0 ORDER BY BillCode")));
     QVERIFY(q.next());
     const QString code = q.value(0).toString();
     const QString customer = q.value(1).toString();
     const Money due = Money::fromVariant(q.value(2));
     q.finish();
-    QVERIFY(q.exec(QStringLiteral("SELECT SpName FROM SXCH_2 WHERE BillCode='%1' AND SH=1").arg(code)) && q.next());
+    QVERIFY(q.exec(QStringLiteral("SELECT SpName FROM SXCH_2 WHERE BillCode='%1' AND SH=1").arg(code)) &&
+            q.next());
     const QString firstLine = q.value(0).toString();
 
     QTemporaryDir out;
@@ -109,13 +112,13 @@ void TestNotePrint::refusals()
 {
     QTemporaryDir out;
     QString error;
-    QVERIFY(!NotePrint::writePdf(QStringLiteral("No.19990101-00001"), QString(), out.path() + QStringLiteral("/a.pdf"),
-                                 &error));
+    QVERIFY(!NotePrint::writePdf(QStringLiteral("No.19990101-00001"), QString(),
+                                 out.path() + QStringLiteral("/a.pdf"), &error));
     QCOMPARE(error, QStringLiteral("送货单“No.19990101-00001”不存在。"));
     QSqlQuery q(dm->ADOCon());
     QVERIFY(q.exec(QStringLiteral("SELECT BillCode FROM SXCH")) && q.next());
-    QVERIFY(!NotePrint::writePdf(q.value(0).toString(), QStringLiteral("没有这个模板"), out.path() + QStringLiteral("/b.pdf"),
-                                 &error));
+    QVERIFY(!NotePrint::writePdf(q.value(0).toString(), QStringLiteral("没有这个模板"),
+                                 out.path() + QStringLiteral("/b.pdf"), &error));
     QVERIFY(error.startsWith(QStringLiteral("报表模板文件不存在：")));
     QVERIFY(!QFileInfo::exists(out.path() + QStringLiteral("/b.pdf")));
 }
@@ -167,7 +170,8 @@ void TestNotePrint::periodAsOnePdf()
     QVERIFY(q.exec(QStringLiteral("SELECT BillCode, dDate, UnitCode FROM SXCH ORDER BY BillCode")));
     while (q.next()) {
         const QDate day = SqlDialect::toDateTime(q.value(1)).date();
-        const bool match = day >= from && day <= to && (customer.isEmpty() || q.value(2).toString() == customer);
+        const bool match =
+            day >= from && day <= to && (customer.isEmpty() || q.value(2).toString() == customer);
         (match ? inside : outside) << q.value(0).toString();
     }
     QVERIFY(inside.size() >= (oneCustomer ? 2 : 10));
@@ -175,8 +179,13 @@ void TestNotePrint::periodAsOnePdf()
 
     QTemporaryDir out;
     const QString pdf = out.path() + QStringLiteral("/notes.pdf");
-    QStringList args{QStringLiteral("--print-notes"), QStringLiteral("--from"), from.toString(Qt::ISODate),
-                     QStringLiteral("--to"), to.toString(Qt::ISODate), QStringLiteral("--pdf"), pdf};
+    QStringList args{QStringLiteral("--print-notes"),
+                     QStringLiteral("--from"),
+                     from.toString(Qt::ISODate),
+                     QStringLiteral("--to"),
+                     to.toString(Qt::ISODate),
+                     QStringLiteral("--pdf"),
+                     pdf};
     if (oneCustomer)
         args << QStringLiteral("--customer") << customer;
     if (!templateName.isEmpty())
@@ -187,7 +196,8 @@ void TestNotePrint::periodAsOnePdf()
         // server's throwaway set is printed through the same function.
         QString error;
         NotePrint::BatchSummary summary;
-        QVERIFY2(NotePrint::writeNotesPdf(from, to, customer, templateName, pdf, &error, &summary), qPrintable(error));
+        QVERIFY2(NotePrint::writeNotesPdf(from, to, customer, templateName, pdf, &error, &summary),
+                 qPrintable(error));
         QCOMPARE(summary.notes, int(inside.size()));
     } else {
         QCOMPARE(mvsale(args, &output), 0);
@@ -208,7 +218,9 @@ void TestNotePrint::periodAsOnePdf()
     if (TestBackend::isPostgres())
         return;
     const QString single = out.path() + QStringLiteral("/one.pdf");
-    QCOMPARE(mvsale({QStringLiteral("--print-note"), outside.first(), QStringLiteral("--pdf"), single}, &output), 0);
+    QCOMPARE(
+        mvsale({QStringLiteral("--print-note"), outside.first(), QStringLiteral("--pdf"), single}, &output),
+        0);
     QVERIFY(pdfText(single).contains(outside.first()));
 }
 
@@ -219,23 +231,27 @@ void TestNotePrint::periodRefusals_data()
     QTest::addColumn<QString>("message");
 
     const auto period = [](const QString &from, const QString &to) {
-        return QStringList{QStringLiteral("--print-notes"), QStringLiteral("--from"), from, QStringLiteral("--to"), to};
+        return QStringList{QStringLiteral("--print-notes"), QStringLiteral("--from"), from,
+                           QStringLiteral("--to"), to};
     };
     const QString year = QString::number(Clock::today().year());
     QTest::newRow("no such day") << period(QStringLiteral("2025-02-29"), QStringLiteral("2025-03-01")) << 2
                                  << QStringLiteral("--from 的日期“2025-02-29”无效，请写成 yyyy-mm-dd");
     QTest::newRow("not a date") << period(QStringLiteral("2025-01-01"), QStringLiteral("1.3.2025")) << 2
                                 << QStringLiteral("--to 的日期“1.3.2025”无效");
-    QTest::newRow("period reversed") << period(QStringLiteral("2025-03-02"), QStringLiteral("2025-03-01")) << 2
-                                     << QStringLiteral("起始日期 2025-03-02 晚于结束日期 2025-03-01。");
+    QTest::newRow("period reversed") << period(QStringLiteral("2025-03-02"), QStringLiteral("2025-03-01"))
+                                     << 2 << QStringLiteral("起始日期 2025-03-02 晚于结束日期 2025-03-01。");
     QTest::newRow("unknown customer")
-        << period(year + QStringLiteral("-01-01"), year + QStringLiteral("-12-31")) + QStringList{QStringLiteral("--customer"), QStringLiteral("K99999")}
+        << period(year + QStringLiteral("-01-01"), year + QStringLiteral("-12-31")) +
+               QStringList{QStringLiteral("--customer"), QStringLiteral("K99999")}
         << 1 << QStringLiteral("往来单位编号“K99999”不存在。");
     QTest::newRow("unknown template")
-        << period(year + QStringLiteral("-01-01"), year + QStringLiteral("-12-31")) + QStringList{QStringLiteral("--template"), QStringLiteral("没有这个")}
+        << period(year + QStringLiteral("-01-01"), year + QStringLiteral("-12-31")) +
+               QStringList{QStringLiteral("--template"), QStringLiteral("没有这个")}
         << 1 << QStringLiteral("报表模板“没有这个”不存在");
-    QTest::newRow("no note in the period") << period(QStringLiteral("1999-01-01"), QStringLiteral("1999-01-31")) << 1
-                                           << QStringLiteral("1999-01-01 至 1999-01-31 没有送货单。");
+    QTest::newRow("no note in the period")
+        << period(QStringLiteral("1999-01-01"), QStringLiteral("1999-01-31")) << 1
+        << QStringLiteral("1999-01-01 至 1999-01-31 没有送货单。");
 }
 
 void TestNotePrint::periodRefusals()

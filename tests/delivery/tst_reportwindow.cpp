@@ -33,8 +33,9 @@ QString rowsSql(const QStringList &columns)
         QStringList values;
         for (const QString &c : columns) {
             QString v;
-            if (c.contains(QLatin1String("Money")) || c.contains(QLatin1String("Qty"))
-                || c.contains(QLatin1String("Price")) || c == QLatin1String("NoGet") || c.endsWith(QStringLiteral("金额")))
+            if (c.contains(QLatin1String("Money")) || c.contains(QLatin1String("Qty")) ||
+                c.contains(QLatin1String("Price")) || c == QLatin1String("NoGet") ||
+                c.endsWith(QStringLiteral("金额")))
                 v = suffix == QStringLiteral("一") ? QStringLiteral("12.5") : QStringLiteral("7");
             else if (c == QLatin1String("dDate") || c == QStringLiteral("日期"))
                 v = QStringLiteral("'2026-11-05 00:00:00'");
@@ -89,8 +90,9 @@ void TestReportWindow::init()
     QVERIFY2(installShippedTemplates(reportsDir(), &error), qPrintable(error));
     QVERIFY(m_home->connect());
     SysVar.CompanyName = QStringLiteral("测试商行");
-    QVERIFY(IniFile(m_home->iniFile()).writeString(QStringLiteral("SysSet"), QStringLiteral("Printer"),
-                                                   QStringLiteral("PrinterA")));
+    QVERIFY(
+        IniFile(m_home->iniFile())
+            .writeString(QStringLiteral("SysSet"), QStringLiteral("Printer"), QStringLiteral("PrinterA")));
 }
 
 void TestReportWindow::cleanup()
@@ -134,30 +136,32 @@ void TestReportWindow::kinds_data()
     QTest::addColumn<QStringList>("columns");
     QTest::addColumn<QString>("marker"); // a text column shown for every row
 
-    const QStringList sums{QStringLiteral("单据总金额"), QStringLiteral("优惠总金额"), QStringLiteral("应收总金额"),
-                           QStringLiteral("已收总金额"), QStringLiteral("运费总金额")};
-    QTest::newRow("statement") << btNotGet << QStringLiteral("dsQryCountNotGet") << QStringLiteral("应收账款对单")
-                               << QStringLiteral("应收客户账款对账单")
-                               << QStringList{QStringLiteral("BillCode"), QStringLiteral("dDate"),
-                                              QStringLiteral("SXMan"), QStringLiteral("TheUnit"),
+    const QStringList sums{QStringLiteral("单据总金额"), QStringLiteral("优惠总金额"),
+                           QStringLiteral("应收总金额"), QStringLiteral("已收总金额"),
+                           QStringLiteral("运费总金额")};
+    QTest::newRow("statement") << btNotGet << QStringLiteral("dsQryCountNotGet")
+                               << QStringLiteral("应收账款对单") << QStringLiteral("应收客户账款对账单")
+                               << QStringList{QStringLiteral("BillCode"),  QStringLiteral("dDate"),
+                                              QStringLiteral("SXMan"),     QStringLiteral("TheUnit"),
                                               QStringLiteral("BillMoney"), QStringLiteral("YhMoney"),
-                                              QStringLiteral("YsMoney"), QStringLiteral("GetedMoney"),
+                                              QStringLiteral("YsMoney"),   QStringLiteral("GetedMoney"),
                                               QStringLiteral("NoGet")}
                                << QStringLiteral("BillCode");
-    QTest::newRow("detail") << btSXDetail << QStringLiteral("dsQrySXCHDetail") << QStringLiteral("销售出货明细")
-                            << QStringLiteral("送货单明细报表")
+    QTest::newRow("detail") << btSXDetail << QStringLiteral("dsQrySXCHDetail")
+                            << QStringLiteral("销售出货明细") << QStringLiteral("送货单明细报表")
                             << QStringList{QStringLiteral("BillCode"), QStringLiteral("dDate"),
-                                           QStringLiteral("SXMan"), QStringLiteral("TheUnit"),
-                                           QStringLiteral("SpCode"), QStringLiteral("SpName"),
-                                           QStringLiteral("SpKg"), QStringLiteral("SpDw"),
-                                           QStringLiteral("SpPrice"), QStringLiteral("SpQty"),
-                                           QStringLiteral("SpMoney"), QStringLiteral("SpNote")}
+                                           QStringLiteral("SXMan"),    QStringLiteral("TheUnit"),
+                                           QStringLiteral("SpCode"),   QStringLiteral("SpName"),
+                                           QStringLiteral("SpKg"),     QStringLiteral("SpDw"),
+                                           QStringLiteral("SpPrice"),  QStringLiteral("SpQty"),
+                                           QStringLiteral("SpMoney"),  QStringLiteral("SpNote")}
                             << QStringLiteral("SpName");
     QTest::newRow("day") << btDayReport << QStringLiteral("dsQryDaySale") << QStringLiteral("日销售报表")
-                         << QStringLiteral("日销售报表") << QStringList{QStringLiteral("日期")} + sums << QString();
-    QTest::newRow("month") << btMonthReport << QStringLiteral("dsQryMonthSale") << QStringLiteral("月度销售报表")
-                           << QStringLiteral("月度销售报表") << QStringList{QStringLiteral("月份")} + sums
-                           << QStringLiteral("月份");
+                         << QStringLiteral("日销售报表") << QStringList{QStringLiteral("日期")} + sums
+                         << QString();
+    QTest::newRow("month") << btMonthReport << QStringLiteral("dsQryMonthSale")
+                           << QStringLiteral("月度销售报表") << QStringLiteral("月度销售报表")
+                           << QStringList{QStringLiteral("月份")} + sums << QStringLiteral("月份");
     QTest::newRow("year") << btYearReport << QStringLiteral("dsQryYearSale") << QStringLiteral("年终销售报表")
                           << QStringLiteral("年终销售报表") << QStringList{QStringLiteral("年份")} + sums
                           << QStringLiteral("年份");
@@ -180,8 +184,8 @@ void TestReportWindow::kinds_data()
     QTest::newRow("goods") << btSpSum << QStringLiteral("dsSpQtySum") << QStringLiteral("货品统计")
                            << QStringLiteral("按货品统计报表")
                            << QStringList{QStringLiteral("SpCode"), QStringLiteral("SpName"),
-                                          QStringLiteral("SpKg"), QStringLiteral("SpDW"), QStringLiteral("SpQty"),
-                                          QStringLiteral("SpMoney")}
+                                          QStringLiteral("SpKg"),   QStringLiteral("SpDW"),
+                                          QStringLiteral("SpQty"),  QStringLiteral("SpMoney")}
                            << QStringLiteral("SpName");
 }
 
@@ -290,7 +294,8 @@ void TestReportWindow::missingTemplate()
 void TestReportWindow::failuresInsideTheWindow()
 {
     fill(btEmpSum, {QStringLiteral("SXMan"), QStringLiteral("SpQty"), QStringLiteral("SpMoney")});
-    QVERIFY(IniFile(m_home->iniFile()).writeString(QStringLiteral("SysSet"), QStringLiteral("Printer"), QString()));
+    QVERIFY(IniFile(m_home->iniFile())
+                .writeString(QStringLiteral("SysSet"), QStringLiteral("Printer"), QString()));
     const QString file = reportsDir() + QStringLiteral("经手人统计.json");
     TfrmReport w;
     QStringList afterEach;
@@ -318,11 +323,11 @@ void TestReportWindow::failuresInsideTheWindow()
     QCOMPARE(afterEach.at(0), QStringLiteral("系统警告|请选择打印机。"));
     QVERIFY2(afterEach.at(1).startsWith(QStringLiteral("错误提示|打印失败，调用打印进程出错，错误信息：")),
              qPrintable(afterEach.at(1)));
-    QVERIFY2(afterEach.at(1).endsWith(QStringLiteral("; 请与软件开发商联系。（官网：") + Tdm::MakerWebAddress
-                                      + QStringLiteral("）")),
+    QVERIFY2(afterEach.at(1).endsWith(QStringLiteral("; 请与软件开发商联系。（官网：") +
+                                      Tdm::MakerWebAddress + QStringLiteral("）")),
              qPrintable(afterEach.at(1)));
-    QCOMPARE(afterEach.at(2), QStringLiteral("错误提示|报表文件不存在，请与软件开发商联系。（官方网站：")
-                                  + Tdm::MakerWebAddress + QStringLiteral("）"));
+    QCOMPARE(afterEach.at(2), QStringLiteral("错误提示|报表文件不存在，请与软件开发商联系。（官方网站：") +
+                                  Tdm::MakerWebAddress + QStringLiteral("）"));
     QCOMPARE(m_prompter->log().size(), 3);
     QVERIFY(m_printers->jobs.isEmpty());
 }
@@ -331,8 +336,8 @@ void TestReportWindow::failuresInsideTheWindow()
 // kind's template file.
 void TestReportWindow::previewAndDesign()
 {
-    fill(btSpSum, {QStringLiteral("SpCode"), QStringLiteral("SpName"), QStringLiteral("SpKg"), QStringLiteral("SpDW"),
-                   QStringLiteral("SpQty"), QStringLiteral("SpMoney")});
+    fill(btSpSum, {QStringLiteral("SpCode"), QStringLiteral("SpName"), QStringLiteral("SpKg"),
+                   QStringLiteral("SpDW"), QStringLiteral("SpQty"), QStringLiteral("SpMoney")});
     {
         TfrmReport w;
         int pages = 0;
