@@ -251,7 +251,8 @@ bool load(Tdm &data, const QString &code, Note *note, QString *error)
     return loadLines(data, code, &note->lines, error);
 }
 
-bool insertNote(Tdm &data, const Note &note, const QDateTime &now, QString *code, QString *error)
+bool insertNote(Tdm &data, const Note &note, const QDateTime &now, QString *code, QString *error,
+                const CodeDraw &customDraw)
 {
     QString dummy;
     if (!error)
@@ -273,7 +274,7 @@ bool insertNote(Tdm &data, const Note &note, const QDateTime &now, QString *code
     const QString sql = QStringLiteral("INSERT INTO SXCH (%1) VALUES (%2)")
                             .arg(columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
 
-    const auto draw = [&data](QString *why) {
+    const CodeDraw draw = customDraw ? customDraw : [&data](QString *why) {
         return data.GetBillCode(QStringLiteral("SXCH"), QStringLiteral("BillCode"), QStringLiteral("No."), why);
     };
     const auto insertHeader = [&](const QString &candidate, QSqlError *sqlError) {

@@ -7,6 +7,8 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 class QSqlRecord;
 class Tdm;
 
@@ -96,8 +98,10 @@ NoteHeader headerFromRecord(const QSqlRecord &record);
 // Stores a new note under a freshly drawn number (a number another
 // workstation stored first is drawn again). `note.header.billCode` is not
 // used; *code receives the number stored. InputDate and LastDate are `now`;
-// IsSH and IsPrint are false.
-bool insertNote(Tdm &data, const Note &note, const QDateTime &now, QString *code, QString *error);
+// IsSH and IsPrint are false. `draw` replaces the number generator (tests).
+using CodeDraw = std::function<QString(QString *error)>;
+bool insertNote(Tdm &data, const Note &note, const QDateTime &now, QString *code, QString *error,
+                const CodeDraw &draw = {});
 
 // Rewrites the stored note `originalCode`: the header (InputDate, IsSH and
 // SHMan kept) and exactly the given lines; stored lines whose number is no
