@@ -182,8 +182,11 @@ void TfrmSXCHBill::buildHeader()
     connect(edtWLUnit, &ButtonEdit::buttonClicked, this, &TfrmSXCHBill::edtWLUnitButtonClick);
     connect(edtMoneyType, &ButtonEdit::buttonClicked, this, &TfrmSXCHBill::edtMoneyTypeButtonClick);
     connect(edtSHType, &ButtonEdit::buttonClicked, this, &TfrmSXCHBill::edtSHTypeButtonClick);
+    // A click stores the choice; any change of state shows or collapses the panel.
     connect(CheckBox1, &QCheckBox::clicked, this, &TfrmSXCHBill::CheckBox1Click);
     connect(CheckBox2, &QCheckBox::clicked, this, &TfrmSXCHBill::CheckBox2Click);
+    connect(CheckBox1, &QCheckBox::toggled, this, &TfrmSXCHBill::applyPanels);
+    connect(CheckBox2, &QCheckBox::toggled, this, &TfrmSXCHBill::applyPanels);
     connect(edtDBillCode, &QLineEdit::returnPressed, this, [this] { edtRemark->setFocus(); });
     connect(edtRemark, &QLineEdit::returnPressed, this, [this] {
         strGrid->setFocus();
