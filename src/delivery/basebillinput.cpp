@@ -5,8 +5,11 @@
 #include "formutil.h"
 #include "group.h"
 #include "inifile.h"
+#include "lookuputil.h"
 #include "money.h"
 #include "prompter.h"
+#include "selectemp.h"
+#include "selectsp.h"
 #include "sysvar.h"
 #include "tdm.h"
 #include "textutil.h"
@@ -26,6 +29,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QStyledItemDelegate>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -683,7 +687,16 @@ void TfrmBaseBillInput::gridEnter()
     default:
         break;
     }
-    if (FOpt == otView || strGrid->col() != ColCode)
+    if (FOpt == otView || strGrid->col() != ColCode || strGrid->cells(ColCode, strGrid->row()).trimmed().isEmpty())
+        return;
+    // The search runs once the key has been delivered: the cell editor that
+    // took the Enter is gone by then.
+    QTimer::singleShot(0, this, &TfrmBaseBillInput::searchAtCurrentCell);
+}
+
+void TfrmBaseBillInput::searchAtCurrentCell()
+{
+    if (strGrid->col() != ColCode)
         return;
     const QString keyword = strGrid->cells(ColCode, strGrid->row()).trimmed();
     if (keyword.isEmpty())
@@ -691,13 +704,36 @@ void TfrmBaseBillInput::gridEnter()
     if (searchGoods(keyword)) {
         strGrid->setFocus();
         strGrid->setCurrentCell(ColQty, strGrid->row());
+        strGridClick();
     }
 }
 
 bool TfrmBaseBillInput::searchGoods(const QString &keyword)
 {
-    Q_UNUSED(keyword)
-    return false;
+    DataSet *ds = dm->dsQrySelectSp;
+    QVariantMap params{{QStringLiteral(":sState"), QStringLiteral("启用")}};
+    const QString where = QStringLiteral(" WHERE (SpState=:sState) and ") +
+                          Lookup::keywordCondition({QStringLiteral("SpCode"), QStringLiteral("SpName"),
+                                                    QStringLiteral("SpKg"), QStringLiteral("SpSn"),
+                                                    QStringLiteral("IMCode"), QStringLiteral("SpPinPai"),
+                                                    QStringLiteral("SpColor")},
+                                                   keyword, &params);
+    if (!Lookup::reload(ds, where, params)) {
+        ShowError(QStringLiteral("提示：") + ds->lastError(), ErrorCaption);
+        ds->close();
+        return false;
+    }
+    bool taken = false;
+    {
+        TfrmSelectSp dialog(this);
+        dialog.bIsSnScan = true;
+        dialog.ShowSpInfo(QStringLiteral("SX"));
+        taken = !dialog.GetSpCode().isEmpty();
+        if (taken)
+            FillSpToGrid(dialog.GetSpCode(), QStringLiteral("SX"), QStringLiteral("1"), dialog.selectedRows(), false);
+    }
+    ds->close();
+    return taken;
 }
 
 void TfrmBaseBillInput::fillRowFromGoods(int gridRow, int dataRow, const QString &qty)
@@ -757,10 +793,15 @@ void TfrmBaseBillInput::FillSpToGrid_SN(const QString &AstrSpSN, const QString &
     }
     int dataRow = 0;
     if (ds->recordCount() > 1) {
-        // Several goods carry the code: the operator picks one (none added
-        // when the lookup is cancelled).
-        ds->close();
-        return;
+        // Several goods carry the code: the operator picks one of them.
+        TfrmSelectSp dialog(this);
+        dialog.bIsSnScan = true;
+        dialog.ShowSpInfo(QStringLiteral("SX"));
+        if (dialog.GetSpCode().isEmpty() || ds->currentRow() < 0) {
+            ds->close();
+            return;
+        }
+        dataRow = ds->currentRow();
     }
     const QString code = ds->value(dataRow, QStringLiteral("SpCode")).toString().trimmed();
     for (int r = 1; r < strGrid->RowCount(); ++r) {
@@ -821,6 +862,29 @@ void TfrmBaseBillInput::mmCleanClick()
 
 void TfrmBaseBillInput::btnSelectSPClick()
 {
+    if (FOpt == otView)
+        return;
+    if (!dm->CheckSp()) {
+        if (!AskYesNo(QStringLiteral("系统还没有商品资料，是否现在添加一条商品资料？"), AskCaption))
+            return;
+        Lookup::SharedSetGuard shared(dm->dsQrySp);
+        TfrmEditSp add(this);
+        add.AddRecord();
+    }
+    {
+        TfrmSelectSp dialog(this);
+        dialog.ShowSpInfo(QStringLiteral("SX"));
+        if (!dialog.GetSpCode().isEmpty()) {
+            FillSpToGrid(dialog.GetSpCode(), QStringLiteral("SX"), QStringLiteral("1"), dialog.selectedRows(),
+                         false);
+            dm->dsQrySelectSp->close();
+            strGrid->setFocus();
+            strGrid->setCurrentCell(ColQty, qMax(1, strGrid->row()));
+            strGridClick();
+            return;
+        }
+    }
+    dm->dsQrySelectSp->close();
 }
 
 void TfrmBaseBillInput::btnKGClick()
@@ -845,6 +909,11 @@ void TfrmBaseBillInput::btnDWClick()
 
 void TfrmBaseBillInput::edtEmpButtonClick()
 {
+    if (FOpt == otView)
+        return;
+    TfrmSelectEmp dialog(this);
+    dialog.exec();
+    edtEmp->setText(dialog.GetEmpCode());
 }
 
 void TfrmBaseBillInput::btnSaveClick()

@@ -207,6 +207,7 @@ protected:
     void hideGridButtons();
     // Enter in the grid: movement, then the keyword search in the code column.
     void gridEnter();
+    void searchAtCurrentCell();
     // The goods lookup in scan mode over the keyword's goods; true when goods
     // were taken.
     bool searchGoods(const QString &keyword);

@@ -1,13 +1,17 @@
 #include "sxchbill.h"
 
+#include "billreport.h"
 #include "clock.h"
 #include "dataset.h"
 #include "editcustom.h"
 #include "formutil.h"
 #include "group.h"
 #include "inifile.h"
+#include "lookuputil.h"
 #include "prompter.h"
+#include "queryprice.h"
 #include "rights.h"
+#include "selectcustom.h"
 #include "sqldialect.h"
 #include "sysvar.h"
 #include "tdm.h"
@@ -36,6 +40,7 @@ namespace {
 const QString WarnCaption = QStringLiteral("系统警告");
 const QString AskCaption = QStringLiteral("系统询问");
 const QString ErrorCaption = QStringLiteral("错误提示");
+const QString InfoCaption = QStringLiteral("友情提示");
 
 // The discount and received boxes take digits and "." only (and the
 // editing keys).
@@ -629,16 +634,58 @@ void TfrmSXCHBill::PrintBill()
         return;
     }
     q.finish();
-    if (printWindowHook)
+    if (printWindowHook) {
         printWindowHook(this, code);
+        return;
+    }
+    TfrmBillReport report(this);
+    report.setBillCode(code);
+    report.exec();
 }
 
 void TfrmSXCHBill::edtCustomNameButtonClick()
 {
+    if (FOpt == otView)
+        return;
+    if (!dm->CheckCus()) {
+        if (!AskYesNo(QStringLiteral("系统还没有该项资料，是否现在添加一条？"), AskCaption))
+            return;
+        Lookup::SharedSetGuard shared(dm->dsQryZlCustom);
+        TfrmEditCustom add(this);
+        add.AddRecord();
+    }
+    {
+        TfrmSelectCustom dialog(this);
+        dialog.exec();
+        edtCustomName->setText(dialog.GetCusCode());
+    }
+    QSqlQuery q(dm->ADOCon());
+    q.prepare(QStringLiteral("SELECT CusCode, CusAddr, CusMan, CusPhone FROM ZlCustom WHERE CusCode=:sCode"));
+    q.bindValue(QStringLiteral(":sCode"), TextBefore(edtCustomName->text(), QStringLiteral(")")));
+    if (q.exec() && q.next()) {
+        edtCusAddr->setText(q.value(1).toString().trimmed());
+        edtCusMan->setText(q.value(2).toString().trimmed());
+        edtCusPhone->setText(q.value(3).toString().trimmed());
+    }
 }
 
 void TfrmSXCHBill::edtWLUnitButtonClick()
 {
+    if (FOpt == otView)
+        return;
+    {
+        // Carriers are kept as customer records.
+        TfrmSelectCustom dialog(this);
+        dialog.exec();
+        edtWLUnit->setText(TextAfter(dialog.GetCusCode(), QStringLiteral(")")));
+    }
+    QSqlQuery q(dm->ADOCon());
+    q.prepare(QStringLiteral("SELECT CusName, CusAddr, CusMan, CusPhone FROM ZlCustom WHERE CusName=:sCode"));
+    q.bindValue(QStringLiteral(":sCode"), edtWLUnit->text().trimmed());
+    if (q.exec() && q.next()) {
+        edtUnitMan->setText(q.value(2).toString().trimmed());
+        edtWLPhone->setText(q.value(3).toString().trimmed());
+    }
 }
 
 void TfrmSXCHBill::edtMoneyTypeButtonClick()
@@ -657,4 +704,33 @@ void TfrmSXCHBill::edtSHTypeButtonClick()
 
 void TfrmSXCHBill::btnQueryPriceClick()
 {
+    if (FOpt == otView)
+        return;
+    if (edtCustomName->text().trimmed().isEmpty()) {
+        ShowInfo(QStringLiteral("请选择送货客户。"), InfoCaption);
+        return;
+    }
+    const int row = strGrid->row();
+    const QString spCode = strGrid->cells(ColCode, row).trimmed();
+    if (row < 1 || spCode.isEmpty()) {
+        ShowInfo(QStringLiteral("请选择该行的商品信息。"), InfoCaption);
+        return;
+    }
+    const QString cusCode = TextBefore(edtCustomName->text(), QStringLiteral(")"));
+    QString error;
+    if (!OpenPriceHistory(spCode, cusCode, &error)) {
+        ShowInfo(QStringLiteral("查询近期价格失败：") + error, InfoCaption);
+        dm->dsQryQueryPrice->close();
+        return;
+    }
+    {
+        TfrmQueryPrice dialog(this);
+        dialog.setGoodsAndCustomer(spCode, cusCode);
+        dialog.exec();
+        if (!dialog.FstrPrice.isEmpty()) {
+            strGrid->setCells(ColPrice, row, dialog.FstrPrice);
+            strGridClick();
+        }
+    }
+    dm->dsQryQueryPrice->close();
 }

@@ -2,9 +2,14 @@
 #include "dataset.h"
 #include "formutil.h"
 #include "inifile.h"
+#include "lookupfixture.h"
 #include "money.h"
 #include "notestore.h"
 #include "prompter.h"
+#include "queryprice.h"
+#include "selectcustom.h"
+#include "selectemp.h"
+#include "selectsp.h"
 #include "sxchbill.h"
 #include "sqldialect.h"
 #include "sysvar.h"
@@ -61,6 +66,11 @@ private Q_SLOTS:
     void layoutRoundTrip();
     void clipboardText();
     void panelsFollowSettings();
+    void goodsLookupFillsLines();
+    void keywordSearchFromTheCodeColumn();
+    void barcodeOfSeveralGoods();
+    void customerCarrierAndHandlerLookups();
+    void priceHistoryTakesAPrice();
 
 private:
     std::unique_ptr<TestHome> m_home;
@@ -146,8 +156,11 @@ void TestSXCHBill::init()
                              {QStringLiteral(":st"), QString::fromUtf8(g.state)},
                              {QStringLiteral(":note"), QString::fromUtf8(g.note)}}));
     }
-    QVERIFY(exec(QStringLiteral("INSERT INTO ZlCustom (CusCode, CusName, CusAddr, CusMan, CusPhone) "
-                                "VALUES ('K001', '宏达五金', '北京路1号', '王经理', '123')")));
+    QVERIFY(exec(QStringLiteral("INSERT INTO ZlCustom (CusCode, CusName, CusAddr, CusMan, CusPhone, CusState) "
+                                "VALUES ('K001', '宏达五金', '北京路1号', '王经理', '123', '启用')")));
+    QVERIFY(exec(QStringLiteral("INSERT INTO ZlCustom (CusCode, CusName, CusAddr, CusMan, CusPhone, CusState) "
+                                "VALUES ('K002', '顺路物流', '港口路', '李四', '456', '启用')")));
+    QVERIFY(exec(QStringLiteral("INSERT INTO ZlEmployee (EmpCode, EmpName, EmpState) VALUES ('E001', '张三', '在职')")));
 }
 
 void TestSXCHBill::cleanup()
@@ -952,6 +965,204 @@ void TestSXCHBill::panelsFollowSettings()
     ini.reload();
     QVERIFY(!ini.readBool(QStringLiteral("SysSet"), QStringLiteral("IfUseWL"), true));
     QVERIFY(ini.readBool(QStringLiteral("SysSet"), QStringLiteral("IfUseUnit"), false));
+}
+
+namespace {
+
+// Selects the goods in the lookup's grid in this order and confirms.
+void pickGoods(QWidget *modal, const QStringList &codes)
+{
+    auto *d = qobject_cast<TfrmSelectSp *>(modal);
+    QVERIFY(d);
+    DBGrid *g = d->DBGridEh1;
+    g->view()->selectionModel()->clearSelection();
+    for (const QString &code : codes) {
+        const int row = LookupTest::shownRowOf(g, QStringLiteral("SpCode"), code);
+        QVERIFY2(row >= 0, qPrintable(code));
+        g->view()->selectionModel()->setCurrentIndex(g->view()->model()->index(row, 0),
+                                                     QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+    d->btnOK->click();
+}
+
+void triggerButton(ButtonEdit *edit)
+{
+    edit->findChild<QAction *>(QStringLiteral("actButton"))->trigger();
+}
+
+} // namespace
+
+void TestSXCHBill::goodsLookupFillsLines()
+{
+    auto w = newNote();
+    setLine(w.get(), 1, QStringLiteral("S009"), QStringLiteral("5"), QStringLiteral("1"));
+    w->strGrid->setCurrentCell(2, 1);
+    QVERIFY(w->btnSelectSP->isVisible());
+    LookupTest::whenModal([](QWidget *m) { pickGoods(m, {QStringLiteral("S002")}); });
+    w->btnSelectSP->click();
+    QCOMPARE(w->strGrid->cells(1, 1), QStringLiteral("S002"));
+    QCOMPARE(w->strGrid->cells(5, 1), QStringLiteral("1"));
+    QCOMPARE(w->strGrid->cells(7, 1), QStringLiteral("1.33"));
+    QCOMPARE(w->strGrid->col(), 5);
+    QVERIFY(!dm->dsQrySelectSp->isOpen());
+
+    // Several goods fill the empty rows; the current line stays.
+    LookupTest::whenModal([](QWidget *m) { pickGoods(m, {QStringLiteral("S004"), QStringLiteral("S001")}); });
+    w->mmAddSp->trigger();
+    QCOMPARE(w->strGrid->cells(1, 1), QStringLiteral("S002"));
+    QCOMPARE(w->strGrid->cells(1, 2), QStringLiteral("S004"));
+    QCOMPARE(w->strGrid->cells(1, 3), QStringLiteral("S001"));
+
+    // Cancelled, nothing changes.
+    LookupTest::whenModal([](QWidget *m) { qobject_cast<TfrmSelectSp *>(m)->btnCancel->click(); });
+    w->btnSelectSP->click();
+    QVERIFY(w->strGrid->cells(1, 4).isEmpty());
+    QVERIFY(m_prompter->entries.isEmpty());
+
+    // Without any goods the operator is asked first; No stops.
+    QVERIFY(exec(QStringLiteral("DELETE FROM ZlSpInfo")));
+    w->btnSelectSP->click();
+    QCOMPARE(m_prompter->log(),
+             QStringList{QStringLiteral("系统询问|系统还没有商品资料，是否现在添加一条商品资料？")});
+}
+
+void TestSXCHBill::keywordSearchFromTheCodeColumn()
+{
+    auto w = newNote();
+    w->strGrid->setFocus();
+    w->strGrid->setCurrentCell(1, 1);
+    auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    QVERIFY(editor);
+    QTest::keyClicks(editor, QStringLiteral("S00"));
+    int listed = -1;
+    LookupTest::whenModal([&listed](QWidget *m) {
+        listed = dm->dsQrySelectSp->recordCount();
+        QVERIFY(qobject_cast<TfrmSelectSp *>(m)->bIsSnScan);
+        pickGoods(m, {QStringLiteral("S005")});
+    });
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTRY_COMPARE(listed, 4); // the disabled goods item is not offered
+    QTRY_VERIFY(!QApplication::activeModalWidget());
+    QCOMPARE(w->strGrid->cells(1, 1), QStringLiteral("S005"));
+    QCOMPARE(w->strGrid->cells(6, 1), QStringLiteral("21"));
+    QCOMPARE(w->strGrid->col(), 5);
+    QVERIFY(!dm->dsQrySelectSp->isOpen());
+
+    // Enter in the remark column moves to the next line, whose code is
+    // searched for when it holds one.
+    w->strGrid->setCells(1, 2, QStringLiteral("锤子"));
+    QApplication::setActiveWindow(w.get());
+    w->strGrid->setFocus();
+    w->strGrid->setCurrentCell(8, 1);
+    QVERIFY(QApplication::focusWidget());
+    listed = -1;
+    LookupTest::whenModal([&listed](QWidget *m) {
+        listed = dm->dsQrySelectSp->recordCount();
+        qobject_cast<TfrmSelectSp *>(m)->btnCancel->click();
+    });
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QTRY_COMPARE(listed, 2);
+    QTRY_VERIFY(!QApplication::activeModalWidget());
+    QCOMPARE(w->strGrid->row(), 2);
+    QCOMPARE(w->strGrid->col(), 1);
+    QCOMPARE(w->strGrid->cells(1, 2), QStringLiteral("锤子"));
+}
+
+void TestSXCHBill::barcodeOfSeveralGoods()
+{
+    auto w = newNote();
+    int listed = -1;
+    LookupTest::whenModal([&listed](QWidget *m) {
+        listed = dm->dsQrySelectSp->recordCount();
+        pickGoods(m, {QStringLiteral("S005")});
+    });
+    w->edtSn->setText(QStringLiteral("7777"));
+    QTest::keyClick(w->edtSn, Qt::Key_Return);
+    QCOMPARE(listed, 2);
+    QCOMPARE(w->strGrid->cells(1, 1), QStringLiteral("S005"));
+    QCOMPARE(w->strGrid->cells(6, 1), QStringLiteral("21"));
+
+    LookupTest::whenModal([](QWidget *m) { qobject_cast<TfrmSelectSp *>(m)->btnCancel->click(); });
+    QTest::keyClick(w->edtSn, Qt::Key_Return);
+    QVERIFY(w->strGrid->cells(1, 2).isEmpty());
+    QCOMPARE(w->strGrid->cells(5, 1), QStringLiteral("1"));
+}
+
+void TestSXCHBill::customerCarrierAndHandlerLookups()
+{
+    auto w = newNote();
+    w->edtCusAddr->setText(QStringLiteral("手填地址"));
+    const auto pickCustomer = [](const QString &code) {
+        return [code](QWidget *m) {
+            auto *d = qobject_cast<TfrmSelectCustom *>(m);
+            QVERIFY(d);
+            DBGrid *g = d->DBGridEh1;
+            g->setCurrentSourceRow(g->sourceRow(LookupTest::shownRowOf(g, QStringLiteral("CusCode"), code)));
+            d->btnOK->click();
+        };
+    };
+    LookupTest::whenModal(pickCustomer(QStringLiteral("K001")));
+    triggerButton(w->edtCustomName);
+    QCOMPARE(w->edtCustomName->text(), QStringLiteral("K001)宏达五金"));
+    QCOMPARE(w->edtCusAddr->text(), QStringLiteral("北京路1号"));
+    QCOMPARE(w->edtCusMan->text(), QStringLiteral("王经理"));
+    QCOMPARE(w->edtCusPhone->text(), QStringLiteral("123"));
+
+    // Cancelled: the box is emptied, the contact boxes stay.
+    w->edtCusAddr->setText(QStringLiteral("手填地址"));
+    LookupTest::whenModal([](QWidget *m) { qobject_cast<TfrmSelectCustom *>(m)->btnCancel->click(); });
+    triggerButton(w->edtCustomName);
+    QVERIFY(w->edtCustomName->text().isEmpty());
+    QCOMPARE(w->edtCusAddr->text(), QStringLiteral("手填地址"));
+
+    // A carrier is a customer record: its name, person and telephone.
+    w->CheckBox1->setChecked(true);
+    LookupTest::whenModal(pickCustomer(QStringLiteral("K002")));
+    triggerButton(w->edtWLUnit);
+    QCOMPARE(w->edtWLUnit->text(), QStringLiteral("顺路物流"));
+    QCOMPARE(w->edtUnitMan->text(), QStringLiteral("李四"));
+    QCOMPARE(w->edtWLPhone->text(), QStringLiteral("456"));
+
+    LookupTest::whenModal([](QWidget *m) { qobject_cast<TfrmSelectEmp *>(m)->btnOK->click(); });
+    triggerButton(w->edtEmp);
+    QCOMPARE(w->edtEmp->text(), QStringLiteral("张三"));
+    LookupTest::whenModal([](QWidget *m) { qobject_cast<TfrmSelectEmp *>(m)->btnCancel->click(); });
+    triggerButton(w->edtEmp);
+    QVERIFY(w->edtEmp->text().isEmpty());
+}
+
+void TestSXCHBill::priceHistoryTakesAPrice()
+{
+    const QString code = storeNote(1); // S001 at 10 to K001, today
+    QVERIFY(exec(QStringLiteral("UPDATE SXCH_2 SET SpPrice=12.50 WHERE BillCode=:c"), {{QStringLiteral(":c"), code}}));
+    auto w = newNote();
+    setLine(w.get(), 1, QStringLiteral("S001"), QStringLiteral("2"), QStringLiteral("9"));
+    w->strGrid->setCurrentCell(6, 1);
+    QVERIFY(w->btnQueryPrice->isVisible());
+    w->btnQueryPrice->click();
+    QCOMPARE(m_prompter->log(), QStringList{QStringLiteral("友情提示|请选择送货客户。")});
+    m_prompter->clear();
+    w->edtCustomName->setText(QStringLiteral("K001)宏达五金"));
+    w->strGrid->setCurrentCell(6, 2);
+    w->btnQueryPrice->click();
+    QCOMPARE(m_prompter->log(), QStringList{QStringLiteral("友情提示|请选择该行的商品信息。")});
+    m_prompter->clear();
+
+    w->strGrid->setCurrentCell(6, 1);
+    int listed = -1;
+    LookupTest::whenModal([&listed](QWidget *m) {
+        auto *d = qobject_cast<TfrmQueryPrice *>(m);
+        QVERIFY(d);
+        listed = dm->dsQryQueryPrice->recordCount();
+        d->btnSelect->click();
+    });
+    w->btnQueryPrice->click();
+    QCOMPARE(listed, 1);
+    QCOMPARE(w->strGrid->cells(6, 1), QStringLiteral("12.5"));
+    QCOMPARE(w->strGrid->cells(7, 1), QStringLiteral("25.00"));
+    QCOMPARE(w->edtMoney->text(), QStringLiteral("25.00"));
+    QVERIFY(!dm->dsQryQueryPrice->isOpen());
+    QVERIFY(m_prompter->entries.isEmpty());
 }
 
 QTEST_MAIN(TestSXCHBill)
