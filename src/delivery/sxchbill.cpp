@@ -584,10 +584,8 @@ bool TfrmSXCHBill::SaveEditBill()
     }
     m_editCode = edtCode->text().trimmed();
     DataSet *list = dm->dsQrySXCH1;
-    if (list->isOpen()) {
+    if (list->isOpen())
         list->reopen(QStringLiteral("BillCode"));
-        list->locate(QStringLiteral("BillCode"), m_editCode);
-    }
     return true;
 }
 
@@ -606,10 +604,8 @@ bool TfrmSXCHBill::ConfirmBill()
         return false;
     }
     DataSet *list = dm->dsQrySXCH1;
-    if (list->isOpen()) {
+    if (list->isOpen())
         list->reopen(QStringLiteral("BillCode"));
-        list->locate(QStringLiteral("BillCode"), code);
-    }
     btnSh->setEnabled(false);
     btnSave->setEnabled(false);
     return true;
