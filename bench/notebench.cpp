@@ -227,7 +227,7 @@ int main(int argc, char **argv)
         return 1;
     }
 
-    Timing openStore, saveStore, openWindow, saveWindow;
+    Timing openStore, saveStore, openWindow, saveWindow, saveAlone;
     int flip = 0;
     // The storage alone: read header and lines; rewrite them with one
     // quantity changed.
@@ -266,8 +266,14 @@ int main(int argc, char **argv)
                    error = prompter.log().join(QLatin1Char('\n'));
                return saved;
            });
-    window.reset();
+    // The same save with the register closed: the window's own share.
     list->close();
+    done = done && timeRuns(runs, &saveAlone, [&] {
+               window->strGrid->setCells(5, 1, QString::number(1 + (++flip % 5)));
+               window->strGridClick();
+               return window->SaveEditBill();
+           });
+    window.reset();
     QString cleanupError;
     if (!deleteNote(code, &cleanupError))
         err(cleanupError);
@@ -292,5 +298,6 @@ int main(int argc, char **argv)
     row(QStringLiteral("save edited note: storage (one transaction)"), saveStore);
     row(QStringLiteral("open for edit: window (create + load)"), openWindow);
     row(QStringLiteral("save edited note: window (+ register refresh)"), saveWindow);
+    row(QStringLiteral("save edited note: window (register closed)"), saveAlone);
     return 0;
 }

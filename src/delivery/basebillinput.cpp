@@ -823,7 +823,7 @@ void TfrmBaseBillInput::FillSpToGrid_SN(const QString &AstrSpSN, const QString &
 
 void TfrmBaseBillInput::edtSnReturn()
 {
-    if (!edtSn->text().trimmed().isEmpty()) {
+    if (FOpt != otView && !edtSn->text().trimmed().isEmpty()) {
         FillSpToGrid_SN(edtSn->text(), QStringLiteral("SX"));
         strGridClick();
     }

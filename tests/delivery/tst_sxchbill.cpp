@@ -851,6 +851,10 @@ void TestSXCHBill::viewShowsReadOnly()
     w.strGrid->setCurrentCell(1, 1);
     QVERIFY(!w.btnSelectSP->isVisible());
     QVERIFY(!(w.strGrid->model()->flags(w.strGrid->model()->index(0, 4)) & Qt::ItemIsEditable));
+    // A scanned barcode adds nothing to a note on view.
+    w.edtSn->setText(QStringLiteral("6901"));
+    w.edtSnReturn();
+    QVERIFY(w.strGrid->cells(1, 3).isEmpty());
     w.btnPrint->click();
     QCOMPARE(m_printed, QStringList{code});
 
