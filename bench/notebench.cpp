@@ -87,7 +87,8 @@ qint64 scalar(const QString &sql)
 bool writeNote(QString *code, QString *error)
 {
     QSqlQuery q(dm->ADOCon());
-    if (!q.exec(dm->dialect().limit(QStringLiteral("SELECT CusCode, CusName FROM ZlCustom ORDER BY CusCode"), 1)) ||
+    if (!q.exec(dm->dialect().limit(QStringLiteral("SELECT CusCode, CusName FROM ZlCustom ORDER BY CusCode"),
+                                    1)) ||
         !q.next()) {
         *error = QStringLiteral("no customer");
         return false;
@@ -100,7 +101,8 @@ bool writeNote(QString *code, QString *error)
     n.header.operMan = QStringLiteral("系统管理员");
     n.header.sxNote = QStringLiteral("性能测试");
     if (!q.exec(dm->dialect().limit(
-            QStringLiteral("SELECT SpCode, SpName, SpKg, SpDw, SpOutPrice FROM ZlSpInfo ORDER BY SpCode"), 30))) {
+            QStringLiteral("SELECT SpCode, SpName, SpKg, SpDw, SpOutPrice FROM ZlSpInfo ORDER BY SpCode"),
+            30))) {
         *error = q.lastError().text();
         return false;
     }
@@ -163,15 +165,18 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     qInstallMessageHandler(quietHandler);
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Times opening a 30-line delivery note for editing and saving it."));
+    parser.setApplicationDescription(
+        QStringLiteral("Times opening a 30-line delivery note for editing and saving it."));
     parser.addHelpOption();
-    const QCommandLineOption homeOpt(QStringLiteral("home"), QStringLiteral("program folder (default: a temporary one)"),
+    const QCommandLineOption homeOpt(QStringLiteral("home"),
+                                     QStringLiteral("program folder (default: a temporary one)"),
                                      QStringLiteral("DIR"));
-    const QCommandLineOption notesOpt(QStringLiteral("notes"),
-                                      QStringLiteral("notes to seed into a home without notes (default 200000)"),
-                                      QStringLiteral("N"), QStringLiteral("200000"));
-    const QCommandLineOption runsOpt(QStringLiteral("runs"), QStringLiteral("timed runs per step (default 15)"),
-                                     QStringLiteral("R"), QStringLiteral("15"));
+    const QCommandLineOption notesOpt(
+        QStringLiteral("notes"), QStringLiteral("notes to seed into a home without notes (default 200000)"),
+        QStringLiteral("N"), QStringLiteral("200000"));
+    const QCommandLineOption runsOpt(QStringLiteral("runs"),
+                                     QStringLiteral("timed runs per step (default 15)"), QStringLiteral("R"),
+                                     QStringLiteral("15"));
     parser.addOptions({homeOpt, notesOpt, runsOpt});
     parser.process(app);
 
@@ -286,12 +291,16 @@ int main(int argc, char **argv)
             .arg(noteCount)
             .arg(lineCount)
             .arg(data->dialect().backend() == SqlDialect::Backend::SQLite ? QStringLiteral("SQLite")
-                                                                           : QStringLiteral("PostgreSQL"))
+                                                                          : QStringLiteral("PostgreSQL"))
             .arg(listed));
-    out(QStringLiteral("%1 %2 %3").arg(QStringLiteral("step (30-line note)"), -44).arg(QStringLiteral("median"), 9)
+    out(QStringLiteral("%1 %2 %3")
+            .arg(QStringLiteral("step (30-line note)"), -44)
+            .arg(QStringLiteral("median"), 9)
             .arg(QStringLiteral("max"), 9));
     const auto row = [](const QString &name, const Timing &t) {
-        out(QStringLiteral("%1 %2 %3").arg(name, -44).arg(ms(t.median()) + QStringLiteral(" ms"), 9)
+        out(QStringLiteral("%1 %2 %3")
+                .arg(name, -44)
+                .arg(ms(t.median()) + QStringLiteral(" ms"), 9)
                 .arg(ms(t.max()) + QStringLiteral(" ms"), 9));
     };
     row(QStringLiteral("open for edit: storage (header + lines)"), openStore);

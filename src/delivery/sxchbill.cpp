@@ -52,8 +52,8 @@ public:
         if (event->type() == QEvent::KeyPress) {
             auto *key = static_cast<QKeyEvent *>(event);
             const QString t = key->text();
-            if (!t.isEmpty() && key->key() != Qt::Key_Backspace && key->key() != Qt::Key_Tab
-                && key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) {
+            if (!t.isEmpty() && key->key() != Qt::Key_Backspace && key->key() != Qt::Key_Tab &&
+                key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) {
                 for (QChar c : t)
                     if (!(c.isDigit() && c.unicode() < 128) && c != QLatin1Char('.'))
                         return true;
@@ -263,8 +263,9 @@ bool TfrmSXCHBill::NewBill()
     dDate->setDate(Clock::now().date());
     edtCode->setText(
         dm->GetBillCode(QStringLiteral("SXCH"), QStringLiteral("BillCode"), QStringLiteral("No.")).trimmed());
-    edtCustomName->setText(!strCusCode.isEmpty() && !strCusName.isEmpty() ? strCusCode + QLatin1Char(')') + strCusName
-                                                                          : QString());
+    edtCustomName->setText(!strCusCode.isEmpty() && !strCusName.isEmpty()
+                               ? strCusCode + QLatin1Char(')') + strCusName
+                               : QString());
     edtDBillCode->setText(strDBillCode);
     edtCusAddr->setText(strCusAddr);
     edtCusMan->setText(strCusMan);
@@ -272,7 +273,8 @@ bool TfrmSXCHBill::NewBill()
     edtMoneyType->setText(strMoneyType);
     edtRemark->setText(strNote);
     edtSHType->setText(strSHType);
-    for (QLineEdit *e : {static_cast<QLineEdit *>(edtWLUnit), edtUnitMan, edtWLPhone, edtWLBillCode, edtFpCode})
+    for (QLineEdit *e :
+         {static_cast<QLineEdit *>(edtWLUnit), edtUnitMan, edtWLPhone, edtWLBillCode, edtFpCode})
         e->clear();
     for (QLineEdit *e : {edtWlMoney, edtMoney, edtYhMoney, edtYsMoney, edtGetedMoney})
         e->setText(moneyText(Money()));
