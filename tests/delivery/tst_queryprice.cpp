@@ -60,11 +60,11 @@ void TestQueryPrice::init()
 {
     QVERIFY(m_fx.start());
     const QString note = "INSERT INTO SXCH (BillCode, dDate, UnitCode, TheUnit, SXMan, IsSH) VALUES (?, ?, ?, ?, ?, ?)";
-    exec(note, {March1, "2026-03-03 00:00:00", "K00001", "华东五金", "张三", 1});
-    exec(note, {March31, "2026-03-31 00:00:00", "K00001", "华东五金", "李四", 0});
-    exec(note, {"No.20260301-00002", "2026-03-01 00:00:00", "K00002", "别家", "张三", 1});
-    exec(note, {February, "2026-02-28 00:00:00", "K00001", "华东五金", "张三", 1});
-    exec(note, {April, "2026-04-01 00:00:00", "K00001", "华东五金", "张三", 0});
+    exec(note, {March1, "2026-03-03 00:00:00", "K00001", "华东五金", "张三", true});
+    exec(note, {March31, "2026-03-31 00:00:00", "K00001", "华东五金", "李四", false});
+    exec(note, {"No.20260301-00002", "2026-03-01 00:00:00", "K00002", "别家", "张三", true});
+    exec(note, {February, "2026-02-28 00:00:00", "K00001", "华东五金", "张三", true});
+    exec(note, {April, "2026-04-01 00:00:00", "K00001", "华东五金", "张三", false});
     const QString line = "INSERT INTO SXCH_2 (BillCode, SH, SpCode, SpName, SpQty, SpPrice) VALUES (?, ?, ?, ?, 1, ?)";
     // The same goods twice on one note, and another goods between them.
     exec(line, {March1, 1, "S00001", "扳手", 12.5});
