@@ -4,6 +4,8 @@
 #include "selectsp.h"
 
 #include <QComboBox>
+#include <QFile>
+#include <QElapsedTimer>
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -56,6 +58,7 @@ private Q_SLOTS:
     void titleClickSort_data();
     void titleClickSort();
     void goodsAddOnTheSpot();
+    void goodsOpenFastOnManyGoods();
 
     void customerKeyword_data();
     void customerKeyword();
@@ -73,6 +76,10 @@ private Q_SLOTS:
     void confirmWithoutRow();
     void addButtonFollowsRight_data();
     void addButtonFollowsRight();
+    void layoutRemembered_data();
+    void layoutRemembered();
+    void listLoadFailures_data();
+    void listLoadFailures();
 
 private:
     LookupFixture m_fx;
@@ -337,11 +344,12 @@ void TestLookups::goodsConfirm()
     QFETCH(Act, act);
     QFETCH(QString, code);
     QFETCH(QStringList, selected);
+    SysVar.FontSize = 13;
     TfrmSelectSp d;
     whenModal([&](QWidget *) {
         DBGrid *g = d.DBGridEh1;
         QCOMPARE(QApplication::focusWidget(), g->view());
-        QCOMPARE(g->font().pointSize() > 0, true);
+        QCOMPARE(g->view()->font().pointSize(), 13);
         g->setCurrentSourceRow(g->sourceRow(shownRowOf(g, "SpCode", "S00001")));
         // S00005 becomes the current row; whether it is selected depends on how.
         const QModelIndex target = g->view()->model()->index(shownRowOf(g, "SpCode", "S00005"), 0);
@@ -438,6 +446,40 @@ void TestLookups::goodsAddOnTheSpot()
     QCOMPARE(d.GetSpCode(), QString());
     QCOMPARE(scalar("SELECT SpName FROM ZlSpInfo WHERE SpCode='S00011'").toString(), QStringLiteral("新锤子"));
     QVERIFY(!dm->dsQrySp->isOpen());
+}
+
+void TestLookups::goodsOpenFastOnManyGoods()
+{
+    const int many = 20000;
+    QSqlDatabase db = dm->ADOCon();
+    QVERIFY(db.transaction());
+    QSqlQuery q(db);
+    QVERIFY(q.prepare("INSERT INTO ZlSpInfo (SpCode, SpName, SpClass, SpState, SpOutPrice, SpKg, SpDw, IMCode) "
+                      "VALUES (?, ?, 0, ?, ?, '规格', '个', 'HP')"));
+    for (int i = 0; i < many; ++i) {
+        q.addBindValue(QString("G%1").arg(i, 6, 10, QChar('0')));
+        q.addBindValue(QString("货品%1").arg(i));
+        q.addBindValue(i % 10 == 9 ? "停用" : "启用");
+        q.addBindValue(1 + i % 500);
+        QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
+    }
+    QVERIFY(db.commit());
+    QElapsedTimer timer;
+    timer.start();
+    qint64 shownAfter = 0;
+    TfrmSelectSp d;
+    whenModal([&](QWidget *) {
+        shownAfter = timer.elapsed();
+        // Sorting by code reaches the far end of the list.
+        clickTitle(d.DBGridEh1, "SpCode");
+        QVERIFY(d.DBGridEh1->gotoLast());
+        d.btnOK->click();
+    });
+    d.ShowSpInfo("SX");
+    qInfo("goods dialog with %d goods shown after %lld ms", many, shownAfter);
+    QCOMPARE(d.GetSpCode(), QStringLiteral("G000000"));
+    // A budget far above the measured time that per-row work on open would break.
+    QVERIFY2(shownAfter < 3000, qPrintable(QString::number(shownAfter)));
 }
 
 // ---------------------------------------------------------------------------
@@ -754,6 +796,90 @@ void TestLookups::addButtonFollowsRight()
         d.reset(emp);
     }
     QCOMPARE(add->isEnabled(), granted);
+}
+
+namespace {
+// Creates one of the three dialogs and loads it as showing it does.
+std::unique_ptr<QDialog> openDialog(const QString &which)
+{
+    if (which == "goods") {
+        auto d = std::make_unique<TfrmSelectSp>();
+        d->prepareShow();
+        d->show();
+        return d;
+    }
+    std::unique_ptr<QDialog> d;
+    if (which == "customers")
+        d = std::make_unique<TfrmSelectCustom>();
+    else
+        d = std::make_unique<TfrmSelectEmp>();
+    d->show();
+    return d;
+}
+} // namespace
+
+void TestLookups::layoutRemembered_data()
+{
+    QTest::addColumn<QString>("dialog");
+    QTest::addColumn<QString>("formName");
+    QTest::addColumn<QString>("field");
+    QTest::newRow("goods") << "goods" << "frmSelectSp" << "SpName";
+    QTest::newRow("customers") << "customers" << "frmSelectCustom" << "CusName";
+    QTest::newRow("employees") << "employees" << "frmSelectEmp" << "EmpName";
+}
+
+void TestLookups::layoutRemembered()
+{
+    QFETCH(QString, dialog);
+    QFETCH(QString, formName);
+    QFETCH(QString, field);
+    const QString file = m_fx.home->appPath() + "GridDB/" + formName + ".db";
+    QVERIFY(!QFile::exists(file));
+    {
+        auto d = openDialog(dialog);
+        auto *grid = d->findChild<DBGrid *>("DBGridEh1");
+        // First opening: every column 100 pixels wide.
+        QCOMPARE(grid->columns().at(grid->columnIndex(field)).width, 100);
+        grid->setColumnWidth(grid->columnIndex(field), 237);
+        grid->moveColumn(grid->columnIndex(field), 0);
+        d->close();
+    }
+    QVERIFY(QFile::exists(file));
+    auto d = openDialog(dialog);
+    auto *grid = d->findChild<DBGrid *>("DBGridEh1");
+    QCOMPARE(grid->columnIndex(field), 0);
+    QCOMPARE(grid->columns().at(0).width, 237);
+}
+
+void TestLookups::listLoadFailures_data()
+{
+    QTest::addColumn<QString>("dialog");
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("prefix");
+    QTest::addColumn<QString>("noRow");
+    QTest::newRow("customers") << "customers" << "ZlCustom" << "获取往来单位资料失败，请重试。" << "没有往来单位信息。";
+    QTest::newRow("employees: the error text alone") << "employees" << "ZlEmployee" << "" << "没有经手人信息。";
+}
+
+void TestLookups::listLoadFailures()
+{
+    QFETCH(QString, dialog);
+    QFETCH(QString, table);
+    QFETCH(QString, prefix);
+    QFETCH(QString, noRow);
+    exec("DROP TABLE " + table);
+    auto d = openDialog(dialog);
+    QCOMPARE(p().entries.size(), 1);
+    const ScriptedPrompter::Entry e = p().entries.first();
+    QCOMPARE(e.caption, QStringLiteral("错误提示"));
+    QVERIFY2(e.text.startsWith(prefix) && e.text.size() > prefix.size(), qPrintable(e.text));
+    if (prefix.isEmpty())
+        QVERIFY2(!e.text.startsWith("获取"), qPrintable(e.text));
+    // The dialog stays open, and a choice is refused.
+    QVERIFY(d->isVisible());
+    p().clear();
+    d->findChild<QPushButton *>("btnOK")->click();
+    QCOMPARE(p().log(), QStringList{"系统警告|" + noRow});
 }
 
 QTEST_MAIN(TestLookups)
