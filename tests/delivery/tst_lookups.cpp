@@ -867,7 +867,8 @@ void TestLookups::listLoadFailures()
     QFETCH(QString, table);
     QFETCH(QString, prefix);
     QFETCH(QString, noRow);
-    exec("DROP TABLE " + table);
+    QSqlQuery drop(dm->ADOCon());
+    QVERIFY2(drop.exec("DROP TABLE " + table), qPrintable(drop.lastError().text()));
     auto d = openDialog(dialog);
     QCOMPARE(p().entries.size(), 1);
     const ScriptedPrompter::Entry e = p().entries.first();
