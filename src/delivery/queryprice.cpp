@@ -65,9 +65,10 @@ QString PriceHistoryWhere()
 
 bool OpenPriceHistory(const QString &spCode, const QString &cusCode, QString *error)
 {
-    const QString sql = QStringLiteral("SELECT a.BillCode as 单据编号, a.dDate as 业务日期, a.SXMan as 经手人,"
-                                       "b.SpPrice as 单价 from SXCH a, SXCH_2 b") +
-                        PriceHistoryWhere() + PeriodCondition;
+    const QString sql =
+        QStringLiteral("SELECT a.BillCode as 单据编号, a.dDate as 业务日期, a.SXMan as 经手人,"
+                       "b.SpPrice as 单价 from SXCH a, SXCH_2 b") +
+        PriceHistoryWhere() + PeriodCondition;
     const QDate today = Clock::today();
     if (loadHistory(sql, historyParams(spCode, cusCode), monthStart(today), MonthLastDay(today)))
         return true;

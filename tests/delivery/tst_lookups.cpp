@@ -4,8 +4,8 @@
 #include "selectsp.h"
 
 #include <QComboBox>
-#include <QFile>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -98,8 +98,9 @@ void TestLookups::init()
     const int tools = addClass(hardware, "工具");
     const int screws = addClass(tools, "螺丝");
     const int wood = addClass(0, "木材");
-    const QString goods = "INSERT INTO ZlSpInfo (SpCode, SpName, SpClass, SpState, SpOutPrice, SpKg, SpSn, SpDw, "
-                          "SpPinPai, SpColor, IMCode) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+    const QString goods =
+        "INSERT INTO ZlSpInfo (SpCode, SpName, SpClass, SpState, SpOutPrice, SpKg, SpSn, SpDw, "
+        "SpPinPai, SpColor, IMCode) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
     const QVariant none(QMetaType(QMetaType::Int));
     const QList<QVariantList> rows{
         {"S00001", "扳手", tools, "启用", 12.5, "大号", "", "把", "", "", "BS"},
@@ -116,15 +117,17 @@ void TestLookups::init()
     for (const QVariantList &r : rows)
         exec(goods, r);
 
-    const QString custom = "INSERT INTO ZlCustom (CusCode, CusName, CusMan, CusPhone, CusAddr, CusState, IMCode) "
-                           "VALUES (?, ?, ?, ?, ?, ?, ?)";
+    const QString custom =
+        "INSERT INTO ZlCustom (CusCode, CusName, CusMan, CusPhone, CusAddr, CusState, IMCode) "
+        "VALUES (?, ?, ?, ?, ?, ?, ?)";
     exec(custom, {"K00001", "华东五金", "张三", "13800000001", "上海", "启用", "HDWJ"});
     exec(custom, {"K00002", "O'Neil贸易", "", "", "", "启用", "ONMY"});
     exec(custom, {"K00003", "甲)乙公司", "", "", "100%路", "启用", "JYGS"});
     exec(custom, {"K00004", "停业公司", "", "", "1000路", "停用", "TYGS"});
 
-    const QString emp = "INSERT INTO ZlEmployee (EmpCode, EmpName, EmpSex, EmpPhone, EmpAddr, EmpState, IMCode) "
-                        "VALUES (?, ?, ?, ?, ?, ?, ?)";
+    const QString emp =
+        "INSERT INTO ZlEmployee (EmpCode, EmpName, EmpSex, EmpPhone, EmpAddr, EmpState, IMCode) "
+        "VALUES (?, ?, ?, ?, ?, ?, ?)";
     exec(emp, {"E00001", "张三", "男", "13900000001", "南京路", "在职", "ZS"});
     exec(emp, {"E00002", "张四", "女", "13900000002", "北京路", "在职", "ZSI"});
     exec(emp, {"E00003", "张五", "男", "13900000003", "北京西路", "离职", "ZW"});
@@ -145,10 +148,12 @@ void TestLookups::goodsTree_data()
     QTest::addColumn<QString>("caption");
     QTest::addColumn<QStringList>("codes");
     QTest::newRow("root: every enabled item, with or without category")
-        << "所有类别" << QStringList{"S00001", "S00002", "S00004", "S00005", "S00007", "S00008", "S00009", "S00010"};
+        << "所有类别"
+        << QStringList{"S00001", "S00002", "S00004", "S00005", "S00007", "S00008", "S00009", "S00010"};
     QTest::newRow("top category with two levels below")
         << "五金" << QStringList{"S00001", "S00002", "S00004", "S00005", "S00007", "S00008"};
-    QTest::newRow("middle category: own and child goods, disabled left out") << "工具" << QStringList{"S00001", "S00002"};
+    QTest::newRow("middle category: own and child goods, disabled left out")
+        << "工具" << QStringList{"S00001", "S00002"};
     QTest::newRow("leaf") << "螺丝" << QStringList{"S00002"};
     QTest::newRow("disabled goods of the category are not listed") << "木材" << QStringList{"S00009"};
 }
@@ -218,7 +223,8 @@ void TestLookups::searchBoxPlaceholder()
         std::function<void()> narrow;
     };
     const QList<Box> boxes{
-        {&goods, goods.edtSpKey, "输入编码、名称、规格、条码、拼音码等关键字按回车键搜索", [] { return goodsCodes(); },
+        {&goods, goods.edtSpKey, "输入编码、名称、规格、条码、拼音码等关键字按回车键搜索",
+         [] { return goodsCodes(); },
          [&goods] { goods.tvClass->setCurrentItem(node(goods.tvClass, "工具")); }},
         {&customers, customers.edtCustom, "输入编码、名称、联系人、电话等关键字按回车键搜索",
          [&customers] { return valuesOf(customers.dsQry, "CusCode"); },
@@ -260,6 +266,10 @@ void TestLookups::searchBoxPlaceholder()
         QCOMPARE(b.edit->palette().color(QPalette::Text), QColor(Qt::gray));
         b.edit->setFocus();
         b.edit->setText("abc");
+        // The window coming back to the front (after a message) keeps the keyword.
+        QFocusEvent back(QEvent::FocusIn, Qt::ActiveWindowFocusReason);
+        QApplication::sendEvent(b.edit, &back);
+        QCOMPARE(b.edit->text(), QStringLiteral("abc"));
         grid->view()->setFocus();
         QCOMPARE(b.edit->text(), QStringLiteral("abc"));
         // Down arrow: hint back in grey, focus in the grid.
@@ -306,7 +316,8 @@ void TestLookups::goodsMultiSelectOrder()
         QTest::mouseClick(g->view()->viewport(), Qt::LeftButton, Qt::ControlModifier,
                           cellCenter(g, shownRowOf(g, "SpCode", code)));
     };
-    QTest::mouseClick(g->view()->viewport(), Qt::LeftButton, {}, cellCenter(g, shownRowOf(g, "SpCode", "S00005")));
+    QTest::mouseClick(g->view()->viewport(), Qt::LeftButton, {},
+                      cellCenter(g, shownRowOf(g, "SpCode", "S00005")));
     ctrlClick("S00001");
     ctrlClick("S00009");
     QCOMPARE(codesOfRows(d.selectedRows()), (QStringList{"S00005", "S00001", "S00009"}));
@@ -394,9 +405,11 @@ void TestLookups::titleClickSort_data()
     QTest::addColumn<QString>("field");
     QTest::addColumn<QStringList>("firstClick");
     QTest::newRow("text column: Z to A first")
-        << "SpCode" << QStringList{"S00010", "S00009", "S00008", "S00007", "S00005", "S00004", "S00002", "S00001"};
+        << "SpCode"
+        << QStringList{"S00010", "S00009", "S00008", "S00007", "S00005", "S00004", "S00002", "S00001"};
     QTest::newRow("number column: rising first")
-        << "SpOutPrice" << QStringList{"S00002", "S00010", "S00007", "S00005", "S00009", "S00004", "S00001", "S00008"};
+        << "SpOutPrice"
+        << QStringList{"S00002", "S00010", "S00007", "S00005", "S00009", "S00004", "S00001", "S00008"};
 }
 
 void TestLookups::titleClickSort()
@@ -444,7 +457,8 @@ void TestLookups::goodsAddOnTheSpot()
     });
     d.ShowSpInfo("SX");
     QCOMPARE(d.GetSpCode(), QString());
-    QCOMPARE(scalar("SELECT SpName FROM ZlSpInfo WHERE SpCode='S00011'").toString(), QStringLiteral("新锤子"));
+    QCOMPARE(scalar("SELECT SpName FROM ZlSpInfo WHERE SpCode='S00011'").toString(),
+             QStringLiteral("新锤子"));
     QVERIFY(!dm->dsQrySp->isOpen());
 }
 
@@ -454,8 +468,9 @@ void TestLookups::goodsOpenFastOnManyGoods()
     QSqlDatabase db = dm->ADOCon();
     QVERIFY(db.transaction());
     QSqlQuery q(db);
-    QVERIFY(q.prepare("INSERT INTO ZlSpInfo (SpCode, SpName, SpClass, SpState, SpOutPrice, SpKg, SpDw, IMCode) "
-                      "VALUES (?, ?, 0, ?, ?, '规格', '个', 'HP')"));
+    QVERIFY(
+        q.prepare("INSERT INTO ZlSpInfo (SpCode, SpName, SpClass, SpState, SpOutPrice, SpKg, SpDw, IMCode) "
+                  "VALUES (?, ?, 0, ?, ?, '规格', '个', 'HP')"));
     for (int i = 0; i < many; ++i) {
         q.addBindValue(QString("G%1").arg(i, 6, 10, QChar('0')));
         q.addBindValue(QString("货品%1").arg(i));
@@ -590,7 +605,8 @@ void TestLookups::customerAddThenCancel()
     });
     d.exec();
     QCOMPARE(d.GetCusCode(), QString());
-    QCOMPARE(scalar("SELECT CusName FROM ZlCustom WHERE CusCode='K00005'").toString(), QStringLiteral("新客户"));
+    QCOMPARE(scalar("SELECT CusName FROM ZlCustom WHERE CusCode='K00005'").toString(),
+             QStringLiteral("新客户"));
     QVERIFY(!dm->dsQryZlCustom->isOpen());
 }
 
@@ -603,10 +619,18 @@ void TestLookups::employeeSearchRefusals_data()
     QTest::addColumn<QString>("keyword");
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("focus");
-    QTest::newRow("no field and no keyword: the field first") << -1 << "" << "请选择一个查询字段。" << "";
-    QTest::newRow("no field") << -1 << "张" << "请选择一个查询字段。" << "";
-    QTest::newRow("no keyword") << 2 << "" << "请输入查询关键字。" << "edtCustom";
-    QTest::newRow("blank keyword") << 2 << "   " << "请输入查询关键字。" << "edtCustom";
+    QTest::newRow("no field and no keyword: the field first") << -1 << ""
+                                                              << "请选择一个查询字段。"
+                                                              << "";
+    QTest::newRow("no field") << -1 << "张"
+                              << "请选择一个查询字段。"
+                              << "";
+    QTest::newRow("no keyword") << 2 << ""
+                                << "请输入查询关键字。"
+                                << "edtCustom";
+    QTest::newRow("blank keyword") << 2 << "   "
+                                   << "请输入查询关键字。"
+                                   << "edtCustom";
 }
 
 void TestLookups::employeeSearchRefusals()
@@ -638,13 +662,20 @@ void TestLookups::employeeFieldSearch_data()
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("keyword");
     QTest::addColumn<QStringList>("codes");
-    QTest::newRow("quick code, either letter case") << "拼音简码" << "zs" << QStringList{"E00001", "E00002"};
-    QTest::newRow("staff number") << "工号" << "E00004" << QStringList{"E00004"};
-    QTest::newRow("name; the one who left is not listed") << "姓名" << "张" << QStringList{"E00001", "E00002"};
-    QTest::newRow("sex") << "性别" << "女" << QStringList{"E00002", "E00004"};
-    QTest::newRow("phone") << "电话" << "0001" << QStringList{"E00001"};
-    QTest::newRow("address") << "地址" << "北京" << QStringList{"E00002", "E00004"};
-    QTest::newRow("single quote and percent literally") << "地址" << "'%" << QStringList{};
+    QTest::newRow("quick code, either letter case") << "拼音简码"
+                                                    << "zs" << QStringList{"E00001", "E00002"};
+    QTest::newRow("staff number") << "工号"
+                                  << "E00004" << QStringList{"E00004"};
+    QTest::newRow("name; the one who left is not listed") << "姓名"
+                                                          << "张" << QStringList{"E00001", "E00002"};
+    QTest::newRow("sex") << "性别"
+                         << "女" << QStringList{"E00002", "E00004"};
+    QTest::newRow("phone") << "电话"
+                           << "0001" << QStringList{"E00001"};
+    QTest::newRow("address") << "地址"
+                             << "北京" << QStringList{"E00002", "E00004"};
+    QTest::newRow("single quote and percent literally") << "地址"
+                                                        << "'%" << QStringList{};
 }
 
 void TestLookups::employeeFieldSearch()
@@ -705,9 +736,12 @@ void TestLookups::confirmWithoutRow_data()
 {
     QTest::addColumn<QString>("dialog");
     QTest::addColumn<QString>("message");
-    QTest::newRow("goods") << "goods" << "没有商品信息。";
-    QTest::newRow("customers") << "customers" << "没有往来单位信息。";
-    QTest::newRow("employees") << "employees" << "没有经手人信息。";
+    QTest::newRow("goods") << "goods"
+                           << "没有商品信息。";
+    QTest::newRow("customers") << "customers"
+                               << "没有往来单位信息。";
+    QTest::newRow("employees") << "employees"
+                               << "没有经手人信息。";
 }
 
 void TestLookups::confirmWithoutRow()
@@ -771,7 +805,8 @@ void TestLookups::addButtonFollowsRight()
     QFETCH(QString, dialog);
     QFETCH(QString, menuItem);
     QFETCH(bool, granted);
-    exec("UPDATE ZlUserModule SET CanPop=? WHERE UserCode='admin' AND ModuleEnName=?", {granted ? 1 : 0, menuItem});
+    exec("UPDATE ZlUserModule SET CanPop=? WHERE UserCode='admin' AND ModuleEnName=?",
+         {granted ? 1 : 0, menuItem});
     // Another module's right changes nothing.
     exec("UPDATE ZlUserModule SET CanPop=0 WHERE UserCode='admin' AND ModuleEnName='mmOperMan'");
     QPushButton *add = nullptr;
@@ -823,9 +858,15 @@ void TestLookups::layoutRemembered_data()
     QTest::addColumn<QString>("dialog");
     QTest::addColumn<QString>("formName");
     QTest::addColumn<QString>("field");
-    QTest::newRow("goods") << "goods" << "frmSelectSp" << "SpName";
-    QTest::newRow("customers") << "customers" << "frmSelectCustom" << "CusName";
-    QTest::newRow("employees") << "employees" << "frmSelectEmp" << "EmpName";
+    QTest::newRow("goods") << "goods"
+                           << "frmSelectSp"
+                           << "SpName";
+    QTest::newRow("customers") << "customers"
+                               << "frmSelectCustom"
+                               << "CusName";
+    QTest::newRow("employees") << "employees"
+                               << "frmSelectEmp"
+                               << "EmpName";
 }
 
 void TestLookups::layoutRemembered()
@@ -857,8 +898,14 @@ void TestLookups::listLoadFailures_data()
     QTest::addColumn<QString>("table");
     QTest::addColumn<QString>("prefix");
     QTest::addColumn<QString>("noRow");
-    QTest::newRow("customers") << "customers" << "ZlCustom" << "获取往来单位资料失败，请重试。" << "没有往来单位信息。";
-    QTest::newRow("employees: the error text alone") << "employees" << "ZlEmployee" << "" << "没有经手人信息。";
+    QTest::newRow("customers") << "customers"
+                               << "ZlCustom"
+                               << "获取往来单位资料失败，请重试。"
+                               << "没有往来单位信息。";
+    QTest::newRow("employees: the error text alone") << "employees"
+                                                     << "ZlEmployee"
+                                                     << ""
+                                                     << "没有经手人信息。";
 }
 
 void TestLookups::listLoadFailures()

@@ -18,7 +18,8 @@ QStringList history()
         return out;
     const int n = ds->recordCount();
     for (int r = 0; r < n; ++r)
-        out << ds->value(r, "单据编号").toString() + "|" + Money::fromVariant(ds->value(r, "单价")).format("0.00");
+        out << ds->value(r, "单据编号").toString() + "|" +
+                   Money::fromVariant(ds->value(r, "单价")).format("0.00");
     std::sort(out.begin(), out.end());
     return out;
 }
@@ -59,13 +60,15 @@ private:
 void TestQueryPrice::init()
 {
     QVERIFY(m_fx.start());
-    const QString note = "INSERT INTO SXCH (BillCode, dDate, UnitCode, TheUnit, SXMan, IsSH) VALUES (?, ?, ?, ?, ?, ?)";
+    const QString note =
+        "INSERT INTO SXCH (BillCode, dDate, UnitCode, TheUnit, SXMan, IsSH) VALUES (?, ?, ?, ?, ?, ?)";
     exec(note, {March1, "2026-03-03 00:00:00", "K00001", "华东五金", "张三", true});
     exec(note, {March31, "2026-03-31 00:00:00", "K00001", "华东五金", "李四", false});
     exec(note, {"No.20260301-00002", "2026-03-01 00:00:00", "K00002", "别家", "张三", true});
     exec(note, {February, "2026-02-28 00:00:00", "K00001", "华东五金", "张三", true});
     exec(note, {April, "2026-04-01 00:00:00", "K00001", "华东五金", "张三", false});
-    const QString line = "INSERT INTO SXCH_2 (BillCode, SH, SpCode, SpName, SpQty, SpPrice) VALUES (?, ?, ?, ?, 1, ?)";
+    const QString line =
+        "INSERT INTO SXCH_2 (BillCode, SH, SpCode, SpName, SpQty, SpPrice) VALUES (?, ?, ?, ?, 1, ?)";
     // The same goods twice on one note, and another goods between them.
     exec(line, {March1, 1, "S00001", "扳手", 12.5});
     exec(line, {March1, 2, "S00002", "螺丝钉", 7});
@@ -117,13 +120,17 @@ void TestQueryPrice::widenPeriod_data()
     QTest::addColumn<QString>("from");
     QTest::addColumn<QString>("to");
     QTest::addColumn<QStringList>("rows");
-    QTest::newRow("back to February")
-        << "2026-02-01" << "2026-05-31"
-        << QStringList{February + "|11.00", March1 + "|12.50", March1 + "|13.00", March31 + "|0.05", April + "|20.00"};
+    QTest::newRow("back to February") << "2026-02-01"
+                                      << "2026-05-31"
+                                      << QStringList{February + "|11.00", March1 + "|12.50",
+                                                     March1 + "|13.00", March31 + "|0.05", April + "|20.00"};
     QTest::newRow("both ends are whole days")
-        << "2026-02-28" << "2026-03-03" << QStringList{February + "|11.00", March1 + "|12.50", March1 + "|13.00"};
-    QTest::newRow("one day") << "2026-03-31" << "2026-03-31" << QStringList{March31 + "|0.05"};
-    QTest::newRow("between notes") << "2026-03-04" << "2026-03-30" << QStringList{};
+        << "2026-02-28"
+        << "2026-03-03" << QStringList{February + "|11.00", March1 + "|12.50", March1 + "|13.00"};
+    QTest::newRow("one day") << "2026-03-31"
+                             << "2026-03-31" << QStringList{March31 + "|0.05"};
+    QTest::newRow("between notes") << "2026-03-04"
+                                   << "2026-03-30" << QStringList{};
 }
 
 void TestQueryPrice::widenPeriod()
