@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QItemSelectionModel>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTreeWidget>
@@ -76,6 +77,8 @@ private Q_SLOTS:
     void confirmWithoutRow();
     void addButtonFollowsRight_data();
     void addButtonFollowsRight();
+    void captions_data();
+    void captions();
     void layoutRemembered_data();
     void layoutRemembered();
     void listLoadFailures_data();
@@ -329,11 +332,9 @@ void TestLookups::goodsMultiSelectOrder()
     // Sorting by a title keeps the selection and its order.
     clickTitle(g, "SpCode");
     QCOMPARE(codesOfRows(d.selectedRows()), (QStringList{"S00005", "S00009", "S00001"}));
-    // A new list starts without a selection.
+    // A new list starts with its current row as the only selection.
     d.tvClass->setCurrentItem(node(d.tvClass, "工具"));
-    QVERIFY(d.selectedRows().size() <= 1);
-    for (int r : d.selectedRows())
-        QVERIFY(QStringList({"S00001", "S00002"}).contains(codesOfRows({r}).first()));
+    QCOMPARE(codesOfRows(d.selectedRows()), QStringList{dm->dsQrySelectSp->text("SpCode")});
 }
 
 void TestLookups::goodsConfirm_data()
@@ -706,9 +707,16 @@ void TestLookups::employeeConfirm()
     TfrmSelectEmp d;
     QCOMPARE(d.windowTitle(), QStringLiteral("员工选择"));
     whenModal([&](QWidget *) {
-        // Typed letters never change the field.
-        d.cbbField->setCurrentIndex(2);
-        QTest::keyClicks(d.cbbField, "d");
+        // Typing never changes the field, though a plain list would jump to
+        // the item the typed character starts.
+        QComboBox plain;
+        for (int i = 0; i < d.cbbField->count(); ++i)
+            plain.addItem(d.cbbField->itemText(i));
+        for (QComboBox *box : {&plain, d.cbbField}) {
+            box->setCurrentIndex(2);
+            QTest::sendKeyEvent(QTest::Click, box, Qt::Key_unknown, QStringLiteral("地"), Qt::NoModifier);
+        }
+        QCOMPARE(plain.currentText(), QStringLiteral("地址"));
         QCOMPARE(d.cbbField->currentText(), QStringLiteral("姓名"));
         DBGrid *g = d.DBGridEh1;
         QCOMPARE(QApplication::focusWidget(), g->view());
@@ -852,6 +860,45 @@ std::unique_ptr<QDialog> openDialog(const QString &which)
     return d;
 }
 } // namespace
+
+void TestLookups::captions_data()
+{
+    QTest::addColumn<QString>("dialog");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QStringList>("buttons"); // object name=text
+    QTest::addColumn<QString>("hint");
+    QTest::newRow("goods") << "goods"
+                           << "商品选择"
+                           << QStringList{"btnOK=确定(&Y)", "btnCancel=取消(&C)", "btnAddSp=新商品录入(&A)"}
+                           << "双击可选中商品信息";
+    QTest::newRow("customers") << "customers"
+                               << "往来单位选择"
+                               << QStringList{"btnOK=确定(&Y)", "btnCancel=取消(&C)", "btnAdd=新增(&A)"}
+                               << "双击可选中往来单位信息";
+    QTest::newRow("employees") << "employees"
+                               << "员工选择"
+                               << QStringList{"btnOK=选中(&S)", "btnCancel=返回(&C)", "btnAdd=增加员工",
+                                              "btnSearch=查询(&F)"}
+                               << "双击可选中经手人信息";
+}
+
+void TestLookups::captions()
+{
+    QFETCH(QString, dialog);
+    QFETCH(QString, title);
+    QFETCH(QStringList, buttons);
+    QFETCH(QString, hint);
+    auto d = openDialog(dialog);
+    QCOMPARE(d->windowTitle(), title);
+    for (const QString &b : buttons) {
+        auto *button = d->findChild<QPushButton *>(b.section('=', 0, 0));
+        QVERIFY2(button, qPrintable(b));
+        QCOMPARE(button->text(), b.section('=', 1));
+    }
+    auto *grid = d->findChild<DBGrid *>("DBGridEh1");
+    QCOMPARE(grid->toolTip(), hint);
+    QCOMPARE(d->findChild<QLabel *>("lblHint")->text(), hint);
+}
 
 void TestLookups::layoutRemembered_data()
 {
