@@ -46,6 +46,7 @@ private Q_SLOTS:
     void currentMonth();
     void widenPeriod_data();
     void widenPeriod();
+    void queryWithoutEarlierOpen();
     void takePrice_data();
     void takePrice();
     void nothingToTake();
@@ -153,6 +154,17 @@ void TestQueryPrice::widenPeriod()
     d.btnQuery->click();
     QCOMPARE(history(), rows);
     QCOMPARE(dm->dsQryQueryPrice->sql().count("WHERE", Qt::CaseInsensitive), 1);
+    QVERIFY(p().entries.isEmpty());
+}
+
+void TestQueryPrice::queryWithoutEarlierOpen()
+{
+    Clock::Override clock(at("2026-03-10"));
+    QVERIFY(dm->dsQryQueryPrice->sql().isEmpty());
+    TfrmQueryPrice d;
+    d.setGoodsAndCustomer("S00001", "K00001");
+    d.btnQuery->click();
+    QCOMPARE(history(), (QStringList{March1 + "|12.50", March1 + "|13.00", March31 + "|0.05"}));
     QVERIFY(p().entries.isEmpty());
 }
 
