@@ -18,6 +18,9 @@
 
 namespace {
 const QString PriceField = QStringLiteral("单价");
+const QString HistorySelect =
+    QStringLiteral("SELECT a.BillCode as 单据编号, a.dDate as 业务日期, a.SXMan as 经手人,"
+                   "b.SpPrice as 单价 from SXCH a, SXCH_2 b");
 const QString PeriodCondition = QStringLiteral(" and a.dDate BETWEEN :dt1 and :dt2");
 
 // Closes the price set and runs `sql` for the lines dated from `from`
@@ -65,9 +68,7 @@ QString PriceHistoryWhere()
 
 bool OpenPriceHistory(const QString &spCode, const QString &cusCode, QString *error)
 {
-    const QString sql = QStringLiteral("SELECT a.BillCode as 单据编号, a.dDate as 业务日期, a.SXMan as 经手人,"
-                                       "b.SpPrice as 单价 from SXCH a, SXCH_2 b") +
-                        PriceHistoryWhere() + PeriodCondition;
+    const QString sql = HistorySelect + PriceHistoryWhere() + PeriodCondition;
     const QDate today = Clock::today();
     if (loadHistory(sql, historyParams(spCode, cusCode), monthStart(today), MonthLastDay(today)))
         return true;
@@ -144,7 +145,11 @@ void TfrmQueryPrice::setGoodsAndCustomer(const QString &spCode, const QString &c
 void TfrmQueryPrice::btnQueryClick()
 {
     DataSet *ds = dm->dsQryQueryPrice;
-    const QString sql = SqlBeforeWhere(ds->sql()) + sWhere + PeriodCondition;
+    // A set nobody has opened yet gets the history's own columns.
+    QString base = SqlBeforeWhere(ds->sql());
+    if (base.trimmed().isEmpty())
+        base = HistorySelect;
+    const QString sql = base + sWhere + PeriodCondition;
     if (!loadHistory(sql, whereParams, dt1->date(), dt2->date()))
         ShowError(ds->lastError(), QStringLiteral("错误提示"));
 }

@@ -10,6 +10,7 @@
 #include "tdm.h"
 
 #include <QCloseEvent>
+#include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -19,7 +20,8 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-const QString TfrmSelectCustom::KeyPlaceholder = QStringLiteral("输入编码、名称、联系人、电话等关键字按回车键搜索");
+const QString TfrmSelectCustom::KeyPlaceholder =
+    QStringLiteral("输入编码、名称、联系人、电话等关键字按回车键搜索");
 
 namespace {
 const QString FormName = QStringLiteral("frmSelectCustom");
@@ -38,10 +40,11 @@ TfrmSelectCustom::TfrmSelectCustom(QWidget *parent) : TfrmBase(parent)
     setWindowTitle(QStringLiteral("往来单位选择"));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
 
-    dsQry = new DataSet(QStringLiteral("dsQry"),
-                        QStringLiteral("SELECT CusCode,CusName,CusMan, CusAddr,CusPhone,CusEmail,CusUrl,CusFax  "
-                                       "FROM ZlCustom"),
-                        this);
+    dsQry =
+        new DataSet(QStringLiteral("dsQry"),
+                    QStringLiteral("SELECT CusCode,CusName,CusMan, CusAddr,CusPhone,CusEmail,CusUrl,CusFax  "
+                                   "FROM ZlCustom"),
+                    this);
     if (!dm->isConnected())
         ShowError(QStringLiteral("连接数据源失败，请重试。") + dm->ADOCon().lastError().text(), ErrorCaption);
     dsQry->setDatabase(dm->ADOCon());
@@ -155,7 +158,8 @@ void TfrmSelectCustom::btnOKClick()
         ShowWarning(QStringLiteral("没有往来单位信息。"), QStringLiteral("系统警告"));
         return;
     }
-    FstrCusCode = dsQry->text(QStringLiteral("CusCode")) + QLatin1Char(')') + dsQry->text(QStringLiteral("CusName"));
+    FstrCusCode =
+        dsQry->text(QStringLiteral("CusCode")) + QLatin1Char(')') + dsQry->text(QStringLiteral("CusName"));
     close();
 }
 
@@ -189,7 +193,9 @@ bool TfrmSelectCustom::eventFilter(QObject *watched, QEvent *event)
     if (watched == edtCustom) {
         switch (event->type()) {
         case QEvent::FocusIn:
-            Lookup::enterSearchBox(edtCustom);
+            // Entering the box, not the window coming back to the front.
+            if (static_cast<QFocusEvent *>(event)->reason() != Qt::ActiveWindowFocusReason)
+                Lookup::enterSearchBox(edtCustom);
             break;
         case QEvent::FocusOut:
             if (edtCustom->text().trimmed().isEmpty())

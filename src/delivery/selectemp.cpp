@@ -46,10 +46,11 @@ TfrmSelectEmp::TfrmSelectEmp(QWidget *parent) : TfrmBase(parent)
     setWindowTitle(QStringLiteral("员工选择"));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
 
-    dsQry = new DataSet(QStringLiteral("dsQry"),
-                        QStringLiteral("SELECT EmpCode, EmpName, EmpSex, EmpPhone, EmpAddr, EmpInDate, EmpNote "
-                                       "FROM ZlEmployee"),
-                        this);
+    dsQry =
+        new DataSet(QStringLiteral("dsQry"),
+                    QStringLiteral("SELECT EmpCode, EmpName, EmpSex, EmpPhone, EmpAddr, EmpInDate, EmpNote "
+                                   "FROM ZlEmployee"),
+                    this);
     if (!dm->isConnected())
         ShowError(QStringLiteral("连接数据源失败，请重试。") + dm->ADOCon().lastError().text(), ErrorCaption);
     dsQry->setDatabase(dm->ADOCon());
@@ -185,7 +186,8 @@ void TfrmSelectEmp::btnSearchClick()
         return; // the list holds only the captions above
     QVariantMap params = inServiceParams();
     params.insert(QStringLiteral(":sKey"), SqlDialect::containsPattern(keyword));
-    loadList(InServiceWhere + QStringLiteral(" AND ") + dm->dialect().containsTest(column, QStringLiteral(":sKey")),
+    loadList(InServiceWhere + QStringLiteral(" AND ") +
+                 dm->dialect().containsTest(column, QStringLiteral(":sKey")),
              params);
 }
 

@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFocusEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QItemSelectionModel>
@@ -27,7 +28,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-const QString TfrmSelectSp::KeyPlaceholder = QStringLiteral("输入编码、名称、规格、条码、拼音码等关键字按回车键搜索");
+const QString TfrmSelectSp::KeyPlaceholder =
+    QStringLiteral("输入编码、名称、规格、条码、拼音码等关键字按回车键搜索");
 
 namespace {
 const QString FormName = QStringLiteral("frmSelectSp");
@@ -52,7 +54,8 @@ TfrmSelectSp::TfrmSelectSp(QWidget *parent) : TfrmBase(parent)
 {
     setObjectName(FormName);
     setWindowTitle(QStringLiteral("商品选择"));
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowMaximizeButtonHint);
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                   Qt::WindowMaximizeButtonHint);
 
     tvClass = new QTreeWidget(this);
     tvClass->setObjectName(QStringLiteral("tvClass"));
@@ -75,23 +78,17 @@ TfrmSelectSp::TfrmSelectSp(QWidget *parent) : TfrmBase(parent)
     DBGrid::Column price = col("SpOutPrice", QStringLiteral("送货单价"));
     price.displayFormat = SysVar.PriceSet;
     price.kind = DBGrid::Kind::Number;
-    DBGridEh1->setColumns({col("SpCode", QStringLiteral("货品编码")),
-                           col("SpName", QStringLiteral("货品名称")),
-                           col("SpKg", QStringLiteral("规格型号")),
-                           col("SpSn", QStringLiteral("条码")),
-                           col("SpDw", QStringLiteral("单位")),
-                           price,
-                           col("SpState", QStringLiteral("状态")),
-                           col("SpPinPai", QStringLiteral("品牌"), false),
-                           col("SpColor", QStringLiteral("颜色"), false),
-                           col("SpClass", QStringLiteral("SpClass"), false),
-                           col("SpPrice", QStringLiteral("参考进价"), false),
-                           col("SpNote", QStringLiteral("SpNote"), false),
-                           col("SpCount", QStringLiteral("库存数量"), false),
-                           col("InputDate", QStringLiteral("InputDate"), false),
-                           col("LastModDate", QStringLiteral("LastModDate"), false),
-                           col("OperMan", QStringLiteral("OperMan"), false),
-                           col("SpCosPrice", QStringLiteral("SpCosPrice"), false)});
+    DBGridEh1->setColumns(
+        {col("SpCode", QStringLiteral("货品编码")), col("SpName", QStringLiteral("货品名称")),
+         col("SpKg", QStringLiteral("规格型号")), col("SpSn", QStringLiteral("条码")),
+         col("SpDw", QStringLiteral("单位")), price, col("SpState", QStringLiteral("状态")),
+         col("SpPinPai", QStringLiteral("品牌"), false), col("SpColor", QStringLiteral("颜色"), false),
+         col("SpClass", QStringLiteral("SpClass"), false), col("SpPrice", QStringLiteral("参考进价"), false),
+         col("SpNote", QStringLiteral("SpNote"), false), col("SpCount", QStringLiteral("库存数量"), false),
+         col("InputDate", QStringLiteral("InputDate"), false),
+         col("LastModDate", QStringLiteral("LastModDate"), false),
+         col("OperMan", QStringLiteral("OperMan"), false),
+         col("SpCosPrice", QStringLiteral("SpCosPrice"), false)});
     DBGridEh1->bindDataSet(dm->dsQrySelectSp);
 
     lblHint = new QLabel(QStringLiteral("双击可选中商品信息"), this);
@@ -220,11 +217,10 @@ void TfrmSelectSp::searchKeyword()
     if (keyword.isEmpty())
         return;
     QVariantMap params{{QStringLiteral(":sState"), EnabledState}};
-    const QString test = Lookup::keywordCondition({QStringLiteral("SpCode"), QStringLiteral("SpName"),
-                                                   QStringLiteral("SpKg"), QStringLiteral("SpSn"),
-                                                   QStringLiteral("IMCode"), QStringLiteral("SpPinPai"),
-                                                   QStringLiteral("SpColor")},
-                                                  keyword, &params);
+    const QString test = Lookup::keywordCondition(
+        {QStringLiteral("SpCode"), QStringLiteral("SpName"), QStringLiteral("SpKg"), QStringLiteral("SpSn"),
+         QStringLiteral("IMCode"), QStringLiteral("SpPinPai"), QStringLiteral("SpColor")},
+        keyword, &params);
     RefreshRecord(QStringLiteral(" Where (SpState=:sState) AND ") + test, params);
 }
 
@@ -321,7 +317,9 @@ bool TfrmSelectSp::eventFilter(QObject *watched, QEvent *event)
     if (watched == edtSpKey) {
         switch (event->type()) {
         case QEvent::FocusIn:
-            Lookup::enterSearchBox(edtSpKey);
+            // Entering the box, not the window coming back to the front.
+            if (static_cast<QFocusEvent *>(event)->reason() != Qt::ActiveWindowFocusReason)
+                Lookup::enterSearchBox(edtSpKey);
             break;
         case QEvent::FocusOut:
             if (edtSpKey->text().trimmed().isEmpty())
@@ -348,8 +346,8 @@ bool TfrmSelectSp::eventFilter(QObject *watched, QEvent *event)
         if (isEnter(key)) {
             const QModelIndex current = DBGridEh1->view()->currentIndex();
             if (current.isValid())
-                DBGridEh1->view()->selectionModel()->select(
-                    current, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+                DBGridEh1->view()->selectionModel()->select(current, QItemSelectionModel::Select |
+                                                                         QItemSelectionModel::Rows);
             btnOKClick();
             return true;
         }

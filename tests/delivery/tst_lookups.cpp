@@ -4,7 +4,10 @@
 #include "selectsp.h"
 
 #include <QComboBox>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QItemSelectionModel>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTreeWidget>
@@ -56,6 +59,7 @@ private Q_SLOTS:
     void titleClickSort_data();
     void titleClickSort();
     void goodsAddOnTheSpot();
+    void goodsOpenFastOnManyGoods();
 
     void customerKeyword_data();
     void customerKeyword();
@@ -73,6 +77,12 @@ private Q_SLOTS:
     void confirmWithoutRow();
     void addButtonFollowsRight_data();
     void addButtonFollowsRight();
+    void captions_data();
+    void captions();
+    void layoutRemembered_data();
+    void layoutRemembered();
+    void listLoadFailures_data();
+    void listLoadFailures();
 
 private:
     LookupFixture m_fx;
@@ -91,8 +101,9 @@ void TestLookups::init()
     const int tools = addClass(hardware, "工具");
     const int screws = addClass(tools, "螺丝");
     const int wood = addClass(0, "木材");
-    const QString goods = "INSERT INTO ZlSpInfo (SpCode, SpName, SpClass, SpState, SpOutPrice, SpKg, SpSn, SpDw, "
-                          "SpPinPai, SpColor, IMCode) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+    const QString goods =
+        "INSERT INTO ZlSpInfo (SpCode, SpName, SpClass, SpState, SpOutPrice, SpKg, SpSn, SpDw, "
+        "SpPinPai, SpColor, IMCode) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
     const QVariant none(QMetaType(QMetaType::Int));
     const QList<QVariantList> rows{
         {"S00001", "扳手", tools, "启用", 12.5, "大号", "", "把", "", "", "BS"},
@@ -109,15 +120,17 @@ void TestLookups::init()
     for (const QVariantList &r : rows)
         exec(goods, r);
 
-    const QString custom = "INSERT INTO ZlCustom (CusCode, CusName, CusMan, CusPhone, CusAddr, CusState, IMCode) "
-                           "VALUES (?, ?, ?, ?, ?, ?, ?)";
+    const QString custom =
+        "INSERT INTO ZlCustom (CusCode, CusName, CusMan, CusPhone, CusAddr, CusState, IMCode) "
+        "VALUES (?, ?, ?, ?, ?, ?, ?)";
     exec(custom, {"K00001", "华东五金", "张三", "13800000001", "上海", "启用", "HDWJ"});
     exec(custom, {"K00002", "O'Neil贸易", "", "", "", "启用", "ONMY"});
     exec(custom, {"K00003", "甲)乙公司", "", "", "100%路", "启用", "JYGS"});
     exec(custom, {"K00004", "停业公司", "", "", "1000路", "停用", "TYGS"});
 
-    const QString emp = "INSERT INTO ZlEmployee (EmpCode, EmpName, EmpSex, EmpPhone, EmpAddr, EmpState, IMCode) "
-                        "VALUES (?, ?, ?, ?, ?, ?, ?)";
+    const QString emp =
+        "INSERT INTO ZlEmployee (EmpCode, EmpName, EmpSex, EmpPhone, EmpAddr, EmpState, IMCode) "
+        "VALUES (?, ?, ?, ?, ?, ?, ?)";
     exec(emp, {"E00001", "张三", "男", "13900000001", "南京路", "在职", "ZS"});
     exec(emp, {"E00002", "张四", "女", "13900000002", "北京路", "在职", "ZSI"});
     exec(emp, {"E00003", "张五", "男", "13900000003", "北京西路", "离职", "ZW"});
@@ -138,10 +151,12 @@ void TestLookups::goodsTree_data()
     QTest::addColumn<QString>("caption");
     QTest::addColumn<QStringList>("codes");
     QTest::newRow("root: every enabled item, with or without category")
-        << "所有类别" << QStringList{"S00001", "S00002", "S00004", "S00005", "S00007", "S00008", "S00009", "S00010"};
+        << "所有类别"
+        << QStringList{"S00001", "S00002", "S00004", "S00005", "S00007", "S00008", "S00009", "S00010"};
     QTest::newRow("top category with two levels below")
         << "五金" << QStringList{"S00001", "S00002", "S00004", "S00005", "S00007", "S00008"};
-    QTest::newRow("middle category: own and child goods, disabled left out") << "工具" << QStringList{"S00001", "S00002"};
+    QTest::newRow("middle category: own and child goods, disabled left out")
+        << "工具" << QStringList{"S00001", "S00002"};
     QTest::newRow("leaf") << "螺丝" << QStringList{"S00002"};
     QTest::newRow("disabled goods of the category are not listed") << "木材" << QStringList{"S00009"};
 }
@@ -211,7 +226,8 @@ void TestLookups::searchBoxPlaceholder()
         std::function<void()> narrow;
     };
     const QList<Box> boxes{
-        {&goods, goods.edtSpKey, "输入编码、名称、规格、条码、拼音码等关键字按回车键搜索", [] { return goodsCodes(); },
+        {&goods, goods.edtSpKey, "输入编码、名称、规格、条码、拼音码等关键字按回车键搜索",
+         [] { return goodsCodes(); },
          [&goods] { goods.tvClass->setCurrentItem(node(goods.tvClass, "工具")); }},
         {&customers, customers.edtCustom, "输入编码、名称、联系人、电话等关键字按回车键搜索",
          [&customers] { return valuesOf(customers.dsQry, "CusCode"); },
@@ -253,6 +269,10 @@ void TestLookups::searchBoxPlaceholder()
         QCOMPARE(b.edit->palette().color(QPalette::Text), QColor(Qt::gray));
         b.edit->setFocus();
         b.edit->setText("abc");
+        // The window coming back to the front (after a message) keeps the keyword.
+        QFocusEvent back(QEvent::FocusIn, Qt::ActiveWindowFocusReason);
+        QApplication::sendEvent(b.edit, &back);
+        QCOMPARE(b.edit->text(), QStringLiteral("abc"));
         grid->view()->setFocus();
         QCOMPARE(b.edit->text(), QStringLiteral("abc"));
         // Down arrow: hint back in grey, focus in the grid.
@@ -299,7 +319,8 @@ void TestLookups::goodsMultiSelectOrder()
         QTest::mouseClick(g->view()->viewport(), Qt::LeftButton, Qt::ControlModifier,
                           cellCenter(g, shownRowOf(g, "SpCode", code)));
     };
-    QTest::mouseClick(g->view()->viewport(), Qt::LeftButton, {}, cellCenter(g, shownRowOf(g, "SpCode", "S00005")));
+    QTest::mouseClick(g->view()->viewport(), Qt::LeftButton, {},
+                      cellCenter(g, shownRowOf(g, "SpCode", "S00005")));
     ctrlClick("S00001");
     ctrlClick("S00009");
     QCOMPARE(codesOfRows(d.selectedRows()), (QStringList{"S00005", "S00001", "S00009"}));
@@ -311,11 +332,9 @@ void TestLookups::goodsMultiSelectOrder()
     // Sorting by a title keeps the selection and its order.
     clickTitle(g, "SpCode");
     QCOMPARE(codesOfRows(d.selectedRows()), (QStringList{"S00005", "S00009", "S00001"}));
-    // A new list starts without a selection.
+    // A new list starts with its current row as the only selection.
     d.tvClass->setCurrentItem(node(d.tvClass, "工具"));
-    QVERIFY(d.selectedRows().size() <= 1);
-    for (int r : d.selectedRows())
-        QVERIFY(QStringList({"S00001", "S00002"}).contains(codesOfRows({r}).first()));
+    QCOMPARE(codesOfRows(d.selectedRows()), QStringList{dm->dsQrySelectSp->text("SpCode")});
 }
 
 void TestLookups::goodsConfirm_data()
@@ -337,11 +356,12 @@ void TestLookups::goodsConfirm()
     QFETCH(Act, act);
     QFETCH(QString, code);
     QFETCH(QStringList, selected);
+    SysVar.FontSize = 13;
     TfrmSelectSp d;
     whenModal([&](QWidget *) {
         DBGrid *g = d.DBGridEh1;
         QCOMPARE(QApplication::focusWidget(), g->view());
-        QCOMPARE(g->font().pointSize() > 0, true);
+        QCOMPARE(g->view()->font().pointSize(), 13);
         g->setCurrentSourceRow(g->sourceRow(shownRowOf(g, "SpCode", "S00001")));
         // S00005 becomes the current row; whether it is selected depends on how.
         const QModelIndex target = g->view()->model()->index(shownRowOf(g, "SpCode", "S00005"), 0);
@@ -386,9 +406,11 @@ void TestLookups::titleClickSort_data()
     QTest::addColumn<QString>("field");
     QTest::addColumn<QStringList>("firstClick");
     QTest::newRow("text column: Z to A first")
-        << "SpCode" << QStringList{"S00010", "S00009", "S00008", "S00007", "S00005", "S00004", "S00002", "S00001"};
+        << "SpCode"
+        << QStringList{"S00010", "S00009", "S00008", "S00007", "S00005", "S00004", "S00002", "S00001"};
     QTest::newRow("number column: rising first")
-        << "SpOutPrice" << QStringList{"S00002", "S00010", "S00007", "S00005", "S00009", "S00004", "S00001", "S00008"};
+        << "SpOutPrice"
+        << QStringList{"S00002", "S00010", "S00007", "S00005", "S00009", "S00004", "S00001", "S00008"};
 }
 
 void TestLookups::titleClickSort()
@@ -436,8 +458,44 @@ void TestLookups::goodsAddOnTheSpot()
     });
     d.ShowSpInfo("SX");
     QCOMPARE(d.GetSpCode(), QString());
-    QCOMPARE(scalar("SELECT SpName FROM ZlSpInfo WHERE SpCode='S00011'").toString(), QStringLiteral("新锤子"));
+    QCOMPARE(scalar("SELECT SpName FROM ZlSpInfo WHERE SpCode='S00011'").toString(),
+             QStringLiteral("新锤子"));
     QVERIFY(!dm->dsQrySp->isOpen());
+}
+
+void TestLookups::goodsOpenFastOnManyGoods()
+{
+    const int many = 20000;
+    QSqlDatabase db = dm->ADOCon();
+    QVERIFY(db.transaction());
+    QSqlQuery q(db);
+    QVERIFY(
+        q.prepare("INSERT INTO ZlSpInfo (SpCode, SpName, SpClass, SpState, SpOutPrice, SpKg, SpDw, IMCode) "
+                  "VALUES (?, ?, 0, ?, ?, '规格', '个', 'HP')"));
+    for (int i = 0; i < many; ++i) {
+        q.addBindValue(QString("G%1").arg(i, 6, 10, QChar('0')));
+        q.addBindValue(QString("货品%1").arg(i));
+        q.addBindValue(i % 10 == 9 ? "停用" : "启用");
+        q.addBindValue(1 + i % 500);
+        QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
+    }
+    QVERIFY(db.commit());
+    QElapsedTimer timer;
+    timer.start();
+    qint64 shownAfter = 0;
+    TfrmSelectSp d;
+    whenModal([&](QWidget *) {
+        shownAfter = timer.elapsed();
+        // Sorting by code reaches the far end of the list.
+        clickTitle(d.DBGridEh1, "SpCode");
+        QVERIFY(d.DBGridEh1->gotoLast());
+        d.btnOK->click();
+    });
+    d.ShowSpInfo("SX");
+    qInfo("goods dialog with %d goods shown after %lld ms", many, shownAfter);
+    QCOMPARE(d.GetSpCode(), QStringLiteral("G000000"));
+    // A budget far above the measured time that per-row work on open would break.
+    QVERIFY2(shownAfter < 3000, qPrintable(QString::number(shownAfter)));
 }
 
 // ---------------------------------------------------------------------------
@@ -548,7 +606,8 @@ void TestLookups::customerAddThenCancel()
     });
     d.exec();
     QCOMPARE(d.GetCusCode(), QString());
-    QCOMPARE(scalar("SELECT CusName FROM ZlCustom WHERE CusCode='K00005'").toString(), QStringLiteral("新客户"));
+    QCOMPARE(scalar("SELECT CusName FROM ZlCustom WHERE CusCode='K00005'").toString(),
+             QStringLiteral("新客户"));
     QVERIFY(!dm->dsQryZlCustom->isOpen());
 }
 
@@ -561,10 +620,18 @@ void TestLookups::employeeSearchRefusals_data()
     QTest::addColumn<QString>("keyword");
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("focus");
-    QTest::newRow("no field and no keyword: the field first") << -1 << "" << "请选择一个查询字段。" << "";
-    QTest::newRow("no field") << -1 << "张" << "请选择一个查询字段。" << "";
-    QTest::newRow("no keyword") << 2 << "" << "请输入查询关键字。" << "edtCustom";
-    QTest::newRow("blank keyword") << 2 << "   " << "请输入查询关键字。" << "edtCustom";
+    QTest::newRow("no field and no keyword: the field first") << -1 << ""
+                                                              << "请选择一个查询字段。"
+                                                              << "";
+    QTest::newRow("no field") << -1 << "张"
+                              << "请选择一个查询字段。"
+                              << "";
+    QTest::newRow("no keyword") << 2 << ""
+                                << "请输入查询关键字。"
+                                << "edtCustom";
+    QTest::newRow("blank keyword") << 2 << "   "
+                                   << "请输入查询关键字。"
+                                   << "edtCustom";
 }
 
 void TestLookups::employeeSearchRefusals()
@@ -596,13 +663,20 @@ void TestLookups::employeeFieldSearch_data()
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("keyword");
     QTest::addColumn<QStringList>("codes");
-    QTest::newRow("quick code, either letter case") << "拼音简码" << "zs" << QStringList{"E00001", "E00002"};
-    QTest::newRow("staff number") << "工号" << "E00004" << QStringList{"E00004"};
-    QTest::newRow("name; the one who left is not listed") << "姓名" << "张" << QStringList{"E00001", "E00002"};
-    QTest::newRow("sex") << "性别" << "女" << QStringList{"E00002", "E00004"};
-    QTest::newRow("phone") << "电话" << "0001" << QStringList{"E00001"};
-    QTest::newRow("address") << "地址" << "北京" << QStringList{"E00002", "E00004"};
-    QTest::newRow("single quote and percent literally") << "地址" << "'%" << QStringList{};
+    QTest::newRow("quick code, either letter case") << "拼音简码"
+                                                    << "zs" << QStringList{"E00001", "E00002"};
+    QTest::newRow("staff number") << "工号"
+                                  << "E00004" << QStringList{"E00004"};
+    QTest::newRow("name; the one who left is not listed") << "姓名"
+                                                          << "张" << QStringList{"E00001", "E00002"};
+    QTest::newRow("sex") << "性别"
+                         << "女" << QStringList{"E00002", "E00004"};
+    QTest::newRow("phone") << "电话"
+                           << "0001" << QStringList{"E00001"};
+    QTest::newRow("address") << "地址"
+                             << "北京" << QStringList{"E00002", "E00004"};
+    QTest::newRow("single quote and percent literally") << "地址"
+                                                        << "'%" << QStringList{};
 }
 
 void TestLookups::employeeFieldSearch()
@@ -633,9 +707,16 @@ void TestLookups::employeeConfirm()
     TfrmSelectEmp d;
     QCOMPARE(d.windowTitle(), QStringLiteral("员工选择"));
     whenModal([&](QWidget *) {
-        // Typed letters never change the field.
-        d.cbbField->setCurrentIndex(2);
-        QTest::keyClicks(d.cbbField, "d");
+        // Typing never changes the field, though a plain list would jump to
+        // the item the typed character starts.
+        QComboBox plain;
+        for (int i = 0; i < d.cbbField->count(); ++i)
+            plain.addItem(d.cbbField->itemText(i));
+        for (QComboBox *box : {&plain, d.cbbField}) {
+            box->setCurrentIndex(2);
+            QTest::sendKeyEvent(QTest::Click, box, Qt::Key_unknown, QStringLiteral("地"), Qt::NoModifier);
+        }
+        QCOMPARE(plain.currentText(), QStringLiteral("地址"));
         QCOMPARE(d.cbbField->currentText(), QStringLiteral("姓名"));
         DBGrid *g = d.DBGridEh1;
         QCOMPARE(QApplication::focusWidget(), g->view());
@@ -663,9 +744,12 @@ void TestLookups::confirmWithoutRow_data()
 {
     QTest::addColumn<QString>("dialog");
     QTest::addColumn<QString>("message");
-    QTest::newRow("goods") << "goods" << "没有商品信息。";
-    QTest::newRow("customers") << "customers" << "没有往来单位信息。";
-    QTest::newRow("employees") << "employees" << "没有经手人信息。";
+    QTest::newRow("goods") << "goods"
+                           << "没有商品信息。";
+    QTest::newRow("customers") << "customers"
+                               << "没有往来单位信息。";
+    QTest::newRow("employees") << "employees"
+                               << "没有经手人信息。";
 }
 
 void TestLookups::confirmWithoutRow()
@@ -729,7 +813,8 @@ void TestLookups::addButtonFollowsRight()
     QFETCH(QString, dialog);
     QFETCH(QString, menuItem);
     QFETCH(bool, granted);
-    exec("UPDATE ZlUserModule SET CanPop=? WHERE UserCode='admin' AND ModuleEnName=?", {granted ? 1 : 0, menuItem});
+    exec("UPDATE ZlUserModule SET CanPop=? WHERE UserCode='admin' AND ModuleEnName=?",
+         {granted ? 1 : 0, menuItem});
     // Another module's right changes nothing.
     exec("UPDATE ZlUserModule SET CanPop=0 WHERE UserCode='admin' AND ModuleEnName='mmOperMan'");
     QPushButton *add = nullptr;
@@ -754,6 +839,142 @@ void TestLookups::addButtonFollowsRight()
         d.reset(emp);
     }
     QCOMPARE(add->isEnabled(), granted);
+}
+
+namespace {
+// Creates one of the three dialogs and loads it as showing it does.
+std::unique_ptr<QDialog> openDialog(const QString &which)
+{
+    if (which == "goods") {
+        auto d = std::make_unique<TfrmSelectSp>();
+        d->prepareShow();
+        d->show();
+        return d;
+    }
+    std::unique_ptr<QDialog> d;
+    if (which == "customers")
+        d = std::make_unique<TfrmSelectCustom>();
+    else
+        d = std::make_unique<TfrmSelectEmp>();
+    d->show();
+    return d;
+}
+} // namespace
+
+void TestLookups::captions_data()
+{
+    QTest::addColumn<QString>("dialog");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QStringList>("buttons"); // object name=text
+    QTest::addColumn<QString>("hint");
+    QTest::newRow("goods") << "goods"
+                           << "商品选择"
+                           << QStringList{"btnOK=确定(&Y)", "btnCancel=取消(&C)", "btnAddSp=新商品录入(&A)"}
+                           << "双击可选中商品信息";
+    QTest::newRow("customers") << "customers"
+                               << "往来单位选择"
+                               << QStringList{"btnOK=确定(&Y)", "btnCancel=取消(&C)", "btnAdd=新增(&A)"}
+                               << "双击可选中往来单位信息";
+    QTest::newRow("employees") << "employees"
+                               << "员工选择"
+                               << QStringList{"btnOK=选中(&S)", "btnCancel=返回(&C)", "btnAdd=增加员工",
+                                              "btnSearch=查询(&F)"}
+                               << "双击可选中经手人信息";
+}
+
+void TestLookups::captions()
+{
+    QFETCH(QString, dialog);
+    QFETCH(QString, title);
+    QFETCH(QStringList, buttons);
+    QFETCH(QString, hint);
+    auto d = openDialog(dialog);
+    QCOMPARE(d->windowTitle(), title);
+    for (const QString &b : buttons) {
+        auto *button = d->findChild<QPushButton *>(b.section('=', 0, 0));
+        QVERIFY2(button, qPrintable(b));
+        QCOMPARE(button->text(), b.section('=', 1));
+    }
+    auto *grid = d->findChild<DBGrid *>("DBGridEh1");
+    QCOMPARE(grid->toolTip(), hint);
+    QCOMPARE(d->findChild<QLabel *>("lblHint")->text(), hint);
+}
+
+void TestLookups::layoutRemembered_data()
+{
+    QTest::addColumn<QString>("dialog");
+    QTest::addColumn<QString>("formName");
+    QTest::addColumn<QString>("field");
+    QTest::newRow("goods") << "goods"
+                           << "frmSelectSp"
+                           << "SpName";
+    QTest::newRow("customers") << "customers"
+                               << "frmSelectCustom"
+                               << "CusName";
+    QTest::newRow("employees") << "employees"
+                               << "frmSelectEmp"
+                               << "EmpName";
+}
+
+void TestLookups::layoutRemembered()
+{
+    QFETCH(QString, dialog);
+    QFETCH(QString, formName);
+    QFETCH(QString, field);
+    const QString file = m_fx.home->appPath() + "GridDB/" + formName + ".db";
+    QVERIFY(!QFile::exists(file));
+    {
+        auto d = openDialog(dialog);
+        auto *grid = d->findChild<DBGrid *>("DBGridEh1");
+        // First opening: every column 100 pixels wide.
+        QCOMPARE(grid->columns().at(grid->columnIndex(field)).width, 100);
+        grid->setColumnWidth(grid->columnIndex(field), 237);
+        grid->moveColumn(grid->columnIndex(field), 0);
+        d->close();
+    }
+    QVERIFY(QFile::exists(file));
+    auto d = openDialog(dialog);
+    auto *grid = d->findChild<DBGrid *>("DBGridEh1");
+    QCOMPARE(grid->columnIndex(field), 0);
+    QCOMPARE(grid->columns().at(0).width, 237);
+}
+
+void TestLookups::listLoadFailures_data()
+{
+    QTest::addColumn<QString>("dialog");
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("prefix");
+    QTest::addColumn<QString>("noRow");
+    QTest::newRow("customers") << "customers"
+                               << "ZlCustom"
+                               << "获取往来单位资料失败，请重试。"
+                               << "没有往来单位信息。";
+    QTest::newRow("employees: the error text alone") << "employees"
+                                                     << "ZlEmployee"
+                                                     << ""
+                                                     << "没有经手人信息。";
+}
+
+void TestLookups::listLoadFailures()
+{
+    QFETCH(QString, dialog);
+    QFETCH(QString, table);
+    QFETCH(QString, prefix);
+    QFETCH(QString, noRow);
+    QSqlQuery drop(dm->ADOCon());
+    QVERIFY2(drop.exec("DROP TABLE " + table), qPrintable(drop.lastError().text()));
+    auto d = openDialog(dialog);
+    QCOMPARE(p().entries.size(), 1);
+    const ScriptedPrompter::Entry e = p().entries.first();
+    QCOMPARE(e.caption, QStringLiteral("错误提示"));
+    QVERIFY2(e.text.startsWith(prefix) && e.text.size() > prefix.size(), qPrintable(e.text));
+    if (prefix.isEmpty())
+        QVERIFY2(!e.text.startsWith("获取"), qPrintable(e.text));
+    // The dialog stays open, and a choice is refused.
+    QVERIFY(d->isVisible());
+    p().clear();
+    d->findChild<QPushButton *>("btnOK")->click();
+    QCOMPARE(p().log(), QStringList{"系统警告|" + noRow});
 }
 
 QTEST_MAIN(TestLookups)
