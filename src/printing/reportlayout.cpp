@@ -216,14 +216,33 @@ private:
     }
 
     // Aggregates in group bands run over the group's rows; fields of 从表
-    // read its first row in the header and its last row in the footer.
-    void enterGroup(int row)
-    {
-        m_ctx.detailRow = row;
-        m_ctx.line = row + 1;
-        m_ctx.aggregateFirst = m_groupFirst;
-        m_ctx.aggregateCount = m_groupEnd - m_groupFirst;
-    }
+    // read its first row in the header and its last row in the footer. The
+    // scope puts the row back afterwards and leaves the page number alone: a
+    // page may break inside.
+    class GroupScope {
+    public:
+        GroupScope(Run &run, int row) : m_ctx(run.m_ctx), m_row(m_ctx.detailRow), m_line(m_ctx.line)
+        {
+            m_ctx.detailRow = row;
+            m_ctx.line = row + 1;
+            m_ctx.aggregateFirst = run.m_groupFirst;
+            m_ctx.aggregateCount = run.m_groupEnd - run.m_groupFirst;
+        }
+        ~GroupScope()
+        {
+            m_ctx.detailRow = m_row;
+            m_ctx.line = m_line;
+            m_ctx.aggregateFirst = 0;
+            m_ctx.aggregateCount = -1;
+        }
+        GroupScope(const GroupScope &) = delete;
+        GroupScope &operator=(const GroupScope &) = delete;
+
+    private:
+        EvalContext &m_ctx;
+        int m_row;
+        int m_line;
+    };
 
     void openGroup(int first, int end, const Band *detail)
     {
@@ -233,11 +252,9 @@ private:
         if (m_groupHeader && m_groupHeader->startNewPage && first > 0 && !pageIsEmpty())
             breakPage();
         if (m_groupHeader) {
-            const EvalContext saved = m_ctx;
-            enterGroup(first);
+            GroupScope scope(*this, first);
             // The header stays with the group's first row.
             placeBand(*m_groupHeader, true, false, detail ? detail->height : 0);
-            m_ctx = saved;
         }
         m_groupOpen = true;
     }
@@ -245,10 +262,8 @@ private:
     void closeGroup()
     {
         if (m_groupFooter) {
-            const EvalContext saved = m_ctx;
-            enterGroup(m_groupEnd - 1);
+            GroupScope scope(*this, m_groupEnd - 1);
             placeBand(*m_groupFooter, true);
-            m_ctx = saved;
         }
         m_groupOpen = false;
     }
@@ -291,10 +306,8 @@ private:
             if (m_columnHeader)
                 placeBand(*m_columnHeader, false);
             if (m_groupOpen && m_groupHeader && m_groupHeader->repeatOnNewPage) {
-                const EvalContext saved = m_ctx;
-                enterGroup(m_groupFirst);
+                GroupScope scope(*this, m_groupFirst);
                 placeBand(*m_groupHeader, false);
-                m_ctx = saved;
             }
         }
         m_bodyTop = m_y;
@@ -393,14 +406,15 @@ private:
         const double room = m_limit - m_bodyTop;
         const double height = qMax(b.height, qMin(b.height + growth, room));
         growth = height - b.height;
+        // Cut short, objects keep their distance from the band's bottom.
         for (int i = 0; i < n; ++i) {
             Slot &s = m_slots[i];
             const QRectF &g = s.object->geometry;
-            s.rect = QRectF(g.left(), g.top() + shift[i], g.width(), g.height() + extra[i]);
+            const double top = g.top() + qMin(shift[i], growth);
+            double bottom = g.bottom() + qMin(shift[i] + extra[i], growth);
             if (s.object->stretch && g.height() > 0)
-                s.rect.setBottom(qMax(s.rect.bottom(), g.bottom() + growth));
-            if (s.rect.bottom() > height + 1e-6)
-                s.rect.setBottom(qMax(s.rect.top() + g.height(), height));
+                bottom = g.bottom() + growth;
+            s.rect = QRectF(g.left(), top, g.width(), bottom - top);
         }
         return height;
     }
