@@ -195,8 +195,9 @@ private:
         if (rows == 0)
             return bounds;
         bounds.append(0);
-        const Expression *key =
-            m_groupHeader && m_groupHeader->compiledGroupBy.isValid() ? &m_groupHeader->compiledGroupBy : nullptr;
+        const Expression *key = m_groupHeader && m_groupHeader->compiledGroupBy.isValid()
+                                    ? &m_groupHeader->compiledGroupBy
+                                    : nullptr;
         if (key) {
             EvalContext c = m_ctx;
             c.detailRow = 0;
@@ -361,8 +362,8 @@ private:
     double grow(const Band &b, bool padding)
     {
         const int n = int(m_slots.size());
-        QVarLengthArray<double, 32> extra(n);  // growth of the object itself
-        QVarLengthArray<double, 32> shift(n);  // how far it moves down
+        QVarLengthArray<double, 32> extra(n); // growth of the object itself
+        QVarLengthArray<double, 32> shift(n); // how far it moves down
         QVarLengthArray<int, 32> order(n);
         bool any = false;
         for (int i = 0; i < n; ++i) {
@@ -442,8 +443,8 @@ private:
                 item.alignment = o.alignment;
                 item.border = o.border;
                 if (s.deferred) {
-                    m_deferred.append(
-                        Deferred{int(m_out->pages.size()) - 1, int(current.items.size()), &o, m_ctx, padding});
+                    m_deferred.append(Deferred{int(m_out->pages.size()) - 1, int(current.items.size()), &o,
+                                               m_ctx, padding});
                 } else {
                     item.text = s.text;
                     item.lines = m_measurer.layout(item.text, o.font, item.rect, o.alignment, o.wordWrap);

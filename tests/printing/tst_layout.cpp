@@ -566,8 +566,9 @@ static ReportTemplate groupedForm(bool repeat, bool newPage)
     gh.groupBy = QStringLiteral("[从表.\"客户\"]");
     gh.repeatOnNewPage = repeat;
     gh.startNewPage = newPage;
-    gh.objects = {text(QStringLiteral("gh"), 0, 40, 5, QStringLiteral("h[从表.\"客户\"]")),
-                  text(QStringLiteral("ghCount"), 40, 50, 5, QStringLiteral("[COUNT()]笔 [SUM(从表.\"金额\")]"))};
+    gh.objects = {
+        text(QStringLiteral("gh"), 0, 40, 5, QStringLiteral("h[从表.\"客户\"]")),
+        text(QStringLiteral("ghCount"), 40, 50, 5, QStringLiteral("[COUNT()]笔 [SUM(从表.\"金额\")]"))};
     Band gf;
     gf.type = BandType::GroupFooter;
     gf.height = 5;
@@ -603,8 +604,9 @@ static QStringList groupTokens(const PreparedReport &p)
             if (item.objectName == QLatin1String("gh") || item.objectName == QLatin1String("gf") ||
                 item.objectName == QLatin1String("name"))
                 found.append(&item);
-        std::stable_sort(found.begin(), found.end(),
-                         [](const PreparedItem *a, const PreparedItem *b) { return a->rect.top() < b->rect.top(); });
+        std::stable_sort(found.begin(), found.end(), [](const PreparedItem *a, const PreparedItem *b) {
+            return a->rect.top() < b->rect.top();
+        });
         QStringList tokens;
         double y = -1;
         for (const PreparedItem *item : found) {
