@@ -113,7 +113,7 @@ QString valignName(Qt::Alignment a)
     return QStringLiteral("center");
 }
 
-QJsonObject objectToJson(const ReportObject &o)
+QJsonObject writeObject(const ReportObject &o)
 {
     QJsonObject j;
     j[QLatin1String("type")] = objectTypeName(o.type);
@@ -178,7 +178,7 @@ QJsonObject objectToJson(const ReportObject &o)
     return j;
 }
 
-bool objectFromJson(const QJsonObject &j, ReportObject *o, QString *error)
+bool readObject(const QJsonObject &j, ReportObject *o, QString *error)
 {
     const QString typeName = j.value(QLatin1String("type")).toString();
     o->name = j.value(QLatin1String("name")).toString();
@@ -251,7 +251,7 @@ QJsonObject bandToJson(const Band &b)
     }
     QJsonArray objects;
     for (const ReportObject &o : b.objects)
-        objects.append(objectToJson(o));
+        objects.append(writeObject(o));
     j[QLatin1String("objects")] = objects;
     if (!b.children.isEmpty()) {
         QJsonArray children;
@@ -287,7 +287,7 @@ bool bandFromJson(const QJsonObject &j, Band *b, bool child, QString *error)
     b->rowsPerPage = j.value(QLatin1String("rowsPerPage")).toInt(0);
     for (const QJsonValue &v : j.value(QLatin1String("objects")).toArray()) {
         ReportObject o;
-        if (!objectFromJson(v.toObject(), &o, error))
+        if (!readObject(v.toObject(), &o, error))
             return false;
         b->objects.append(o);
     }
@@ -360,6 +360,16 @@ void collectObjects(const Band &b, QList<const ReportObject *> *out)
 }
 
 } // namespace
+
+QJsonObject ReportTemplate::objectToJson(const ReportObject &object)
+{
+    return writeObject(object);
+}
+
+bool ReportTemplate::objectFromJson(const QJsonObject &json, ReportObject *object, QString *error)
+{
+    return readObject(json, object, error);
+}
 
 QString ReportTemplate::bandTypeName(BandType type)
 {

@@ -157,6 +157,10 @@ public:
     // Every object of every band (children included), for checks and tools.
     QList<const ReportObject *> allObjects() const;
 
+    // One object as the file keeps it; the designer's clipboard uses the same form.
+    static QJsonObject objectToJson(const ReportObject &object);
+    static bool objectFromJson(const QJsonObject &json, ReportObject *object, QString *error);
+
     static QString bandTypeName(BandType type);
     static bool bandTypeFromName(const QString &name, BandType *type);
 };
