@@ -2,6 +2,9 @@
 #include "report.h"
 #include "textengine.h"
 
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QtTest>
 
 // Layout rules on a small hand-made form: a 100 × 60 mm page, margins 5 mm,
@@ -489,6 +492,18 @@ void TestLayout::growingRows()
     // The summary no longer fits below the grown rows.
     QCOMPARE(p.pageCount(), 2);
     QCOMPARE(items(p, QStringLiteral("sum"), 1).size(), 1);
+
+    // The PDF draws every line the layout broke the name into.
+    if (!QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty()) {
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(QStringLiteral("grown.pdf"));
+        QVERIFY2(r.exportPdf(pdf, &error), qPrintable(error));
+        QProcess text;
+        text.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+        QVERIFY(text.waitForFinished(30000));
+        const QString out = QString::fromUtf8(text.readAllStandardOutput());
+        QCOMPARE(out.count(QChar(0x94a2)), 40);
+    }
 
     // A band that cannot grow keeps its rows and cuts the text: a
     // pre-printed form must not move.
