@@ -120,8 +120,11 @@ public:
             }
             // Group g runs over the rows bounds[g] .. bounds[g + 1] - 1.
             const QList<int> bounds = grouped ? groupBounds(rows) : QList<int>();
+            // The column header stays with the first row (and its group's header).
             if (m_columnHeader && total > 0)
-                placeBand(*m_columnHeader, true);
+                placeBand(*m_columnHeader, true, false,
+                          (detail ? detail->height : 0) +
+                              (m_groupHeader && rows > 0 ? m_groupHeader->height : 0));
             m_inDetail = true;
             int group = 0;
             for (int i = 0; i < total; ++i) {

@@ -31,6 +31,8 @@ private Q_SLOTS:
     void groups_data();
     void groups();
     void groupSums();
+    void headersStayWithTheirRows_data();
+    void headersStayWithTheirRows();
     void groupAndGrowthTemplateRoundTrips();
 };
 
@@ -716,6 +718,52 @@ void TestLayout::groupSums()
     QVERIFY(!r.prepare(&error));
     QVERIFY2(error.contains(QStringLiteral("报表带“groupHeader”的分组条件：未知字段：从表.\"客户\"")),
              qPrintable(error));
+}
+
+void TestLayout::headersStayWithTheirRows_data()
+{
+    QTest::addColumn<bool>("grouped");
+    QTest::addColumn<double>("masterHeight");
+    QTest::addColumn<int>("headersOnFirstPage");
+    // Below the page header (13 mm) and a master band the page ends at 51 mm.
+    // Column header, group header and first row take 5 mm each.
+    QTest::newRow("room for header and row") << false << 28.0 << 1;
+    QTest::newRow("room for the header alone") << false << 29.0 << 0;
+    QTest::newRow("grouped, room for all three") << true << 23.0 << 1;
+    QTest::newRow("grouped, room for both headers only") << true << 24.0 << 0;
+}
+
+void TestLayout::headersStayWithTheirRows()
+{
+    QFETCH(bool, grouped);
+    QFETCH(double, masterHeight);
+    QFETCH(int, headersOnFirstPage);
+    ReportTemplate t = grouped ? groupedForm(false, false) : form(PaddingMode::None, QString(), 0);
+    Band master;
+    master.type = BandType::Master;
+    master.height = masterHeight;
+    master.objects = {text(QStringLiteral("head"), 0, 90, 5, QStringLiteral("[主表.\"BillCode\"]"))};
+    t.bands.append(master);
+    FunctionRegistry f;
+    QString error;
+    QVERIFY2(t.compile(f, &error), qPrintable(error));
+    Report r;
+    r.setTemplate(t);
+    fillGroups(r, QStringLiteral("AA"));
+    QVERIFY2(r.prepare(&error), qPrintable(error));
+    const PreparedReport &p = r.prepared();
+    QCOMPARE(items(p, QStringLiteral("head"), 0).size(), 1);
+    QCOMPARE(items(p, QStringLiteral("name"), 0).size(), headersOnFirstPage);
+    QCOMPARE(items(p, QStringLiteral("hdr"), 0).size(), headersOnFirstPage);
+    QCOMPARE(items(p, QStringLiteral("gh"), 0).size(), grouped ? headersOnFirstPage : 0);
+    // Page 2 holds the second row under a repeated column header; no header
+    // is ever printed without a row below it.
+    QCOMPARE(p.pageCount(), 2);
+    QCOMPARE(items(p, QStringLiteral("hdr"), 1).size(), 1);
+    const PreparedItem *firstRow = items(p, QStringLiteral("name")).at(0);
+    const int page = 1 - headersOnFirstPage;
+    QCOMPARE(firstRow->rect.top(),
+             items(p, QStringLiteral("hdr"), page).at(0)->rect.bottom() + (grouped ? 5 : 0));
 }
 
 void TestLayout::groupAndGrowthTemplateRoundTrips()

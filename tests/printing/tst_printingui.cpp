@@ -615,8 +615,10 @@ void TestPrintingUi::designerEditsTextInPlace()
     d.undoStack()->undo();
     QCOMPARE(d.object(ref)->text, QStringLiteral("送货人："));
 
-    // Leaving the editor commits too.
-    d.editObjectText(ref);
+    // F2 opens it as well; leaving the editor commits too.
+    d.select({ref});
+    d.view()->setFocus();
+    QTest::keyClick(d.view(), Qt::Key_F2);
     QTRY_VERIFY(d.textEditor() && d.textEditor()->hasFocus());
     d.textEditor()->setPlainText(QStringLiteral("送货："));
     d.fieldTree()->setFocus();

@@ -821,6 +821,8 @@ ReportDesigner::ReportDesigner(Report &report, QWidget *parent)
     m_view->scrolled = [this] {
         m_hRuler->update();
         m_vRuler->update();
+        if (m_editor)
+            m_editor->move(m_view->mapFromScene(m_editorAnchor));
     };
 
     auto *split = new QSplitter(this);
@@ -1529,6 +1531,10 @@ void ReportDesigner::keyPressEvent(QKeyEvent *event)
     case Qt::Key_Delete:
         deleteSelection();
         return;
+    case Qt::Key_F2:
+        if (selection().size() == 1)
+            editObjectText(selection().first());
+        return;
     default:
         QDialog::keyPressEvent(event);
     }
@@ -1749,6 +1755,7 @@ void ReportDesigner::editObjectText(const ObjectRef &ref)
     font.setFamilies(ReportFonts::chineseFamilies());
     font.setPixelSize(qMax(9, qRound(o->font.size * 25.4 / 72 * m_view->transform().m11())));
     m_editor->setFont(font);
+    m_editorAnchor = item->sceneBoundingRect().topLeft();
     const QRect r = m_view->mapFromScene(item->sceneBoundingRect()).boundingRect();
     m_editor->setGeometry(
         QRect(r.topLeft(),

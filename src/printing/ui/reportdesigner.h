@@ -83,7 +83,7 @@ public:
     void setBandHeight(BandType band, double heightMm);
     void setObjectGeometry(const ObjectRef &ref, const QRectF &geometry);
     bool setObjectText(const ObjectRef &ref, const QString &text);
-    // The editor over a text or bar code object (a double click opens it):
+    // The editor over a text or bar code object (a double click or F2 opens it):
     // Ctrl+Enter or leaving it commits as one undo step, Escape cancels. A
     // broken expression is shown and the editor stays open.
     void editObjectText(const ObjectRef &ref);
@@ -150,6 +150,7 @@ private:
     int m_pasteCount = 0;
     InplaceEditor *m_editor = nullptr;
     ObjectRef m_editing;
+    QPointF m_editorAnchor; // scene position the editor covers
     bool m_editorBusy = false;
 
     // Property panel.
