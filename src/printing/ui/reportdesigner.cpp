@@ -131,6 +131,8 @@ public:
     ReportDesigner *m_d;
     BandType type;
     int child;
+    QString mark; // after the caption: whether the band grows
+    QString note; // under the caption: the group key
 
     void paint(QPainter *p, const QStyleOptionGraphicsItem *o, QWidget *w) override
     {
@@ -140,8 +142,11 @@ public:
         f.setPixelSize(3);
         p->setFont(f);
         p->setPen(QColor(0, 90, 170));
-        const QString caption =
+        QString caption =
             child < 0 ? bandCaption(type) : QStringLiteral("%1子带%2").arg(bandCaption(type)).arg(child + 1);
+        caption += mark;
+        if (!note.isEmpty())
+            caption += QLatin1Char('\n') + note;
         p->drawText(QRectF(-Gutter + 1, 0, Gutter - 3, qMax(4.0, rect().height())),
                     Qt::AlignLeft | Qt::AlignTop, caption);
         p->restore();
@@ -986,6 +991,10 @@ void ReportDesigner::rebuildScene()
 
     auto addBand = [&](const Band &b, int child, double top) {
         auto *item = new BandItem(this, b.type, child, width, b.height);
+        if (b.canGrow)
+            item->mark = QStringLiteral(" 增高");
+        if (b.type == BandType::GroupHeader && child < 0)
+            item->note = b.groupBy.trimmed();
         item->setPos(page.marginLeft, top);
         m_scene->addItem(item);
         m_bands.append(item);
@@ -1749,6 +1758,7 @@ void ReportDesigner::editObjectText(const ObjectRef &ref)
     m_editing = ref;
     m_editor = new InplaceEditor(m_view->viewport());
     m_editor->setObjectName(QStringLiteral("edtInplace"));
+    m_editor->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_editor->setPlainText(o->text);
     // The text at about the size it prints at the current zoom.
     QFont font = m_editor->font();
