@@ -531,14 +531,16 @@ ReportValue eval(const ExprNode &n, const EvalContext &ctx);
 
 ReportValue aggregate(const ExprNode &n, const EvalContext &ctx)
 {
-    const int rows = ctx.detail ? ctx.detail->rowCount() : 0;
+    const int all = ctx.detail ? ctx.detail->rowCount() : 0;
+    const int first = qBound(0, ctx.aggregateFirst, all);
+    const int end = ctx.aggregateCount < 0 ? all : qMin(all, first + ctx.aggregateCount);
     if (n.builtin == Builtin::Count && n.children.isEmpty())
-        return ReportValue::fromInt(rows);
+        return ReportValue::fromInt(end - first);
     EvalContext row = ctx;
     Money total;
     Money best;
     int count = 0;
-    for (int r = 0; r < rows; ++r) {
+    for (int r = first; r < end; ++r) {
         row.detailRow = r;
         row.line = r + 1;
         const ReportValue v = eval(*n.children.at(0), row);

@@ -55,6 +55,10 @@ struct EvalContext {
     int line = 0;
     int page = 1;
     int totalPages = 1;
+    // The 从表 rows SUM, COUNT, AVG, MIN and MAX run over: all of them, or
+    // in a group header or footer the group's rows (rowCount -1: to the end).
+    int aggregateFirst = 0;
+    int aggregateCount = -1;
     const QList<ReportValue> *variables = nullptr;
     const FunctionRegistry *functions = nullptr;
     QDateTime now;

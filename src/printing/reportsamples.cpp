@@ -3,6 +3,9 @@
 #include "displayformat.h"
 
 #include <QRegularExpression>
+#include <QSet>
+
+#include <functional>
 
 namespace ReportSamples {
 
@@ -77,25 +80,40 @@ DataTable rowsFor(const ReportTemplate &tpl, const QString &dataset, int count)
     static const QRegularExpression field(QStringLiteral("([^\\[\\](),\\s.]+)\\.\"([^\"]+)\""));
     QStringList columns;
     QHash<QString, QString> formats;
-    for (const ReportObject *o : tpl.allObjects()) {
-        auto it = field.globalMatch(o->text);
+    QSet<QString> groupKeys;
+    auto scan = [&](const QString &text, const QString &format, bool groupKey) {
+        auto it = field.globalMatch(text);
         while (it.hasNext()) {
             const auto m = it.next();
             if (m.captured(1) != dataset)
                 continue;
             const QString name = m.captured(2);
+            if (groupKey)
+                groupKeys.insert(name.toLower());
             if (!columns.contains(name, Qt::CaseInsensitive)) {
                 columns.append(name);
-                formats.insert(name, o->format);
+                formats.insert(name, format);
             }
         }
-    }
+    };
+    for (const ReportObject *o : tpl.allObjects())
+        scan(o->text, o->format, false);
+    const std::function<void(const Band &)> scanBand = [&](const Band &b) {
+        scan(b.condition, QString(), false);
+        scan(b.groupBy, QString(), true);
+        for (const Band &c : b.children)
+            scanBand(c);
+    };
+    for (const Band &b : tpl.bands)
+        scanBand(b);
     DataTable t(columns);
     for (int r = 0; r < count; ++r) {
         QVariantList values;
         for (const QString &c : columns) {
             const QString format = formats.value(c);
-            if (format.isEmpty())
+            if (groupKeys.contains(c.toLower()))
+                values.append(QStringLiteral("%1%2").arg(c).arg(r / 3 + 1)); // groups of three rows
+            else if (format.isEmpty())
                 values.append(QStringLiteral("%1%2").arg(c).arg(r + 1));
             else if (DisplayFormat::isDatePattern(format))
                 values.append(QDate(2026, 12, 1).addDays(r % 28));

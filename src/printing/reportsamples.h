@@ -13,7 +13,7 @@ DataTable noteMaster(const QString &billCode = QStringLiteral("No.20261212-00001
 DataTable noteLines(int count);
 // Rows for whatever fields a template reads from 主表 or 从表: numbers where
 // the object has a number format, dates where it has a date format, text
-// otherwise.
+// otherwise; a group key repeats over three rows so groups show.
 DataTable rowsFor(const ReportTemplate &tpl, const QString &dataset, int count);
 
 } // namespace ReportSamples

@@ -5,6 +5,8 @@
 #include <QJsonDocument>
 #include <QSaveFile>
 
+#include <functional>
+
 namespace {
 
 struct BandName {
@@ -15,7 +17,8 @@ struct BandName {
 const BandName bandNames[] = {
     {BandType::ReportTitle, "reportTitle"}, {BandType::PageHeader, "pageHeader"},
     {BandType::Master, "master"},           {BandType::ColumnHeader, "columnHeader"},
-    {BandType::Detail, "detail"},           {BandType::DetailFooter, "detailFooter"},
+    {BandType::GroupHeader, "groupHeader"}, {BandType::Detail, "detail"},
+    {BandType::GroupFooter, "groupFooter"}, {BandType::DetailFooter, "detailFooter"},
     {BandType::Summary, "summary"},         {BandType::PageFooter, "pageFooter"},
 };
 
@@ -110,7 +113,7 @@ QString valignName(Qt::Alignment a)
     return QStringLiteral("center");
 }
 
-QJsonObject objectToJson(const ReportObject &o)
+QJsonObject writeObject(const ReportObject &o)
 {
     QJsonObject j;
     j[QLatin1String("type")] = objectTypeName(o.type);
@@ -128,6 +131,8 @@ QJsonObject objectToJson(const ReportObject &o)
         j[QLatin1String("valign")] = valignName(o.alignment);
         if (o.wordWrap)
             j[QLatin1String("wrap")] = true;
+        if (o.canGrow)
+            j[QLatin1String("canGrow")] = true;
         if (!o.format.isEmpty())
             j[QLatin1String("format")] = o.format;
         if (o.border.any()) {
@@ -168,10 +173,12 @@ QJsonObject objectToJson(const ReportObject &o)
         j[QLatin1String("barcodeType")] = o.barcodeType;
         break;
     }
+    if (o.stretch)
+        j[QLatin1String("stretch")] = true;
     return j;
 }
 
-bool objectFromJson(const QJsonObject &j, ReportObject *o, QString *error)
+bool readObject(const QJsonObject &j, ReportObject *o, QString *error)
 {
     const QString typeName = j.value(QLatin1String("type")).toString();
     o->name = j.value(QLatin1String("name")).toString();
@@ -195,6 +202,8 @@ bool objectFromJson(const QJsonObject &j, ReportObject *o, QString *error)
                                         : Qt::AlignVCenter;
     o->alignment = a;
     o->wordWrap = j.value(QLatin1String("wrap")).toBool();
+    o->canGrow = j.value(QLatin1String("canGrow")).toBool();
+    o->stretch = j.value(QLatin1String("stretch")).toBool();
     o->format = j.value(QLatin1String("format")).toString();
     const QString sides = j.value(QLatin1String("border")).toString();
     const bool all = sides == QLatin1String("all");
@@ -224,6 +233,15 @@ QJsonObject bandToJson(const Band &b)
     j[QLatin1String("height")] = b.height;
     if (!b.condition.isEmpty())
         j[QLatin1String("condition")] = b.condition;
+    if (b.canGrow)
+        j[QLatin1String("canGrow")] = true;
+    if (b.type == BandType::GroupHeader) {
+        j[QLatin1String("groupBy")] = b.groupBy;
+        if (b.repeatOnNewPage)
+            j[QLatin1String("repeatOnNewPage")] = true;
+        if (b.startNewPage)
+            j[QLatin1String("startNewPage")] = true;
+    }
     if (b.type == BandType::Detail) {
         j[QLatin1String("padding")] = paddingName(b.padding);
         if (b.padding != PaddingMode::None)
@@ -233,7 +251,7 @@ QJsonObject bandToJson(const Band &b)
     }
     QJsonArray objects;
     for (const ReportObject &o : b.objects)
-        objects.append(objectToJson(o));
+        objects.append(writeObject(o));
     j[QLatin1String("objects")] = objects;
     if (!b.children.isEmpty()) {
         QJsonArray children;
@@ -256,6 +274,10 @@ bool bandFromJson(const QJsonObject &j, Band *b, bool child, QString *error)
     }
     b->height = j.value(QLatin1String("height")).toDouble(10);
     b->condition = j.value(QLatin1String("condition")).toString();
+    b->canGrow = j.value(QLatin1String("canGrow")).toBool();
+    b->groupBy = j.value(QLatin1String("groupBy")).toString();
+    b->repeatOnNewPage = j.value(QLatin1String("repeatOnNewPage")).toBool();
+    b->startNewPage = j.value(QLatin1String("startNewPage")).toBool();
     const QString padding = j.value(QLatin1String("padding")).toString();
     b->padding = padding == QLatin1String("fill")       ? PaddingMode::Fill
                  : padding == QLatin1String("multiple") ? PaddingMode::Multiple
@@ -265,7 +287,7 @@ bool bandFromJson(const QJsonObject &j, Band *b, bool child, QString *error)
     b->rowsPerPage = j.value(QLatin1String("rowsPerPage")).toInt(0);
     for (const QJsonValue &v : j.value(QLatin1String("objects")).toArray()) {
         ReportObject o;
-        if (!objectFromJson(v.toObject(), &o, error))
+        if (!readObject(v.toObject(), &o, error))
             return false;
         b->objects.append(o);
     }
@@ -278,21 +300,33 @@ bool bandFromJson(const QJsonObject &j, Band *b, bool child, QString *error)
     return true;
 }
 
+// A condition or group key, written with or without its brackets. Empty
+// text gives an invalid (absent) expression and no error.
+bool compileBare(const QString &text, const FunctionRegistry &functions, Expression *out, QString *error)
+{
+    QString bare = text.trimmed();
+    if (bare.isEmpty()) {
+        *out = Expression();
+        return true;
+    }
+    if (bare.startsWith(QLatin1Char('[')) && bare.endsWith(QLatin1Char(']')))
+        bare = bare.mid(1, bare.size() - 2);
+    *out = Expression::parse(bare, error);
+    return out->isValid() && out->checkFunctions(functions, error);
+}
+
 bool compileBand(Band &b, const FunctionRegistry &functions, QString *error)
 {
     const QString bandName = ReportTemplate::bandTypeName(b.type);
     QString err;
-    if (!b.condition.trimmed().isEmpty()) {
-        QString cond = b.condition.trimmed();
-        if (cond.startsWith(QLatin1Char('[')) && cond.endsWith(QLatin1Char(']')))
-            cond = cond.mid(1, cond.size() - 2);
-        b.compiledCondition = Expression::parse(cond, &err);
-        if (!b.compiledCondition.isValid() || !b.compiledCondition.checkFunctions(functions, &err)) {
-            *error = QStringLiteral("报表带“%1”的打印条件：%2").arg(bandName, err);
-            return false;
-        }
-    } else {
-        b.compiledCondition = Expression();
+    if (!compileBare(b.condition, functions, &b.compiledCondition, &err)) {
+        *error = QStringLiteral("报表带“%1”的打印条件：%2").arg(bandName, err);
+        return false;
+    }
+    if (!compileBare(b.type == BandType::GroupHeader ? b.groupBy : QString(), functions, &b.compiledGroupBy,
+                     &err)) {
+        *error = QStringLiteral("报表带“%1”的分组条件：%2").arg(bandName, err);
+        return false;
     }
     if (b.type == BandType::Detail && b.padding != PaddingMode::None) {
         b.compiledPaddingRows = TextTemplate::parse(b.paddingRows, &err);
@@ -326,6 +360,16 @@ void collectObjects(const Band &b, QList<const ReportObject *> *out)
 }
 
 } // namespace
+
+QJsonObject ReportTemplate::objectToJson(const ReportObject &object)
+{
+    return writeObject(object);
+}
+
+bool ReportTemplate::objectFromJson(const QJsonObject &json, ReportObject *object, QString *error)
+{
+    return readObject(json, object, error);
+}
 
 QString ReportTemplate::bandTypeName(BandType type)
 {
@@ -435,7 +479,7 @@ bool ReportTemplate::fromJson(const QJsonObject &json, const FunctionRegistry &f
 QJsonObject ReportTemplate::toJson() const
 {
     QJsonObject j;
-    j[QLatin1String("schemaVersion")] = SchemaVersion;
+    j[QLatin1String("schemaVersion")] = requiredVersion();
     j[QLatin1String("name")] = name;
     QJsonObject p;
     p[QLatin1String("width")] = page.width;
@@ -463,6 +507,25 @@ QJsonObject ReportTemplate::toJson() const
     if (!backgroundImage.isEmpty())
         j[QLatin1String("background")] = QString::fromLatin1(backgroundImage.toBase64());
     return j;
+}
+
+int ReportTemplate::requiredVersion() const
+{
+    const std::function<bool(const Band &)> usesVersion2 = [&](const Band &b) {
+        if (b.type == BandType::GroupHeader || b.type == BandType::GroupFooter || b.canGrow)
+            return true;
+        for (const ReportObject &o : b.objects)
+            if (o.canGrow || o.stretch)
+                return true;
+        for (const Band &c : b.children)
+            if (usesVersion2(c))
+                return true;
+        return false;
+    };
+    for (const Band &b : bands)
+        if (usesVersion2(b))
+            return 2;
+    return 1;
 }
 
 bool ReportTemplate::compile(const FunctionRegistry &functions, QString *error)

@@ -16,7 +16,13 @@ enum class BandType {
     PageHeader,
     Master,
     ColumnHeader,
+    // Printed before the first 从表 row of each group (rows with the same
+    // value of the header's groupBy expression, one run after another).
+    GroupHeader,
     Detail,
+    // Printed after the last row of each group; SUM and the other aggregates
+    // in it run over the group's rows only.
+    GroupFooter,
     DetailFooter,
     Summary,
     PageFooter
@@ -67,6 +73,12 @@ struct ReportObject {
     double lineWidth = 0.2;   // lines and rectangles, mm
     QByteArray imageData;     // PNG/JPEG bytes of an image object
     bool keepAspect = true;
+    // Text with word wrap that needs more lines than its height grows in a
+    // band that can grow; objects below it in the band move down.
+    bool canGrow = false;
+    // The bottom follows the band's bottom when the band grows (cells and
+    // vertical lines of a table row, so the row's frame stays closed).
+    bool stretch = false;
     QString barcodeType = QStringLiteral("code128");
 
     TextTemplate compiled; // filled by ReportTemplate::compile()
@@ -80,6 +92,15 @@ struct Band {
     QList<ReportObject> objects;
     // Bands printed right after this one, each with its own condition.
     QList<Band> children;
+    // The band grows with the objects in it that can grow. A band that
+    // cannot grow keeps its height and its texts are cut, as a pre-printed
+    // form needs. The page footer never grows.
+    bool canGrow = false;
+    // Group header only: the key the 从表 rows are grouped by, such as
+    // [从表."客户"] (empty: all rows form one group). Further group options:
+    QString groupBy;
+    bool repeatOnNewPage = false; // printed again after a page break inside the group
+    bool startNewPage = false;    // every group after the first starts a new page
     // Detail band only.
     PaddingMode padding = PaddingMode::None;
     QString paddingRows = QStringLiteral("[SumRow]");
@@ -87,6 +108,7 @@ struct Band {
 
     Expression compiledCondition;
     TextTemplate compiledPaddingRows;
+    Expression compiledGroupBy;
 };
 
 struct ReportVariable {
@@ -107,7 +129,10 @@ struct PageSetup {
 
 class ReportTemplate {
 public:
-    static constexpr int SchemaVersion = 1;
+    // Version 2 added group bands and growing bands and objects. A template
+    // that uses neither is still written as version 1, so older copies of the
+    // program keep reading it.
+    static constexpr int SchemaVersion = 2;
 
     QString name;
     PageSetup page;
@@ -120,6 +145,8 @@ public:
     bool save(const QString &fileName, QString *error) const;
     bool fromJson(const QJsonObject &json, const FunctionRegistry &functions, QString *error);
     QJsonObject toJson() const;
+    // The lowest schema version that holds everything this template uses.
+    int requiredVersion() const;
 
     // Parses every text, condition and padding count. The error names the
     // object whose expression is broken or calls an unknown function.
@@ -129,6 +156,10 @@ public:
     Band *band(BandType type);
     // Every object of every band (children included), for checks and tools.
     QList<const ReportObject *> allObjects() const;
+
+    // One object as the file keeps it; the designer's clipboard uses the same form.
+    static QJsonObject objectToJson(const ReportObject &object);
+    static bool objectFromJson(const QJsonObject &json, ReportObject *object, QString *error);
 
     static QString bandTypeName(BandType type);
     static bool bandTypeFromName(const QString &name, BandType *type);

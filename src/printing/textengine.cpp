@@ -54,22 +54,10 @@ double TextMeasurer::lineHeight(const FontStyle &style)
     return entry(style).metrics.height() / ReportFonts::UnitsPerMm;
 }
 
-QList<PreparedTextLine> TextMeasurer::layout(const QString &text, const FontStyle &style, const QRectF &rect,
-                                             Qt::Alignment alignment, bool wordWrap)
+QList<TextMeasurer::Piece> TextMeasurer::breakLines(const QString &text, Entry &e, double available,
+                                                    bool wordWrap)
 {
-    QList<PreparedTextLine> out;
-    if (text.isEmpty())
-        return out;
-    Entry &e = entry(style);
     const double unit = ReportFonts::UnitsPerMm;
-    const double available = qMax(0.0, rect.width() - 2 * PaddingX);
-    const double lineHeight = e.metrics.height() / unit;
-    const double ascent = e.metrics.ascent() / unit;
-
-    struct Piece {
-        QString text;
-        double width;
-    };
     QList<Piece> pieces;
     const QStringList paragraphs = text.split(QLatin1Char('\n'));
     for (QString paragraph : paragraphs) {
@@ -98,6 +86,28 @@ QList<PreparedTextLine> TextMeasurer::layout(const QString &text, const FontStyl
         }
         layout.endLayout();
     }
+    return pieces;
+}
+
+int TextMeasurer::lineCount(const QString &text, const FontStyle &style, double width, bool wordWrap)
+{
+    if (text.isEmpty())
+        return 0;
+    return int(breakLines(text, entry(style), qMax(0.0, width - 2 * PaddingX), wordWrap).size());
+}
+
+QList<PreparedTextLine> TextMeasurer::layout(const QString &text, const FontStyle &style, const QRectF &rect,
+                                             Qt::Alignment alignment, bool wordWrap)
+{
+    QList<PreparedTextLine> out;
+    if (text.isEmpty())
+        return out;
+    Entry &e = entry(style);
+    const double unit = ReportFonts::UnitsPerMm;
+    const double available = qMax(0.0, rect.width() - 2 * PaddingX);
+    const double lineHeight = e.metrics.height() / unit;
+    const double ascent = e.metrics.ascent() / unit;
+    const QList<Piece> pieces = breakLines(text, e, available, wordWrap);
 
     int count = int(pieces.size());
     const int fitting = qMax(1, int((rect.height() + 0.01) / lineHeight));

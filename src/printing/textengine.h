@@ -30,6 +30,9 @@ public:
     // below the rectangle are dropped, except the first.
     QList<PreparedTextLine> layout(const QString &text, const FontStyle &style, const QRectF &rect,
                                    Qt::Alignment alignment, bool wordWrap);
+    // Lines the text needs in a box this wide (mm), none dropped; what a
+    // growing text measures its height by.
+    int lineCount(const QString &text, const FontStyle &style, double width, bool wordWrap);
     double textWidth(const QString &text, const FontStyle &style); // mm
     double lineHeight(const FontStyle &style);                     // mm
 
@@ -38,7 +41,12 @@ private:
         QFont font;
         QFontMetricsF metrics;
     };
+    struct Piece {
+        QString text;
+        double width; // mm
+    };
     Entry &entry(const FontStyle &style);
+    QList<Piece> breakLines(const QString &text, Entry &e, double available, bool wordWrap);
     QList<std::pair<FontStyle, Entry *>> m_cache; // a template uses only a handful of fonts
     std::vector<std::unique_ptr<Entry>> m_entries;
 };

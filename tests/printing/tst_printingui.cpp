@@ -9,14 +9,19 @@
 #include "shippedtemplates.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QGraphicsItem>
 #include <QGraphicsScene>
 #include <QGraphicsView>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMimeData>
+#include <QPlainTextEdit>
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
@@ -43,6 +48,11 @@ private Q_SLOTS:
     void designerBandsAndFileVariables();
     void designerMouseDragMovesAndResizes();
     void designerPropertyPanel();
+    void designerCopyCutPaste();
+    void designerPastesIntoAnotherBand();
+    void designerEditsTextInPlace();
+    void designerResizesSeveralTogether();
+    void designerGroupsAndGrowth();
 
 private:
     QTemporaryDir m_dir;
@@ -476,6 +486,305 @@ void TestPrintingUi::designerPropertyPanel()
     QCOMPARE(d.designTemplate().band(BandType::DetailFooter)->condition, QStringLiteral("[RecordCount] > 0"));
     int pages = 0;
     QVERIFY(d.livePreview(false, &pages));
+}
+
+void TestPrintingUi::designerCopyCutPaste()
+{
+    Report r;
+    note(r, 3);
+    ReportDesigner d(r);
+    d.show();
+    QVERIFY(QTest::qWaitForWindowActive(&d));
+    const ObjectRef deliverer{BandType::Summary, -1, 1}; // "送货人：" at 94.5, 1
+    const ObjectRef line{BandType::Summary, -1, 2};      // the line to sign on
+    const int before = d.designTemplate().band(BandType::Summary)->objects.size();
+    d.select({deliverer, line});
+    // Ctrl+C and Ctrl+V work from the design view.
+    d.view()->setFocus();
+    QTest::keyClick(d.view(), Qt::Key_C, Qt::ControlModifier);
+    const QMimeData *mime = QGuiApplication::clipboard()->mimeData();
+    QVERIFY(mime);
+    QCOMPARE(mime->text(), QStringLiteral("送货人："));
+    QTest::keyClick(d.view(), Qt::Key_V, Qt::ControlModifier);
+    const Band *summary = d.designTemplate().band(BandType::Summary);
+    QCOMPARE(summary->objects.size(), before + 2);
+    const QList<ObjectRef> first = {ObjectRef{BandType::Summary, -1, before},
+                                    ObjectRef{BandType::Summary, -1, before + 1}};
+    QCOMPARE(d.selection(), first);
+    QCOMPARE(d.undoStack()->count(), 1);
+    // The copies sit 2 mm to the right and as far down as the 6.8 mm band allows.
+    const ReportObject *copy = d.object(first.at(0));
+    QCOMPARE(copy->text, QStringLiteral("送货人："));
+    QCOMPARE(copy->geometry, QRectF(96.5, 2, 16, 4.8));
+    QCOMPARE(d.object(first.at(1))->geometry, QRectF(112.5, 6.8, 38, 0));
+    QCOMPARE(copy->font, d.object(deliverer)->font);
+    // New names: two objects never share one.
+    QCOMPARE(copy->name, QStringLiteral("txtDeliverer2"));
+    QCOMPARE(d.object(first.at(1))->name, QStringLiteral("lnDeliverer2"));
+    // A second paste moves on again.
+    const QList<ObjectRef> second = d.paste();
+    QCOMPARE(second.size(), 2);
+    QCOMPARE(d.object(second.at(0))->geometry.topLeft(), QPointF(98.5, 2));
+    QCOMPARE(d.object(second.at(0))->name, QStringLiteral("txtDeliverer3"));
+    d.undoStack()->undo();
+    d.undoStack()->undo();
+    QCOMPARE(d.designTemplate().band(BandType::Summary)->objects.size(), before);
+
+    // Cut takes the object away in one step; pasted back it returns to its
+    // place under its own name.
+    const ReportObject original = *d.object(deliverer);
+    d.select({deliverer});
+    QTest::keyClick(d.view(), Qt::Key_X, Qt::ControlModifier);
+    QCOMPARE(d.designTemplate().band(BandType::Summary)->objects.size(), before - 1);
+    QCOMPARE(d.undoStack()->undoText(), QStringLiteral("剪切"));
+    d.select({});
+    d.setCurrentBand(BandType::Summary);
+    const QList<ObjectRef> back = d.paste();
+    QCOMPARE(back.size(), 1);
+    QCOMPARE(d.object(back.at(0))->name, original.name);
+    QCOMPARE(d.object(back.at(0))->geometry, original.geometry);
+    d.undoStack()->undo();
+    d.undoStack()->undo();
+    QCOMPARE(d.object(deliverer)->name, original.name);
+    QCOMPARE(d.object(deliverer)->geometry, original.geometry);
+}
+
+void TestPrintingUi::designerPastesIntoAnotherBand()
+{
+    Report r;
+    note(r, 3);
+    ReportDesigner d(r);
+    d.select({ObjectRef{BandType::Summary, -1, 0}}); // 备注, 4.8 mm high at y 1
+    d.copySelection();
+    // Into the detail band (5.2 mm) where a cell is selected: no offset, and
+    // the copy is kept inside the band.
+    d.select({ObjectRef{BandType::Detail, -1, 2}});
+    const int cells = d.designTemplate().band(BandType::Detail)->objects.size();
+    const QList<ObjectRef> pasted = d.paste();
+    QCOMPARE(pasted, QList<ObjectRef>{ObjectRef({BandType::Detail, -1, cells})});
+    QCOMPARE(d.object(pasted.at(0))->geometry, QRectF(0, 0.4, 90, 4.8));
+    QCOMPARE(d.object(pasted.at(0))->text, QStringLiteral("备注：[主表.\"SxNote\"]"));
+    int pages = 0;
+    QVERIFY(d.livePreview(false, &pages));
+
+    // Plain text from another program becomes a text object; an empty
+    // clipboard adds nothing.
+    QGuiApplication::clipboard()->setText(QStringLiteral("质量问题请于三日内提出"));
+    d.select({});
+    d.setCurrentBand(BandType::Summary);
+    const QList<ObjectRef> text = d.paste();
+    QCOMPARE(text.size(), 1);
+    QCOMPARE(text.at(0).band, BandType::Summary);
+    QCOMPARE(d.object(text.at(0))->text, QStringLiteral("质量问题请于三日内提出"));
+    const int steps = d.undoStack()->count();
+    QGuiApplication::clipboard()->clear();
+    QVERIFY(d.paste().isEmpty());
+    QCOMPARE(d.undoStack()->count(), steps);
+}
+
+void TestPrintingUi::designerEditsTextInPlace()
+{
+    Report r;
+    note(r, 3);
+    ReportDesigner d(r);
+    d.resize(1300, 800);
+    d.show();
+    QVERIFY(QTest::qWaitForWindowActive(&d));
+    QGraphicsView *view = d.view();
+    const ObjectRef ref{BandType::Summary, -1, 1}; // "送货人："
+    const QRectF g = d.object(ref)->geometry;
+    const QPoint centre = view->mapFromScene(QPointF(d.designTemplate().page.marginLeft + g.center().x(),
+                                                     d.bandTop(BandType::Summary) + g.center().y()));
+
+    // A double click opens the editor on the object's text; Ctrl+Enter commits.
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, centre);
+    QPlainTextEdit *editor = d.textEditor();
+    QVERIFY(editor);
+    QVERIFY(editor->isVisible());
+    QCOMPARE(editor->toPlainText(), QStringLiteral("送货人："));
+    QTRY_VERIFY(editor->hasFocus());
+    QTest::keyClick(editor, Qt::Key_End);
+    editor->insertPlainText(QStringLiteral("张三")); // typed Chinese comes through the input method
+    QTest::keyClick(editor, Qt::Key_Return);         // a new line, not the end
+    editor->insertPlainText(QStringLiteral("[主表.\"SXMan\"]"));
+    QVERIFY(d.textEditor());
+    QTest::keyClick(editor, Qt::Key_Return, Qt::ControlModifier);
+    QVERIFY(!d.textEditor());
+    QCOMPARE(d.object(ref)->text, QStringLiteral("送货人：张三\n[主表.\"SXMan\"]"));
+    QCOMPARE(d.undoStack()->count(), 1);
+    d.undoStack()->undo();
+    QCOMPARE(d.object(ref)->text, QStringLiteral("送货人："));
+
+    // F2 opens it as well; leaving the editor commits too.
+    d.select({ref});
+    d.view()->setFocus();
+    QTest::keyClick(d.view(), Qt::Key_F2);
+    QTRY_VERIFY(d.textEditor() && d.textEditor()->hasFocus());
+    d.textEditor()->setPlainText(QStringLiteral("送货："));
+    d.fieldTree()->setFocus();
+    QTRY_VERIFY(!d.textEditor());
+    QCOMPARE(d.object(ref)->text, QStringLiteral("送货："));
+    QCOMPARE(d.undoStack()->count(), 1);
+
+    // Escape cancels and leaves no step.
+    d.editObjectText(ref);
+    QTRY_VERIFY(d.textEditor() && d.textEditor()->hasFocus());
+    d.textEditor()->setPlainText(QStringLiteral("不要"));
+    QTest::keyClick(d.textEditor(), Qt::Key_Escape);
+    QVERIFY(!d.textEditor());
+    QCOMPARE(d.object(ref)->text, QStringLiteral("送货："));
+    QCOMPARE(d.undoStack()->count(), 1);
+    QVERIFY(d.isVisible()); // Escape did not close the designer
+
+    // A broken expression is named and the editor stays open with the typing.
+    ScriptedPrompter prompter;
+    d.editObjectText(ref);
+    QTRY_VERIFY(d.textEditor() && d.textEditor()->hasFocus());
+    d.textEditor()->setPlainText(QStringLiteral("[SUM(从表.\"金额\"]"));
+    QTest::keyClick(d.textEditor(), Qt::Key_Return, Qt::ControlModifier);
+    QVERIFY(d.textEditor());
+    QCOMPARE(d.textEditor()->toPlainText(), QStringLiteral("[SUM(从表.\"金额\"]"));
+    QCOMPARE(prompter.entries.size(), 1);
+    QVERIFY2(prompter.entries.at(0).text.contains(QStringLiteral("对象“txtDeliverer”")),
+             qPrintable(prompter.entries.at(0).text));
+    QCOMPARE(d.object(ref)->text, QStringLiteral("送货："));
+    QTest::keyClick(d.textEditor(), Qt::Key_Escape);
+    QVERIFY(!d.textEditor());
+
+    // Saving with the editor open keeps what was typed.
+    d.editObjectText(ref);
+    d.textEditor()->setPlainText(QStringLiteral("送货员："));
+    QVERIFY(d.save());
+    Report again;
+    note(again, 3);
+    QCOMPARE(again.reportTemplate().band(BandType::Summary)->objects.at(1).text, QStringLiteral("送货员："));
+}
+
+void TestPrintingUi::designerResizesSeveralTogether()
+{
+    Report r;
+    note(r, 3);
+    ReportDesigner d(r);
+    d.resize(1300, 800);
+    d.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&d));
+    QGraphicsView *view = d.view();
+    const ObjectRef note{BandType::Summary, -1, 0};      // 90 × 4.8
+    const ObjectRef deliverer{BandType::Summary, -1, 1}; // 16 × 4.8
+    const QRectF noteBefore = d.object(note)->geometry;
+    const QRectF delivererBefore = d.object(deliverer)->geometry;
+    d.select({note, deliverer});
+    // Dragging the handle of one widens both by the same amount.
+    const double top = d.bandTop(BandType::Summary);
+    const double left = d.designTemplate().page.marginLeft;
+    const QPoint corner = view->mapFromScene(
+        QPointF(left + delivererBefore.right() - 0.4, top + delivererBefore.bottom() - 0.4));
+    const QPoint wider = view->mapFromScene(
+        QPointF(left + delivererBefore.right() + 5.6, top + delivererBefore.bottom() - 0.4));
+    QTest::mousePress(view->viewport(), Qt::LeftButton, {}, corner);
+    for (int i = 1; i <= 5; ++i)
+        QTest::mouseMove(view->viewport(), corner + (wider - corner) * i / 5);
+    QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, wider);
+    QTRY_COMPARE(d.undoStack()->count(), 1);
+    const double grown = d.object(deliverer)->geometry.width() - delivererBefore.width();
+    QVERIFY2(qAbs(grown - 6) <= 1.0, qPrintable(QString::number(grown)));
+    QCOMPARE(d.object(note)->geometry.width(), noteBefore.width() + grown);
+    QCOMPARE(d.object(note)->geometry.height(), noteBefore.height());
+    QCOMPARE(d.object(note)->geometry.topLeft(), noteBefore.topLeft());
+    QCOMPARE(d.object(deliverer)->geometry.topLeft(), delivererBefore.topLeft());
+    // Objects off the 1 mm grid that were not touched stay where they were.
+    QCOMPARE(d.object(ObjectRef{BandType::Summary, -1, 3})->geometry.left(), 155.25);
+    d.undoStack()->undo();
+    QCOMPARE(d.object(note)->geometry, noteBefore);
+    QCOMPARE(d.object(deliverer)->geometry, delivererBefore);
+
+    // Same width and height follow the object clicked last; a horizontal
+    // line keeps lying flat.
+    const ObjectRef line{BandType::Summary, -1, 2}; // 38 × 0
+    d.select({note, deliverer, line});
+    d.setPrimary(deliverer);
+    d.sameSizeSelection(Qt::Horizontal);
+    QCOMPARE(d.object(note)->geometry.size(), QSizeF(16, 4.8));
+    QCOMPARE(d.object(line)->geometry.size(), QSizeF(16, 0));
+    d.setObjectGeometry(deliverer, QRectF(delivererBefore.topLeft(), QSizeF(20, 3)));
+    d.select({note, deliverer, line});
+    d.setPrimary(deliverer);
+    d.sameSizeSelection(Qt::Horizontal | Qt::Vertical);
+    QCOMPARE(d.object(note)->geometry, QRectF(noteBefore.topLeft(), QSizeF(20, 3)));
+    QCOMPARE(d.object(line)->geometry.size(), QSizeF(20, 0));
+    QCOMPARE(d.undoStack()->count(), 3);
+}
+
+void TestPrintingUi::designerGroupsAndGrowth()
+{
+    Report r;
+    note(r, 12);
+    ReportDesigner d(r);
+    d.show();
+    auto apply = [&] {
+        QTest::mouseClick(d.findChild<QPushButton *>(QStringLiteral("btnApply")), Qt::LeftButton);
+    };
+    // A group header keyed by the unit, repeated after page breaks.
+    d.addBand(BandType::GroupHeader);
+    QVERIFY(d.designTemplate().band(BandType::GroupHeader));
+    auto *groupBy = d.findChild<QLineEdit *>(QStringLiteral("edtBandGroupBy"));
+    QVERIFY(groupBy->isEnabled());
+    groupBy->setText(QStringLiteral("[从表.\"单位\"]"));
+    d.findChild<QCheckBox *>(QStringLiteral("chkBandRepeat"))->setChecked(true);
+    apply();
+    const Band *header = d.designTemplate().band(BandType::GroupHeader);
+    QCOMPARE(header->groupBy, QStringLiteral("[从表.\"单位\"]"));
+    QVERIFY(header->repeatOnNewPage);
+    d.addObject(ObjectType::Text, BandType::GroupHeader, QPointF(0, 0),
+                QStringLiteral("单位：[从表.\"单位\"]"));
+    d.addBand(BandType::GroupFooter);
+    d.addObject(ObjectType::Text, BandType::GroupFooter, QPointF(100, 0),
+                QStringLiteral("小计 [SUM(从表.\"金额\")]"));
+    // The detail band grows with its name cell, which grows.
+    d.setCurrentBand(BandType::Detail);
+    d.select({});
+    d.findChild<QCheckBox *>(QStringLiteral("chkBandCanGrow"))->setChecked(true);
+    apply();
+    QVERIFY(d.designTemplate().band(BandType::Detail)->canGrow);
+    QVERIFY(!d.findChild<QLineEdit *>(QStringLiteral("edtBandGroupBy"))->isEnabled());
+    d.select({ObjectRef{BandType::Detail, -1, 2}});
+    d.findChild<QCheckBox *>(QStringLiteral("chkPropCanGrow"))->setChecked(true);
+    d.findChild<QCheckBox *>(QStringLiteral("chkPropStretch"))->setChecked(true);
+    apply();
+    QVERIFY(d.object(ObjectRef{BandType::Detail, -1, 2})->canGrow);
+    QVERIFY(d.object(ObjectRef{BandType::Detail, -1, 2})->stretch);
+    // A broken key is refused and named.
+    ScriptedPrompter prompter;
+    d.setCurrentBand(BandType::GroupHeader);
+    d.select({});
+    d.findChild<QLineEdit *>(QStringLiteral("edtBandGroupBy"))->setText(QStringLiteral("[从表.\"单位\" +]"));
+    apply();
+    QCOMPARE(d.designTemplate().band(BandType::GroupHeader)->groupBy, QStringLiteral("[从表.\"单位\"]"));
+    QCOMPARE(prompter.entries.size(), 1);
+    QVERIFY2(prompter.entries.at(0).text.contains(QStringLiteral("分组条件")),
+             qPrintable(prompter.entries.at(0).text));
+
+    int pages = 0;
+    QVERIFY(d.livePreview(false, &pages));
+    QVERIFY(d.save());
+    QFile file(m_file);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(QJsonDocument::fromJson(file.readAll()).object().value(QLatin1String("schemaVersion")).toInt(),
+             2);
+
+    // The saved form prints a header and a subtotal per unit: the 12 sample
+    // lines cycle through six units, each met twice, so 12 groups.
+    Report again;
+    note(again, 12);
+    int headers = 0;
+    int footers = 0;
+    for (const PreparedPage &page : again.prepared().pages)
+        for (const PreparedItem &item : page.items) {
+            headers += item.band == BandType::GroupHeader && item.text.startsWith(QStringLiteral("单位："));
+            footers += item.band == BandType::GroupFooter;
+        }
+    QVERIFY2(footers == 12, qPrintable(QString::number(footers)));
+    QVERIFY(headers >= 12);
 }
 
 QTEST_MAIN(TestPrintingUi)

@@ -1,5 +1,6 @@
 #include "reporttemplate.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -8,6 +9,9 @@ class TestTemplate : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void roundTrip();
+    void groupsAndGrowthRoundTrip();
+    void writtenVersion_data();
+    void writtenVersion();
     void brokenTemplates_data();
     void brokenTemplates();
     void unreadableFile();
@@ -109,6 +113,106 @@ void TestTemplate::roundTrip()
     QCOMPARE(back.backgroundImage, t.backgroundImage);
 }
 
+void TestTemplate::groupsAndGrowthRoundTrip()
+{
+    FunctionRegistry functions;
+    ReportTemplate t;
+    t.name = QStringLiteral("客户送货汇总");
+    Band header;
+    header.type = BandType::GroupHeader;
+    header.height = 6;
+    header.groupBy = QStringLiteral("[从表.\"客户\"]");
+    header.repeatOnNewPage = true;
+    header.startNewPage = true;
+    Band detail;
+    detail.type = BandType::Detail;
+    detail.height = 5;
+    detail.canGrow = true;
+    ReportObject name;
+    name.name = QStringLiteral("txtName");
+    name.geometry = QRectF(0, 0, 30, 5);
+    name.text = QStringLiteral("[从表.\"商品名称\"]");
+    name.wordWrap = true;
+    name.canGrow = true;
+    name.stretch = true;
+    ReportObject rule;
+    rule.type = ObjectType::Line;
+    rule.geometry = QRectF(30, 0, 0, 5);
+    rule.stretch = true;
+    detail.objects = {name, rule};
+    Band footer;
+    footer.type = BandType::GroupFooter;
+    footer.height = 6;
+    Band more;
+    more.canGrow = true;
+    footer.children.append(more);
+    t.bands = {header, detail, footer};
+
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("g.json"));
+    QString error;
+    QVERIFY2(t.save(file, &error), qPrintable(error));
+    ReportTemplate back;
+    QVERIFY2(back.load(file, functions, &error), qPrintable(error));
+    const Band *h = back.band(BandType::GroupHeader);
+    QVERIFY(h);
+    QCOMPARE(h->groupBy, header.groupBy);
+    QVERIFY(h->compiledGroupBy.isValid());
+    QVERIFY(h->repeatOnNewPage);
+    QVERIFY(h->startNewPage);
+    QVERIFY(!h->canGrow);
+    const Band *d = back.band(BandType::Detail);
+    QVERIFY(d->canGrow);
+    QVERIFY(d->objects.at(0).canGrow && d->objects.at(0).stretch && d->objects.at(0).wordWrap);
+    QVERIFY(!d->objects.at(1).canGrow && d->objects.at(1).stretch);
+    const Band *f = back.band(BandType::GroupFooter);
+    QVERIFY(f);
+    QVERIFY(!f->canGrow);
+    QCOMPARE(f->children.size(), 1);
+    QVERIFY(f->children.at(0).canGrow);
+    QCOMPARE(back.toJson(), t.toJson());
+
+    // A key that does not parse names the band.
+    QJsonObject json = t.toJson();
+    QJsonArray bands = json.value(QLatin1String("bands")).toArray();
+    QJsonObject first = bands.at(0).toObject();
+    first[QLatin1String("groupBy")] = QStringLiteral("从表.\"客户\" +");
+    bands[0] = first;
+    json[QLatin1String("bands")] = bands;
+    QVERIFY(!back.fromJson(json, functions, &error));
+    QVERIFY2(error.contains(QStringLiteral("报表带“groupHeader”的分组条件")), qPrintable(error));
+}
+
+void TestTemplate::writtenVersion_data()
+{
+    QTest::addColumn<QString>("json");
+    QTest::addColumn<int>("version");
+    // What an older copy of the program can read stays at version 1.
+    QTest::newRow("plain template") << minimal(QStringLiteral("{\"type\":\"text\",\"wrap\":true}")) << 1;
+    QTest::newRow("growing text") << minimal(QStringLiteral("{\"type\":\"text\",\"canGrow\":true}")) << 2;
+    QTest::newRow("stretched line") << minimal(QStringLiteral("{\"type\":\"line\",\"stretch\":true}")) << 2;
+    QTest::newRow("growing child band")
+        << QStringLiteral("{\"schemaVersion\":2,\"bands\":[{\"type\":\"detail\",\"children\":[{\"canGrow\":"
+                          "true}]}]}")
+        << 2;
+    QTest::newRow("group footer only")
+        << QStringLiteral("{\"schemaVersion\":2,\"bands\":[{\"type\":\"groupFooter\",\"height\":5}]}") << 2;
+}
+
+void TestTemplate::writtenVersion()
+{
+    QFETCH(QString, json);
+    QFETCH(int, version);
+    FunctionRegistry functions;
+    ReportTemplate t;
+    QString error;
+    QVERIFY2(t.fromJson(parseJson(json), functions, &error), qPrintable(error));
+    QCOMPARE(t.toJson().value(QLatin1String("schemaVersion")).toInt(), version);
+    ReportTemplate again;
+    QVERIFY2(again.fromJson(t.toJson(), functions, &error), qPrintable(error));
+    QCOMPARE(again.toJson(), t.toJson());
+}
+
 void TestTemplate::brokenTemplates_data()
 {
     QTest::addColumn<QString>("json");
@@ -130,13 +234,13 @@ void TestTemplate::brokenTemplates_data()
                "{\"schemaVersion\":1,\"bands\":[{\"type\":\"summary\",\"height\":5,\"condition\":\"1 >\"}]}")
         << QStringLiteral("报表带“summary”的打印条件");
     QTest::newRow("unknown band")
-        << QStringLiteral("{\"schemaVersion\":1,\"bands\":[{\"type\":\"groupHeader\",\"height\":5}]}")
-        << QStringLiteral("报表带的类型“groupHeader”无法识别");
+        << QStringLiteral("{\"schemaVersion\":1,\"bands\":[{\"type\":\"crossTab\",\"height\":5}]}")
+        << QStringLiteral("报表带的类型“crossTab”无法识别");
     QTest::newRow("duplicate band")
         << QStringLiteral("{\"schemaVersion\":1,\"bands\":[{\"type\":\"detail\"},{\"type\":\"detail\"}]}")
         << QStringLiteral("报表带“detail”重复");
     QTest::newRow("newer schema") << QStringLiteral("{\"schemaVersion\":99}")
-                                  << QStringLiteral("模板版本 99 比本程序支持的版本 1 新");
+                                  << QStringLiteral("模板版本 99 比本程序支持的版本 2 新");
     QTest::newRow("no schema") << QStringLiteral("{\"name\":\"x\"}") << QStringLiteral("缺少模板版本号");
     QTest::newRow("margins larger than paper")
         << QStringLiteral("{\"schemaVersion\":1,\"page\":{\"width\":50,\"height\":50,\"margins\":{\"left\":"

@@ -9,6 +9,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QDragEnterEvent>
@@ -19,16 +20,21 @@
 #include <QGraphicsSceneMouseEvent>
 #include <QGraphicsView>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSet>
 #include <QSpinBox>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -42,13 +48,16 @@
 
 namespace {
 
-constexpr double Gutter = 28; // mm left of the page for band captions
+constexpr double Gutter = 28;   // mm left of the page for band captions
+constexpr double PasteStep = 2; // mm each paste into the copied objects' own band moves on
+const QString ObjectsMime = QStringLiteral("application/x-mvsale-report-objects");
 
 const QList<BandType> &bandOrder()
 {
-    static const QList<BandType> order = {
-        BandType::ReportTitle, BandType::PageHeader,   BandType::Master,  BandType::ColumnHeader,
-        BandType::Detail,      BandType::DetailFooter, BandType::Summary, BandType::PageFooter};
+    static const QList<BandType> order = {BandType::ReportTitle,  BandType::PageHeader,   BandType::Master,
+                                          BandType::ColumnHeader, BandType::GroupHeader,  BandType::Detail,
+                                          BandType::GroupFooter,  BandType::DetailFooter, BandType::Summary,
+                                          BandType::PageFooter};
     return order;
 }
 
@@ -63,8 +72,12 @@ QString bandCaption(BandType t)
         return QStringLiteral("主表");
     case BandType::ColumnHeader:
         return QStringLiteral("列标题");
+    case BandType::GroupHeader:
+        return QStringLiteral("分组头");
     case BandType::Detail:
         return QStringLiteral("从表明细");
+    case BandType::GroupFooter:
+        return QStringLiteral("分组尾");
     case BandType::DetailFooter:
         return QStringLiteral("明细合计");
     case BandType::Summary:
@@ -118,6 +131,8 @@ public:
     ReportDesigner *m_d;
     BandType type;
     int child;
+    QString mark; // after the caption: whether the band grows
+    QString note; // under the caption: the group key
 
     void paint(QPainter *p, const QStyleOptionGraphicsItem *o, QWidget *w) override
     {
@@ -127,8 +142,11 @@ public:
         f.setPixelSize(3);
         p->setFont(f);
         p->setPen(QColor(0, 90, 170));
-        const QString caption =
+        QString caption =
             child < 0 ? bandCaption(type) : QStringLiteral("%1子带%2").arg(bandCaption(type)).arg(child + 1);
+        caption += mark;
+        if (!note.isEmpty())
+            caption += QLatin1Char('\n') + note;
         p->drawText(QRectF(-Gutter + 1, 0, Gutter - 3, qMax(4.0, rect().height())),
                     Qt::AlignLeft | Qt::AlignTop, caption);
         p->restore();
@@ -142,6 +160,7 @@ protected:
     }
     void mousePressEvent(QGraphicsSceneMouseEvent *e) override
     {
+        m_d->setCurrentBand(type, child);
         m_resizing = nearBottom(e->pos());
         if (!m_resizing)
             QGraphicsRectItem::mousePressEvent(e);
@@ -178,10 +197,12 @@ class ObjectItem : public QGraphicsRectItem {
 public:
     ObjectItem(ReportDesigner *d, const ObjectRef &ref, const ReportObject &o) : m_d(d), ref(ref), object(o)
     {
+        // Placed before it snaps: an object off the grid stays where it is
+        // until the user drags it.
+        setPos(o.geometry.topLeft());
         setFlags(ItemIsSelectable | ItemIsMovable | ItemSendsGeometryChanges);
         setAcceptHoverEvents(true);
         setRect(0, 0, qMax(0.5, o.geometry.width()), qMax(0.5, o.geometry.height()));
-        setPos(o.geometry.topLeft());
         setPen(Qt::NoPen);
     }
     ReportDesigner *m_d;
@@ -284,20 +305,53 @@ protected:
     {
         m_resizing = inHandle(e->pos());
         m_moved = false;
+        m_pressPos = e->pos();
+        m_d->setPrimary(ref);
         QGraphicsRectItem::mousePressEvent(e);
+        // Every selected object resizes with the one whose handle is dragged.
+        m_resized.clear();
+        if (m_resizing && scene()) {
+            for (QGraphicsItem *g : scene()->selectedItems())
+                if (auto *o = dynamic_cast<ObjectItem *>(g))
+                    m_resized.append({o, o->rect().size()});
+        }
     }
     void mouseMoveEvent(QGraphicsSceneMouseEvent *e) override
     {
         m_moved = true;
         if (m_resizing) {
-            QRectF r = rect();
-            r.setWidth(qMax(0.5, m_d->snapped(e->pos().x())));
-            r.setHeight(qMax(0.5, m_d->snapped(e->pos().y())));
+            QSizeF start = rect().size();
+            for (const auto &[o, size] : std::as_const(m_resized))
+                if (o == this)
+                    start = size;
+            // A side the mouse has not really moved along (half a millimetre
+            // of a shaking hand) keeps its length rather than jumping to the grid.
+            const QPointF moved = e->pos() - m_pressPos;
+            constexpr double tolerance = 0.5;
+            QSizeF own(qAbs(moved.x()) < tolerance ? start.width() : qMax(0.5, m_d->snapped(e->pos().x())),
+                       qAbs(moved.y()) < tolerance ? start.height() : qMax(0.5, m_d->snapped(e->pos().y())));
+            const QSizeF delta = own - start;
+            for (const auto &[o, size] : std::as_const(m_resized)) {
+                if (o == this)
+                    continue;
+                o->prepareGeometryChange();
+                o->setRect(QRectF(QPointF(0, 0), QSizeF(qMax(0.5, size.width() + delta.width()),
+                                                        qMax(0.5, size.height() + delta.height()))));
+            }
             prepareGeometryChange();
-            setRect(r);
+            setRect(QRectF(rect().topLeft(), own));
             return;
         }
         QGraphicsRectItem::mouseMoveEvent(e);
+    }
+    void mouseDoubleClickEvent(QGraphicsSceneMouseEvent *e) override
+    {
+        if (object.type == ObjectType::Text || object.type == ObjectType::Barcode) {
+            e->accept();
+            m_d->editObjectText(ref);
+            return;
+        }
+        QGraphicsRectItem::mouseDoubleClickEvent(e);
     }
     void mouseReleaseEvent(QGraphicsSceneMouseEvent *e) override
     {
@@ -325,6 +379,45 @@ protected:
 private:
     bool m_resizing = false;
     bool m_moved = false;
+    QList<std::pair<ObjectItem *, QSizeF>> m_resized;
+    QPointF m_pressPos;
+};
+
+// The in-place text editor over an object. Enter starts a new line (texts
+// may have several), Ctrl+Enter commits, Escape cancels, leaving commits.
+class InplaceEditor : public QPlainTextEdit {
+public:
+    using QPlainTextEdit::QPlainTextEdit;
+    std::function<void(bool commit)> finished;
+
+protected:
+    void keyPressEvent(QKeyEvent *e) override
+    {
+        const bool enter = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
+        if (enter && (e->modifiers() & Qt::ControlModifier)) {
+            finish(true);
+            return;
+        }
+        if (e->key() == Qt::Key_Escape) {
+            finish(false);
+            return;
+        }
+        QPlainTextEdit::keyPressEvent(e);
+    }
+    void focusOutEvent(QFocusEvent *e) override
+    {
+        QPlainTextEdit::focusOutEvent(e);
+        // A menu or a message box of our own takes focus only for a moment.
+        if (e->reason() != Qt::PopupFocusReason)
+            finish(true);
+    }
+
+private:
+    void finish(bool commit)
+    {
+        if (finished)
+            finished(commit);
+    }
 };
 
 // ------------------------------------------------------------------ view
@@ -502,7 +595,7 @@ ReportDesigner::ReportDesigner(Report &report, QWidget *parent)
                     return;
                 }
             }
-            addObject(type, m_currentBand, QPointF(0, 0), QString(), image);
+            addObject(type, m_currentBand, QPointF(0, 0), QString(), image, m_currentChild);
         });
     };
     addTool(QStringLiteral("actText"), QStringLiteral("文本"), ObjectType::Text);
@@ -520,6 +613,16 @@ ReportDesigner::ReportDesigner(Report &report, QWidget *parent)
         [this] { distributeSelection(Qt::Horizontal); });
     add(QStringLiteral("actSpaceV"), QStringLiteral("垂直等距"),
         [this] { distributeSelection(Qt::Vertical); });
+    add(QStringLiteral("actSameWidth"), QStringLiteral("同宽"),
+        [this] { sameSizeSelection(Qt::Horizontal); });
+    add(QStringLiteral("actSameHeight"), QStringLiteral("同高"), [this] { sameSizeSelection(Qt::Vertical); });
+    toolbar->addSeparator();
+    add(
+        QStringLiteral("actCut"), QStringLiteral("剪切"), [this] { cutSelection(); }, QKeySequence::Cut);
+    add(
+        QStringLiteral("actCopy"), QStringLiteral("复制"), [this] { copySelection(); }, QKeySequence::Copy);
+    add(
+        QStringLiteral("actPaste"), QStringLiteral("粘贴"), [this] { paste(); }, QKeySequence::Paste);
     add(QStringLiteral("actDelete"), QStringLiteral("删除"), [this] { deleteSelection(); });
     toolbar->addSeparator();
     auto *bandMenu = new QMenu(this);
@@ -639,6 +742,10 @@ ReportDesigner::ReportDesigner(Report &report, QWidget *parent)
     m_propBarcode->addItems({QStringLiteral("code128"), QStringLiteral("ean13"), QStringLiteral("code39"),
                              QStringLiteral("qrcode")});
     m_propWrap = new QCheckBox(QStringLiteral("自动换行"), objectPage);
+    m_propCanGrow = new QCheckBox(QStringLiteral("内容多时增高"), objectPage);
+    m_propCanGrow->setObjectName(QStringLiteral("chkPropCanGrow"));
+    m_propStretch = new QCheckBox(QStringLiteral("随报表带增高"), objectPage);
+    m_propStretch->setObjectName(QStringLiteral("chkPropStretch"));
     m_propBorder = new QComboBox(objectPage);
     m_propBorder->addItems({QStringLiteral("无"), QStringLiteral("四边"), QStringLiteral("下边")});
     m_propFormat = new QComboBox(objectPage);
@@ -659,6 +766,8 @@ ReportDesigner::ReportDesigner(Report &report, QWidget *parent)
     of->addRow(QStringLiteral("对齐"), m_propAlign);
     of->addRow(QStringLiteral("垂直对齐"), m_propVAlign);
     of->addRow(QString(), m_propWrap);
+    of->addRow(QString(), m_propCanGrow);
+    of->addRow(QString(), m_propStretch);
     of->addRow(QStringLiteral("边框"), m_propBorder);
     of->addRow(QStringLiteral("显示格式"), m_propFormat);
     of->addRow(QStringLiteral("线宽"), m_propLineWidth);
@@ -677,8 +786,21 @@ ReportDesigner::ReportDesigner(Report &report, QWidget *parent)
     m_bandPadRows = new QLineEdit(bandPage);
     m_bandRowsPerPage = new QSpinBox(bandPage);
     m_bandRowsPerPage->setRange(0, 500);
+    m_bandCanGrow = new QCheckBox(QStringLiteral("随内容增高"), bandPage);
+    m_bandCanGrow->setObjectName(QStringLiteral("chkBandCanGrow"));
+    m_bandGroupBy = new QLineEdit(bandPage);
+    m_bandGroupBy->setObjectName(QStringLiteral("edtBandGroupBy"));
+    m_bandGroupBy->setPlaceholderText(QStringLiteral("如 [从表.\"客户\"]"));
+    m_bandRepeat = new QCheckBox(QStringLiteral("换页时重复打印"), bandPage);
+    m_bandRepeat->setObjectName(QStringLiteral("chkBandRepeat"));
+    m_bandNewPage = new QCheckBox(QStringLiteral("每组从新页开始"), bandPage);
+    m_bandNewPage->setObjectName(QStringLiteral("chkBandNewPage"));
     bf->addRow(QStringLiteral("带高"), m_bandHeight);
     bf->addRow(QStringLiteral("打印条件"), m_bandCondition);
+    bf->addRow(QString(), m_bandCanGrow);
+    bf->addRow(QStringLiteral("分组条件"), m_bandGroupBy);
+    bf->addRow(QString(), m_bandRepeat);
+    bf->addRow(QString(), m_bandNewPage);
     bf->addRow(QStringLiteral("补足空行"), m_bandPadding);
     bf->addRow(QStringLiteral("补足行数"), m_bandPadRows);
     bf->addRow(QStringLiteral("每页行数"), m_bandRowsPerPage);
@@ -704,6 +826,8 @@ ReportDesigner::ReportDesigner(Report &report, QWidget *parent)
     m_view->scrolled = [this] {
         m_hRuler->update();
         m_vRuler->update();
+        if (m_editor)
+            m_editor->move(m_view->mapFromScene(m_editorAnchor));
     };
 
     auto *split = new QSplitter(this);
@@ -721,8 +845,11 @@ ReportDesigner::ReportDesigner(Report &report, QWidget *parent)
 
 ReportDesigner::~ReportDesigner()
 {
-    // The scene reports selection changes while it deletes its items.
+    // The scene reports selection changes while it deletes its items, and an
+    // open editor would commit as it loses focus.
     m_rebuilding = true;
+    if (m_editor)
+        m_editor->finished = nullptr;
     m_scene->disconnect(this);
     m_items.clear();
     m_bands.clear();
@@ -864,6 +991,10 @@ void ReportDesigner::rebuildScene()
 
     auto addBand = [&](const Band &b, int child, double top) {
         auto *item = new BandItem(this, b.type, child, width, b.height);
+        if (b.canGrow)
+            item->mark = QStringLiteral(" 增高");
+        if (b.type == BandType::GroupHeader && child < 0)
+            item->note = b.groupBy.trimmed();
         item->setPos(page.marginLeft, top);
         m_scene->addItem(item);
         m_bands.append(item);
@@ -1056,12 +1187,17 @@ void ReportDesigner::dropText(const QPointF &scenePos, const QString &text)
 
 void ReportDesigner::deleteSelection()
 {
+    removeObjects(QStringLiteral("删除"));
+}
+
+void ReportDesigner::removeObjects(const QString &undoText)
+{
     QList<ObjectRef> refs = selection();
     if (refs.isEmpty())
         return;
     std::sort(refs.begin(), refs.end(),
               [](const ObjectRef &a, const ObjectRef &b) { return a.index > b.index; });
-    pushChange(QStringLiteral("删除"), [&](ReportTemplate &t) {
+    pushChange(undoText, [&](ReportTemplate &t) {
         for (const ObjectRef &r : refs)
             if (Band *b = bandOf(r, t))
                 b->objects.removeAt(r.index);
@@ -1091,7 +1227,7 @@ void ReportDesigner::alignSelection(Align how)
     const QList<ObjectRef> refs = selection();
     if (refs.size() < 2)
         return;
-    const QRectF anchor = object(refs.first())->geometry;
+    const QRectF anchor = object(anchorOf(refs))->geometry;
     pushChange(QStringLiteral("对齐"), [&](ReportTemplate &t) {
         for (const ObjectRef &r : refs) {
             QRectF &g = bandOf(r, t)->objects[r.index].geometry;
@@ -1203,7 +1339,8 @@ void ReportDesigner::commitItemGeometry()
             if (centre.y() >= b->pos().y() && centre.y() < b->pos().y() + b->rect().height())
                 to = b;
         BandItem *from = static_cast<BandItem *>(item->parentItem());
-        if (!to)
+        // Only a moved object changes band, not one resized across a border.
+        if (!to || item->pos() == item->object.geometry.topLeft())
             to = from;
         QRectF g = item->geometryMm();
         if (to != from) {
@@ -1250,8 +1387,11 @@ void ReportDesigner::select(const QList<ObjectRef> &refs)
     for (ObjectItem *item : m_items)
         item->setSelected(refs.contains(item->ref));
     m_rebuilding = false;
-    if (!refs.isEmpty())
+    m_primary = refs.value(0);
+    if (!refs.isEmpty()) {
         m_currentBand = refs.first().band;
+        m_currentChild = refs.first().child;
+    }
     updateProperties();
 }
 
@@ -1291,6 +1431,9 @@ void ReportDesigner::updateProperties()
         m_propBarcode->setCurrentText(o->barcodeType);
         m_propBarcode->setEnabled(o->type == ObjectType::Barcode);
         m_propWrap->setChecked(o->wordWrap);
+        m_propCanGrow->setChecked(o->canGrow);
+        m_propCanGrow->setEnabled(o->type == ObjectType::Text);
+        m_propStretch->setChecked(o->stretch);
         m_propBorder->setCurrentIndex(!o->border.any() ? 0 : (o->border.left && o->border.top ? 1 : 2));
         m_propFormat->setCurrentText(o->format);
         return;
@@ -1303,6 +1446,15 @@ void ReportDesigner::updateProperties()
     m_bandPadding->setCurrentIndex(b ? int(b->padding) : 0);
     m_bandPadRows->setText(b ? b->paddingRows : QString());
     m_bandRowsPerPage->setValue(b ? b->rowsPerPage : 0);
+    m_bandCanGrow->setChecked(b && b->canGrow);
+    m_bandCanGrow->setEnabled(m_currentBand != BandType::PageFooter);
+    m_bandGroupBy->setText(b ? b->groupBy : QString());
+    m_bandRepeat->setChecked(b && b->repeatOnNewPage);
+    m_bandNewPage->setChecked(b && b->startNewPage);
+    const bool group = m_currentBand == BandType::GroupHeader;
+    m_bandGroupBy->setEnabled(group);
+    m_bandRepeat->setEnabled(group);
+    m_bandNewPage->setEnabled(group);
     const bool detail = m_currentBand == BandType::Detail;
     m_bandPadding->setEnabled(detail);
     m_bandPadRows->setEnabled(detail);
@@ -1338,6 +1490,8 @@ void ReportDesigner::applyProperties()
                                : m_propAlign->currentIndex() == 2 ? Qt::AlignRight
                                                                   : Qt::AlignLeft);
             o.wordWrap = m_propWrap->isChecked();
+            o.canGrow = o.type == ObjectType::Text && m_propCanGrow->isChecked();
+            o.stretch = m_propStretch->isChecked();
             const int border = m_propBorder->currentIndex();
             o.border.left = o.border.top = o.border.right = border == 1;
             o.border.bottom = border != 0;
@@ -1352,6 +1506,12 @@ void ReportDesigner::applyProperties()
             return;
         b->height = m_bandHeight->value();
         b->condition = m_bandCondition->text().trimmed();
+        b->canGrow = type != BandType::PageFooter && m_bandCanGrow->isChecked();
+        if (type == BandType::GroupHeader) {
+            b->groupBy = m_bandGroupBy->text().trimmed();
+            b->repeatOnNewPage = m_bandRepeat->isChecked();
+            b->startNewPage = m_bandNewPage->isChecked();
+        }
         if (type == BandType::Detail) {
             b->padding = PaddingMode(m_bandPadding->currentIndex());
             b->paddingRows = m_bandPadRows->text().trimmed();
@@ -1380,6 +1540,10 @@ void ReportDesigner::keyPressEvent(QKeyEvent *event)
     case Qt::Key_Delete:
         deleteSelection();
         return;
+    case Qt::Key_F2:
+        if (selection().size() == 1)
+            editObjectText(selection().first());
+        return;
     default:
         QDialog::keyPressEvent(event);
     }
@@ -1392,6 +1556,8 @@ bool ReportDesigner::isModified() const
 
 bool ReportDesigner::save()
 {
+    if (m_editor && !finishTextEdit(true))
+        return false;
     QString error;
     if (!m_report.saveTemplate(m_template, &error)) {
         ShowError(QStringLiteral("保存失败，错误信息：") + error, QStringLiteral("错误提示"));
@@ -1435,8 +1601,219 @@ bool ReportDesigner::livePreview(bool show, int *pages)
     return true;
 }
 
+void ReportDesigner::setCurrentBand(BandType type, int child)
+{
+    m_currentBand = type;
+    m_currentChild = child;
+}
+
+ObjectRef ReportDesigner::anchorOf(const QList<ObjectRef> &refs) const
+{
+    return refs.contains(m_primary) ? m_primary : refs.first();
+}
+
+void ReportDesigner::sameSizeSelection(Qt::Orientations which)
+{
+    const QList<ObjectRef> refs = selection();
+    if (refs.size() < 2)
+        return;
+    const QRectF anchor = object(anchorOf(refs))->geometry;
+    pushChange(QStringLiteral("同样大小"), [&](ReportTemplate &t) {
+        for (const ObjectRef &r : refs) {
+            ReportObject &o = bandOf(r, t)->objects[r.index];
+            // A horizontal line stays flat, a vertical one thin.
+            const bool line = o.type == ObjectType::Line;
+            if ((which & Qt::Horizontal) && !(line && o.geometry.width() == 0))
+                o.geometry.setWidth(anchor.width());
+            if ((which & Qt::Vertical) && !(line && o.geometry.height() == 0))
+                o.geometry.setHeight(anchor.height());
+        }
+    });
+}
+
+void ReportDesigner::copySelection()
+{
+    const QList<ObjectRef> refs = selection();
+    if (refs.isEmpty())
+        return;
+    QJsonArray objects;
+    QStringList texts;
+    for (const ObjectRef &r : refs) {
+        const ReportObject *o = object(r);
+        objects.append(ReportTemplate::objectToJson(*o));
+        if (!o->text.isEmpty())
+            texts << o->text;
+    }
+    QJsonObject json;
+    json[QLatin1String("band")] = ReportTemplate::bandTypeName(refs.first().band);
+    json[QLatin1String("child")] = refs.first().child;
+    json[QLatin1String("objects")] = objects;
+    auto *mime = new QMimeData;
+    mime->setData(ObjectsMime, QJsonDocument(json).toJson(QJsonDocument::Compact));
+    mime->setText(texts.join(QLatin1Char('\n')));
+    QGuiApplication::clipboard()->setMimeData(mime);
+    m_pasteCount = 0;
+}
+
+void ReportDesigner::cutSelection()
+{
+    copySelection();
+    // Nothing is left to hide: the first paste goes back to the same place.
+    m_pasteCount = -1;
+    removeObjects(QStringLiteral("剪切"));
+}
+
+QList<ObjectRef> ReportDesigner::paste()
+{
+    const QMimeData *mime = QGuiApplication::clipboard()->mimeData();
+    if (!mime)
+        return {};
+    BandType band = m_currentBand;
+    int child = m_currentChild;
+    const QList<ObjectRef> sel = selection();
+    if (!sel.isEmpty()) {
+        band = sel.first().band;
+        child = sel.first().child;
+    }
+    if (!m_template.band(band))
+        return {};
+    if (child >= m_template.band(band)->children.size())
+        child = -1;
+    if (!mime->hasFormat(ObjectsMime)) {
+        // Text from elsewhere becomes a text object.
+        const QString text = mime->text().trimmed();
+        if (text.isEmpty())
+            return {};
+        const ObjectRef ref = addObject(ObjectType::Text, band, QPointF(0, 0), text, {}, child);
+        return object(ref) && object(ref)->text == text ? QList<ObjectRef>{ref} : QList<ObjectRef>{};
+    }
+    const QJsonObject json = QJsonDocument::fromJson(mime->data(ObjectsMime)).object();
+    QList<ReportObject> objects;
+    for (const QJsonValue &v : json.value(QLatin1String("objects")).toArray()) {
+        ReportObject o;
+        QString error;
+        if (ReportTemplate::objectFromJson(v.toObject(), &o, &error))
+            objects.append(o);
+    }
+    if (objects.isEmpty())
+        return {};
+    // Pasted over their originals, copies would hide them: each paste into
+    // the band they came from moves on a little.
+    const bool ownBand = json.value(QLatin1String("band")).toString() == ReportTemplate::bandTypeName(band) &&
+                         json.value(QLatin1String("child")).toInt(-1) == child;
+    const double offset = ownBand ? PasteStep * ++m_pasteCount : 0;
+    QSet<QString> taken;
+    for (const ReportObject *o : m_template.allObjects())
+        taken.insert(o->name);
+    const ObjectRef into{band, child, 0};
+    const int first = int(bandOf(into, m_template)->objects.size());
+    pushChange(QStringLiteral("粘贴"), [&](ReportTemplate &t) {
+        Band *b = bandOf(into, t);
+        for (ReportObject o : std::as_const(objects)) {
+            QRectF &g = o.geometry;
+            g.translate(offset, 0);
+            // Down as well, but inside the band as far as it has room.
+            g.moveTop(qBound(0.0, g.top() + offset, qMax(0.0, b->height - g.height())));
+            if (taken.contains(o.name)) {
+                QString base = o.name;
+                while (!base.isEmpty() && base.back().isDigit())
+                    base.chop(1);
+                int n = 2;
+                while (taken.contains(base + QString::number(n)))
+                    ++n;
+                o.name = base + QString::number(n);
+            }
+            if (!o.name.isEmpty())
+                taken.insert(o.name);
+            b->objects.append(o);
+        }
+    });
+    QList<ObjectRef> added;
+    const int count = int(bandOf(into, m_template)->objects.size());
+    for (int i = first; i < count; ++i)
+        added.append(ObjectRef{band, child, i});
+    select(added);
+    return added;
+}
+
+QPlainTextEdit *ReportDesigner::textEditor() const
+{
+    return m_editor;
+}
+
+void ReportDesigner::editObjectText(const ObjectRef &ref)
+{
+    const ReportObject *o = object(ref);
+    if (!o || (o->type != ObjectType::Text && o->type != ObjectType::Barcode))
+        return;
+    if (m_editor && !finishTextEdit(true))
+        return;
+    ObjectItem *item = nullptr;
+    for (ObjectItem *i : std::as_const(m_items))
+        if (i->ref == ref)
+            item = i;
+    if (!item)
+        return;
+    select({ref});
+    m_editing = ref;
+    m_editor = new InplaceEditor(m_view->viewport());
+    m_editor->setObjectName(QStringLiteral("edtInplace"));
+    m_editor->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_editor->setPlainText(o->text);
+    // The text at about the size it prints at the current zoom.
+    QFont font = m_editor->font();
+    font.setFamilies(ReportFonts::chineseFamilies());
+    font.setPixelSize(qMax(9, qRound(o->font.size * 25.4 / 72 * m_view->transform().m11())));
+    m_editor->setFont(font);
+    m_editorAnchor = item->sceneBoundingRect().topLeft();
+    const QRect r = m_view->mapFromScene(item->sceneBoundingRect()).boundingRect();
+    m_editor->setGeometry(
+        QRect(r.topLeft(),
+              QSize(qMax(r.width(), 160), qMax(r.height(), m_editor->fontMetrics().height() * 3 + 8))));
+    m_editor->selectAll();
+    m_editor->finished = [this](bool commit) { finishTextEdit(commit); };
+    m_editor->show();
+    m_editor->setFocus(Qt::OtherFocusReason);
+}
+
+bool ReportDesigner::finishTextEdit(bool commit)
+{
+    if (!m_editor || m_editorBusy)
+        return false;
+    const QString text = m_editor->toPlainText();
+    const ObjectRef ref = m_editing;
+    const ReportObject *o = object(ref);
+    const bool changed = commit && o && text != o->text;
+    if (changed) {
+        // Checked before the editor closes, so a slip does not lose the typing.
+        QString error;
+        const TextTemplate parsed = TextTemplate::parse(text, &error);
+        if (error.isEmpty())
+            parsed.checkFunctions(m_report.functions(), &error);
+        if (!error.isEmpty()) {
+            m_editorBusy = true;
+            ShowError(QStringLiteral("对象“%1”：%2").arg(o->name.isEmpty() ? o->text : o->name, error),
+                      QStringLiteral("错误提示"));
+            m_editorBusy = false;
+            if (m_editor)
+                m_editor->setFocus(Qt::OtherFocusReason);
+            return false;
+        }
+    }
+    InplaceEditor *editor = m_editor;
+    m_editor = nullptr;
+    m_editing = ObjectRef();
+    editor->finished = nullptr;
+    editor->hide();
+    editor->deleteLater();
+    m_view->setFocus(Qt::OtherFocusReason);
+    return changed ? setObjectText(ref, text) : true;
+}
+
 void ReportDesigner::reject()
 {
+    if (m_editor && !finishTextEdit(true))
+        return;
     if (isModified() && AskYesNo(QStringLiteral("报表模板已修改，是否保存？"), QStringLiteral("系统询问"))) {
         if (!save())
             return;

@@ -12,6 +12,7 @@ class QGraphicsScene;
 class QGraphicsView;
 class QLabel;
 class QLineEdit;
+class QPlainTextEdit;
 class QSpinBox;
 class QStackedWidget;
 class QTreeWidget;
@@ -21,6 +22,7 @@ class DesignView;
 class BandItem;
 class ObjectItem;
 class Ruler;
+class InplaceEditor;
 
 // Where an object sits in the template: its band (by type), the child band
 // (-1 for the band itself) and its index there.
@@ -38,6 +40,9 @@ struct ObjectRef {
 // select, move, resize, nudge with the arrow keys, align and distribute; a
 // property panel; undo and redo; a scanned form as a background that never
 // prints; a live preview with sample data; saving back to the template file.
+// Objects are copied, cut and pasted (Ctrl+C/X/V) through the clipboard,
+// texts are edited in place after a double click, and several selected
+// objects are resized together.
 class ReportDesigner : public QDialog {
     Q_OBJECT
 public:
@@ -58,13 +63,32 @@ public:
     void removeBand(BandType type);
     void zoomBy(double factor);
     void deleteSelection();
+    // The selection as JSON objects (and their texts as plain text) on the
+    // clipboard; cut removes them in one undo step.
+    void copySelection();
+    void cutSelection();
+    // Adds the clipboard's objects to the band of the selection (or the
+    // current band), a little offset while they land in their own band,
+    // under names not yet taken, and selects them. Plain text becomes a
+    // text object. Returns what was added.
+    QList<ObjectRef> paste();
     void nudgeSelection(double dxMm, double dyMm, bool resize = false);
     enum class Align { Left, Right, Top, Bottom, HCenter };
+    // The anchor of align and same size is the object clicked last (or the
+    // first of a selection made in code).
     void alignSelection(Align how);
+    // Gives the selection the width and/or height of the anchor.
+    void sameSizeSelection(Qt::Orientations which);
     void distributeSelection(Qt::Orientation orientation);
     void setBandHeight(BandType band, double heightMm);
     void setObjectGeometry(const ObjectRef &ref, const QRectF &geometry);
     bool setObjectText(const ObjectRef &ref, const QString &text);
+    // The editor over a text or bar code object (a double click or F2 opens it):
+    // Ctrl+Enter or leaving it commits as one undo step, Escape cancels. A
+    // broken expression is shown and the editor stays open.
+    void editObjectText(const ObjectRef &ref);
+    QPlainTextEdit *textEditor() const;
+    bool finishTextEdit(bool commit);
     void setBackgroundImage(const QByteArray &imageData);
     void setGrid(double stepMm, bool snap);
     double snapped(double mm) const;
@@ -85,6 +109,9 @@ public:
     void commitBandHeight(BandType type, int child, double heightMm);
     void dropText(const QPointF &scenePos, const QString &text);
     double bandTop(BandType type) const;
+    // The band new objects and pastes go to when nothing is selected.
+    void setCurrentBand(BandType type, int child = -1);
+    void setPrimary(const ObjectRef &ref) { m_primary = ref; }
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
@@ -100,6 +127,8 @@ private:
     void applyProperties();
     Band *bandOf(const ObjectRef &ref, ReportTemplate &tpl) const;
     BandType bandAt(double sceneY) const;
+    ObjectRef anchorOf(const QList<ObjectRef> &refs) const;
+    void removeObjects(const QString &undoText);
 
     Report &m_report;
     ReportTemplate m_template;
@@ -116,6 +145,13 @@ private:
     QTreeWidget *m_tree = nullptr;
     QList<BandItem *> m_bands;
     QList<ObjectItem *> m_items;
+    ObjectRef m_primary;
+    int m_currentChild = -1;
+    int m_pasteCount = 0;
+    InplaceEditor *m_editor = nullptr;
+    ObjectRef m_editing;
+    QPointF m_editorAnchor; // scene position the editor covers
+    bool m_editorBusy = false;
 
     // Property panel.
     QLabel *m_propTitle = nullptr;
@@ -133,6 +169,8 @@ private:
     QDoubleSpinBox *m_propLineWidth = nullptr;
     QComboBox *m_propBarcode = nullptr;
     QCheckBox *m_propWrap = nullptr;
+    QCheckBox *m_propCanGrow = nullptr;
+    QCheckBox *m_propStretch = nullptr;
     QComboBox *m_propBorder = nullptr;
     QComboBox *m_propFormat = nullptr;
     QDoubleSpinBox *m_bandHeight = nullptr;
@@ -140,6 +178,10 @@ private:
     QComboBox *m_bandPadding = nullptr;
     QLineEdit *m_bandPadRows = nullptr;
     QSpinBox *m_bandRowsPerPage = nullptr;
+    QCheckBox *m_bandCanGrow = nullptr;
+    QLineEdit *m_bandGroupBy = nullptr;
+    QCheckBox *m_bandRepeat = nullptr;
+    QCheckBox *m_bandNewPage = nullptr;
     QStackedWidget *m_propStack = nullptr;
     BandType m_currentBand = BandType::Detail;
 };
