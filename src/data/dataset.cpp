@@ -118,14 +118,16 @@ bool DataSet::open()
     return true;
 }
 
-QList<QVariant> DataSet::sums(const QStringList &fields)
+QList<Money> DataSet::sums(const QStringList &fields)
 {
     m_error.clear();
     if (fields.isEmpty())
         return {};
+    // Added up as whole ten-thousandths: the embedded edition holds amounts
+    // as doubles, whose sum would drift in the last places.
     QStringList terms;
     for (const QString &f : fields)
-        terms << QStringLiteral("SUM(t.%1)").arg(f);
+        terms << QStringLiteral("SUM(CAST(ROUND(t.%1 * %2) AS BIGINT))").arg(f).arg(Money::Scale);
     // The set's own text as a derived table: the same condition, the same
     // bound values; an ORDER BY in it costs nothing the totals would notice.
     const QString sql = QStringLiteral("SELECT %1 FROM (%2) t").arg(terms.join(QLatin1Char(',')), effectiveSql());
@@ -137,9 +139,9 @@ QList<QVariant> DataSet::sums(const QStringList &fields)
         m_error = q.lastError().text();
         return {};
     }
-    QList<QVariant> out;
+    QList<Money> out;
     for (int i = 0; i < fields.size(); ++i)
-        out << q.value(i);
+        out << Money::fromUnits(q.value(i).toLongLong());
     return out;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "money.h"
+
 #include <QHash>
 #include <QObject>
 #include <QSqlDatabase>
@@ -84,11 +86,12 @@ public:
     // computes from it keep what they read.
     void setLocalValue(int row, const QString &field, const QVariant &value);
 
-    // Totals of the named columns over every row the set's text selects
-    // (kept rows included), by one aggregate query with the same bound
-    // values, without fetching the rows. The columns must be names of the
-    // program's own. Empty with lastError() when the database refuses it.
-    QList<QVariant> sums(const QStringList &fields);
+    // Exact totals (four decimals) of the named columns over every row the
+    // set's text selects, kept rows included, by one aggregate query with the
+    // same bound values, without reading the rows. The columns must be names
+    // of the program's own. Empty with lastError() when the database refuses
+    // the query.
+    QList<Money> sums(const QStringList &fields);
 
     QSqlQueryModel *model() { return &m_model; }
     QString lastError() const { return m_error; }

@@ -825,12 +825,12 @@ void DBGrid::loadSetSums() const
     }
     if (fields.isEmpty())
         return;
-    QList<QVariant> values;
+    QList<Money> values;
     if (m_dataSet && m_dataSet->isOpen())
         values = m_dataSet->sums(fields);
     // A refused query leaves zeros; the list itself shows what went wrong.
     for (int i = 0; i < fields.size(); ++i)
-        m_setSums.insert(fields[i].toLower(), Money::fromVariant(values.value(i)));
+        m_setSums.insert(fields[i].toLower(), values.value(i));
 }
 
 QString DBGrid::footerText(int column) const
