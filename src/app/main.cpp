@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDate>
 #include <QGuiApplication>
 
 #include <cstdio>
@@ -167,6 +168,60 @@ int PrintNote(const QString &appPath, const QString &billCode, const QString &te
     return 0;
 }
 
+// Reads a day given on the command line as yyyy-mm-dd.
+bool parseDay(const QString &option, const QString &text, QDate *day)
+{
+    *day = QDate::fromString(text.trimmed(), QStringLiteral("yyyy-MM-dd"));
+    if (day->isValid())
+        return true;
+    printErr(QStringLiteral("%1 的日期“%2”无效，请写成 yyyy-mm-dd，例如 2024-03-05。").arg(option, text));
+    return false;
+}
+
+// Writes every delivery note of a period (of one customer) into one PDF file.
+int PrintNotes(const QString &appPath, const QString &fromText, const QString &toText, const QString &customer,
+               const QString &templateName, const QString &pdfFile)
+{
+    if (fromText.trimmed().isEmpty() || toText.trimmed().isEmpty()) {
+        printErr(QStringLiteral("--print-notes 需要 --from 和 --to 日期（yyyy-mm-dd）。"));
+        return 2;
+    }
+    QDate from, to;
+    if (!parseDay(QStringLiteral("--from"), fromText, &from) || !parseDay(QStringLiteral("--to"), toText, &to))
+        return 2;
+    if (from > to) {
+        printErr(QStringLiteral("起始日期 %1 晚于结束日期 %2。").arg(fromText.trimmed(), toText.trimmed()));
+        return 2;
+    }
+    if (pdfFile.trimmed().isEmpty()) {
+        printErr(QStringLiteral("--print-notes 需要 --pdf 文件名。"));
+        return 2;
+    }
+    QString error;
+    if (!Installation::prepareRunState(appPath, false, &error)) {
+        printErr(error);
+        return 1;
+    }
+    Tdm data;
+    dm = &data;
+    if (!data.DataModuleCreate())
+        return 1;
+    NotePrint::BatchSummary summary;
+    const bool ok = NotePrint::writeNotesPdf(from, to, customer, templateName, pdfFile, &error, &summary);
+    dm = nullptr;
+    if (!ok) {
+        printErr(error);
+        return 1;
+    }
+    std::printf("%s\n", QStringLiteral("已把 %1 张送货单（%2 页）写入 %3。")
+                            .arg(summary.notes)
+                            .arg(summary.pages)
+                            .arg(pdfFile)
+                            .toUtf8()
+                            .constData());
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -174,10 +229,11 @@ int main(int argc, char **argv)
     // Command-line jobs run without a window.
     const bool batch = hasArg(argc, argv, "--setup") || hasArg(argc, argv, "--seed-demo")
                        || hasArg(argc, argv, "--server-init") || hasArg(argc, argv, "--print-note")
+                       || hasArg(argc, argv, "--print-notes")
                        || hasArg(argc, argv, "--version")
                        || hasArg(argc, argv, "--help") || hasArg(argc, argv, "-h");
     std::unique_ptr<QCoreApplication> app;
-    if (hasArg(argc, argv, "--print-note")) {
+    if (hasArg(argc, argv, "--print-note") || hasArg(argc, argv, "--print-notes")) {
         // Printing lays text out with fonts, which needs the GUI side of Qt,
         // but never a screen.
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -215,7 +271,19 @@ int main(int argc, char **argv)
     const QCommandLineOption templateOpt(QStringLiteral("template"), QStringLiteral("打印模板名称"),
                                          QStringLiteral("NAME"));
     const QCommandLineOption pdfOpt(QStringLiteral("pdf"), QStringLiteral("输出的 PDF 文件"), QStringLiteral("FILE"));
+    const QCommandLineOption printNotesOpt(
+        QStringLiteral("print-notes"),
+        QStringLiteral("把 --from 至 --to 期间（可用 --customer 限定往来单位）的全部送货单按单号顺序写入一个 PDF 文件后退出"));
+    const QCommandLineOption fromOpt(QStringLiteral("from"), QStringLiteral("起始日期 yyyy-mm-dd"),
+                                     QStringLiteral("DATE"));
+    const QCommandLineOption toOpt(QStringLiteral("to"), QStringLiteral("结束日期 yyyy-mm-dd"), QStringLiteral("DATE"));
+    const QCommandLineOption customerOpt(QStringLiteral("customer"), QStringLiteral("往来单位编号"),
+                                         QStringLiteral("CODE"));
     parser.addOption(printNoteOpt);
+    parser.addOption(printNotesOpt);
+    parser.addOption(fromOpt);
+    parser.addOption(toOpt);
+    parser.addOption(customerOpt);
     parser.addOption(templateOpt);
     parser.addOption(pdfOpt);
     parser.addOption(homeOpt);
@@ -241,6 +309,9 @@ int main(int argc, char **argv)
         return 0;
     }
 
+    if (parser.isSet(printNotesOpt))
+        return PrintNotes(appPath, parser.value(fromOpt), parser.value(toOpt), parser.value(customerOpt),
+                          parser.value(templateOpt), parser.value(pdfOpt));
     if (parser.isSet(printNoteOpt))
         return PrintNote(appPath, parser.value(printNoteOpt), parser.value(templateOpt), parser.value(pdfOpt));
     if (parser.isSet(serverInitOpt))

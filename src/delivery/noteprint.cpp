@@ -1,6 +1,8 @@
 #include "noteprint.h"
 
 #include "report.h"
+#include "reportpainter.h"
+#include "sqldialect.h"
 #include "sysvar.h"
 #include "tdm.h"
 
@@ -8,8 +10,33 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlQueryModel>
+#include <QSqlRecord>
 
 namespace {
+
+// The columns of 从表 a template sees, as the print windows have always
+// named them.
+const QString LineColumns = QStringLiteral(
+    "a.SpCode AS 商品编码,a.SpName AS 商品名称,a.SpKg AS 规格型号,a.SpDW AS 单位,"
+    "a.SPColor AS 颜色,a.SpPrice AS 单价,a.SpQty AS 数量,a.JK AS 折扣,a.JKPrice AS 折后价,"
+    "a.SpMoney AS 金额,a.SpNote AS 备注, b.spsn as 条码,a.SH AS 序号");
+
+QString templateFileOf(const QString &name)
+{
+    return SysVar.AppPath + QStringLiteral("Reports/") + name.trimmed() + QStringLiteral(".json");
+}
+
+CompanyInfo company()
+{
+    return CompanyInfo{SysVar.CompanyName,  SysVar.CompanyPhone, SysVar.CompanyFax,
+                       SysVar.CompanyMan,   SysVar.CompanyEmail, SysVar.CompanyAddr};
+}
+
+void setError(QString *error, const QString &text)
+{
+    if (error)
+        *error = text;
+}
 
 bool loadRows(const QString &sql, const QString &billCode, DataTable *rows, QString *error)
 {
@@ -44,7 +71,7 @@ QString NotePrint::defaultTemplate(QString *error)
 
 bool NotePrint::prepare(Report &report, const QString &billCode, const QString &templateName, QString *error)
 {
-    const QString file = SysVar.AppPath + QStringLiteral("Reports/") + templateName.trimmed() + QStringLiteral(".json");
+    const QString file = templateFileOf(templateName);
     if (!QFileInfo::exists(file)) {
         if (error)
             *error = QStringLiteral("报表模板文件不存在：") + file;
@@ -59,20 +86,16 @@ bool NotePrint::prepare(Report &report, const QString &billCode, const QString &
             *error = QStringLiteral("送货单“%1”不存在。").arg(billCode.trimmed());
         return false;
     }
-    if (!loadRows(QStringLiteral("SELECT a.SpCode AS 商品编码,a.SpName AS 商品名称,a.SpKg AS 规格型号,a.SpDW AS 单位,"
-                                 "a.SPColor AS 颜色,a.SpPrice AS 单价,a.SpQty AS 数量,a.JK AS 折扣,a.JKPrice AS 折后价,"
-                                 "a.SpMoney AS 金额,a.SpNote AS 备注, b.spsn as 条码,a.SH AS 序号 "
-                                 "FROM SXCH_2 a, zlspinfo b WHERE a.spcode=b.spcode and BillCode=:sCode "
-                                 "ORDER BY SH ASC"),
+    if (!loadRows(QStringLiteral("SELECT ") + LineColumns
+                      + QStringLiteral(" FROM SXCH_2 a, zlspinfo b WHERE a.spcode=b.spcode and BillCode=:sCode "
+                                       "ORDER BY SH ASC"),
                   billCode, &detail, error))
         return false;
     if (!report.loadFromFile(file, error))
         return false;
     report.setMaster(master);
     report.setDetail(detail);
-    setContractVariables(report, PrintWindow::DeliveryNote,
-                         CompanyInfo{SysVar.CompanyName, SysVar.CompanyPhone, SysVar.CompanyFax, SysVar.CompanyMan,
-                                     SysVar.CompanyEmail, SysVar.CompanyAddr});
+    setContractVariables(report, PrintWindow::DeliveryNote, company());
     return report.prepare(error);
 }
 
@@ -89,4 +112,146 @@ bool NotePrint::writePdf(const QString &billCode, const QString &templateName, c
     }
     Report report;
     return prepare(report, billCode, name, error) && report.exportPdf(pdfFile, error);
+}
+
+bool NotePrint::writeNotesPdf(const QDate &from, const QDate &to, const QString &customerCode,
+                              const QString &templateName, const QString &pdfFile, QString *error,
+                              BatchSummary *summary)
+{
+    PreparedReport pages;
+    BatchSummary done;
+    if (!prepareNotes(from, to, customerCode, templateName, &pages, error, &done))
+        return false;
+    QString name = templateName.trimmed();
+    if (name.isEmpty())
+        name = defaultTemplate(nullptr);
+    if (!ReportPainter::writePdf(pages, pdfFile, error, name))
+        return false;
+    if (summary)
+        *summary = done;
+    return true;
+}
+
+bool NotePrint::prepareNotes(const QDate &from, const QDate &to, const QString &customerCode,
+                             const QString &templateName, PreparedReport *pages, QString *error,
+                             BatchSummary *summary)
+{
+    QString name = templateName.trimmed();
+    if (name.isEmpty()) {
+        name = defaultTemplate(error);
+        if (name.isEmpty()) {
+            if (error && error->isEmpty())
+                *error = QStringLiteral("没有可用的送货单模板。");
+            return false;
+        }
+    }
+    const QString file = templateFileOf(name);
+    if (!QFileInfo::exists(file)) {
+        setError(error, QStringLiteral("报表模板“%1”不存在（找不到文件 %2）。").arg(name, file));
+        return false;
+    }
+    const QString customer = customerCode.trimmed();
+    if (!customer.isEmpty() && !dm->HaveValue(QStringLiteral("ZlCustom"), QStringLiteral("CusCode"), customer)) {
+        setError(error, QStringLiteral("往来单位编号“%1”不存在。").arg(customer));
+        return false;
+    }
+
+    // Two reads for the whole period, headers and lines, both in note-number
+    // order, so the lines of each note are met right after the ones before.
+    QString where = QStringLiteral("s.dDate BETWEEN :dFrom AND :dTo");
+    if (!customer.isEmpty())
+        where += QStringLiteral(" AND s.UnitCode=:sCus");
+    const auto bindAll = [&](QSqlQuery &q) {
+        q.bindValue(QStringLiteral(":dFrom"), SqlDialect::dayStartParam(from));
+        q.bindValue(QStringLiteral(":dTo"), SqlDialect::dayEndParam(to));
+        if (!customer.isEmpty())
+            q.bindValue(QStringLiteral(":sCus"), customer);
+    };
+    QSqlQuery heads(dm->ADOCon());
+    heads.setForwardOnly(true);
+    heads.prepare(QStringLiteral("SELECT s.*,(s.YsMoney-s.GetedMoney) AS NoGet FROM SXCH s WHERE ") + where
+                  + QStringLiteral(" ORDER BY s.BillCode"));
+    bindAll(heads);
+    if (!heads.exec()) {
+        setError(error, heads.lastError().text());
+        return false;
+    }
+    QSqlQuery lines(dm->ADOCon());
+    lines.setForwardOnly(true);
+    lines.prepare(QStringLiteral("SELECT a.BillCode AS NoteCode,") + LineColumns
+                  + QStringLiteral(" FROM SXCH_2 a, zlspinfo b, SXCH s WHERE a.spcode=b.spcode AND a.BillCode=s.BillCode"
+                                   " AND ")
+                  + where + QStringLiteral(" ORDER BY a.BillCode, a.SH"));
+    bindAll(lines);
+    if (!lines.exec()) {
+        setError(error, lines.lastError().text());
+        return false;
+    }
+
+    Report report;
+    if (!report.loadFromFile(file, error))
+        return false;
+
+    const QSqlRecord headRecord = heads.record();
+    QStringList headColumns;
+    for (int i = 0; i < headRecord.count(); ++i)
+        headColumns << headRecord.fieldName(i);
+    const QSqlRecord lineRecord = lines.record();
+    QStringList lineColumns;
+    for (int i = 1; i < lineRecord.count(); ++i)
+        lineColumns << lineRecord.fieldName(i);
+    const int codeColumn = headRecord.indexOf(QStringLiteral("BillCode")) >= 0
+                               ? headRecord.indexOf(QStringLiteral("BillCode"))
+                               : headRecord.indexOf(QStringLiteral("billcode"));
+
+    PreparedReport &all = *pages;
+    all.pages.clear();
+    int notes = 0;
+    bool haveLine = lines.next();
+    while (heads.next()) {
+        const QString code = heads.value(codeColumn).toString();
+        DataTable master(headColumns);
+        QVariantList headValues;
+        headValues.reserve(headColumns.size());
+        for (int i = 0; i < headColumns.size(); ++i)
+            headValues << heads.value(i);
+        master.addRow(headValues);
+
+        DataTable detail(lineColumns);
+        // Both reads share the condition and the order, so the next lines
+        // read are this note's, if it has any.
+        while (haveLine && lines.value(0).toString() == code) {
+            QVariantList values;
+            values.reserve(lineColumns.size());
+            for (int i = 1; i <= lineColumns.size(); ++i)
+                values << lines.value(i);
+            detail.addRow(values);
+            haveLine = lines.next();
+        }
+
+        report.setMaster(master);
+        report.setDetail(detail);
+        setContractVariables(report, PrintWindow::DeliveryNote, company());
+        if (!report.prepare(error)) {
+            if (error)
+                *error = QStringLiteral("送货单“%1”：").arg(code) + *error;
+            return false;
+        }
+        all.append(report.prepared());
+        ++notes;
+    }
+    if (notes == 0) {
+        const QString period = from == to ? from.toString(QStringLiteral("yyyy-MM-dd"))
+                                          : from.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 至 ")
+                                                + to.toString(QStringLiteral("yyyy-MM-dd"));
+        setError(error, customer.isEmpty()
+                            ? QStringLiteral("%1 没有送货单。").arg(period)
+                            : QStringLiteral("往来单位“%1”在 %2 没有送货单。").arg(customer, period));
+        return false;
+    }
+    if (summary) {
+        summary->notes = notes;
+        summary->pages = all.pageCount();
+    }
+    return true;
 }

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QDate>
 #include <QString>
 
 class Report;
+struct PreparedReport;
 
 // A delivery note handed to the report engine: its header as 主表, its lines
 // as 从表, the company profile and the capitals function, as the print
@@ -19,5 +21,22 @@ QString defaultTemplate(QString *error);
 
 // Writes one note as a PDF file.
 bool writePdf(const QString &billCode, const QString &templateName, const QString &pdfFile, QString *error);
+
+// What a run of writeNotesPdf produced.
+struct BatchSummary {
+    int notes = 0;
+    int pages = 0;
+};
+
+// Writes every note dated from..to (both whole days), of one customer when
+// customerCode is given, into one PDF file in note-number order, each note
+// laid out on its own pages with the template. An empty template name takes
+// the first listed in ZlReport. False with a message for an unknown
+// customer or template and when no note matches.
+// The pages of writeNotesPdf without writing them.
+bool prepareNotes(const QDate &from, const QDate &to, const QString &customerCode, const QString &templateName,
+                  PreparedReport *pages, QString *error, BatchSummary *summary = nullptr);
+bool writeNotesPdf(const QDate &from, const QDate &to, const QString &customerCode, const QString &templateName,
+                   const QString &pdfFile, QString *error, BatchSummary *summary = nullptr);
 
 } // namespace NotePrint

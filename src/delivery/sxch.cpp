@@ -1,24 +1,18 @@
 #include "sxch.h"
 
+#include "billreport.h"
 #include "clock.h"
 #include "dbgrid.h"
 #include "money.h"
 #include "progress.h"
 #include "prompter.h"
 #include "sqldialect.h"
+#include "sxchbill.h"
 #include "sysvar.h"
 #include "tdm.h"
 #include "textutil.h"
 #include "transaction.h"
 
-#if __has_include("sxchbill.h")
-#include "sxchbill.h"
-#define MVSALE_HAS_ENTRY 1
-#endif
-#if __has_include("billreport.h")
-#include "billreport.h"
-#define MVSALE_HAS_BILLREPORT 1
-#endif
 
 #include <QAction>
 #include <QApplication>
@@ -321,7 +315,6 @@ void TfrmSXCH::runEntry(EntryMode mode, const QString &billCode, const NotePrese
 
 void TfrmSXCH::openEntry(EntryMode mode, const QString &billCode, const NotePresets &presets)
 {
-#ifdef MVSALE_HAS_ENTRY
     TfrmSXCHBill bill(this);
     switch (mode) {
     case EntryMode::Add:
@@ -343,20 +336,13 @@ void TfrmSXCH::openEntry(EntryMode mode, const QString &billCode, const NotePres
         bill.ViewRecord(billCode);
         break;
     }
-#else
-    Q_UNUSED(mode) Q_UNUSED(billCode) Q_UNUSED(presets)
-#endif
 }
 
 void TfrmSXCH::openPrint(const QString &billCode)
 {
-#ifdef MVSALE_HAS_BILLREPORT
     TfrmBillReport report(this);
     report.setBillCode(billCode);
     report.exec();
-#else
-    Q_UNUSED(billCode)
-#endif
 }
 
 void TfrmSXCH::AddRecord()

@@ -1,0 +1,203 @@
+#include "billreport.h"
+
+#include "noteprint.h"
+#include "printerpanel.h"
+#include "prompter.h"
+#include "report.h"
+#include "reportactions.h"
+#include "sysvar.h"
+#include "tdm.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString Warning = QStringLiteral("系统警告");
+const QString Notice = QStringLiteral("友情提示");
+
+QString templateFile(const QString &name)
+{
+    return SysVar.AppPath + QStringLiteral("Reports/") + name + QStringLiteral(".json");
+}
+
+} // namespace
+
+TfrmBillReport::TfrmBillReport(QWidget *parent) : TfrmBase(parent), m_report(std::make_unique<Report>())
+{
+    setObjectName(QStringLiteral("frmBillReport"));
+    setWindowTitle(QStringLiteral("送货单报表管理"));
+
+    m_printer = new PrinterPanel(this);
+    lstReport = new QListWidget(this);
+    lstReport->setObjectName(QStringLiteral("lstReport"));
+    lstReport->setToolTip(QStringLiteral("双击可执行报表输出操作"));
+
+    const auto button = [this](const char *name, const QString &text) {
+        auto *b = new QPushButton(text, this);
+        b->setObjectName(QLatin1String(name));
+        b->setAutoDefault(false);
+        return b;
+    };
+    btnYes = button("btnYes", QStringLiteral("打印预览"));
+    btnPrint = button("btnPrint", QStringLiteral("直接打印"));
+    btnDes = button("btnDes", QStringLiteral("设计单据"));
+    btnRename = button("btnRename", QStringLiteral("重命名单据"));
+    btnClose = button("btnClose", QStringLiteral("关闭"));
+
+    auto *buttons = new QVBoxLayout;
+    for (QPushButton *b : {btnYes, btnPrint, btnDes, btnRename})
+        buttons->addWidget(b);
+    buttons->addStretch(1);
+    buttons->addWidget(btnClose);
+    auto *body = new QHBoxLayout;
+    body->addWidget(lstReport, 1);
+    body->addLayout(buttons);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(m_printer);
+    layout->addLayout(body, 1);
+    resize(560, 360);
+
+    connect(btnYes, &QPushButton::clicked, this, [this] { runOutput(Output::Preview); });
+    connect(btnPrint, &QPushButton::clicked, this, [this] { runOutput(Output::Print); });
+    connect(btnDes, &QPushButton::clicked, this, [this] { runOutput(Output::Design); });
+    connect(lstReport, &QListWidget::itemDoubleClicked, this, [this] { runOutput(Output::Preview); });
+    connect(btnRename, &QPushButton::clicked, this, &TfrmBillReport::renameReport);
+    connect(btnClose, &QPushButton::clicked, this, [this] {
+        m_report->setDetail(DataTable());
+        close();
+    });
+
+    LoadReportList();
+}
+
+TfrmBillReport::~TfrmBillReport() = default;
+
+void TfrmBillReport::setBillCode(const QString &code)
+{
+    m_billCode = code;
+}
+
+void TfrmBillReport::LoadReportList()
+{
+    lstReport->clear();
+    QSqlQuery q(dm->ADOCon());
+    if (!q.exec(QStringLiteral("SELECT * FROM ZlReport"))) {
+        ShowError(QStringLiteral("提示：") + q.lastError().text(), QStringLiteral("错误提示"));
+        return;
+    }
+    const int nameColumn = q.record().indexOf(QStringLiteral("ReportName"));
+    while (q.next())
+        lstReport->addItem(q.value(nameColumn < 0 ? 0 : nameColumn).toString().trimmed());
+    if (lstReport->count() > 0)
+        lstReport->setCurrentRow(0);
+}
+
+void TfrmBillReport::runOutput(Output what)
+{
+    QListWidgetItem *item = lstReport->currentItem();
+    const QString name = item ? item->text().trimmed() : QString();
+    if (name.isEmpty()) {
+        ShowWarning(QStringLiteral("请选择列表中的报表。"), Warning);
+        return;
+    }
+    if (!QFileInfo::exists(templateFile(name))) {
+        ShowWarning(QStringLiteral("报表文件不存在，请联系软件开发商。"), Warning);
+        return;
+    }
+    // A fresh report each time: nothing of an earlier template or note stays.
+    m_report = std::make_unique<Report>();
+    QString error;
+    if (!NotePrint::prepare(*m_report, m_billCode, name, &error)) {
+        ShowError(error, QStringLiteral("错误提示"));
+        return;
+    }
+    switch (what) {
+    case Output::Preview:
+        ReportActions::preview(*m_report, this, &PrinterPanel::offsetFor);
+        break;
+    case Output::Print: {
+        const PrinterPanel::PrintResult result = m_printer->printByRule(*m_report, this, &error);
+        if (result == PrinterPanel::PrintResult::NoPrinterChosen)
+            return;
+        if (result == PrinterPanel::PrintResult::Failed) {
+            // Nothing was printed: the operator may choose another printer.
+            if (!error.isEmpty())
+                ShowError(error, QStringLiteral("错误提示"));
+            return;
+        }
+        break;
+    }
+    case Output::Design:
+        ReportActions::design(*m_report, this);
+        break;
+    }
+    close();
+}
+
+void TfrmBillReport::renameReport()
+{
+    QListWidgetItem *item = lstReport->currentItem();
+    if (!item) {
+        ShowWarning(QStringLiteral("请选择列表中的报表。"), Warning);
+        return;
+    }
+    const QString oldName = item->text().trimmed();
+    const std::optional<QString> answer =
+        prompter().inputBox(QStringLiteral("重命名单据名称"),
+                            QStringLiteral("旧名：") + oldName + QStringLiteral("。请输入新的报表名称："), oldName, false);
+    const QString newName = answer ? answer->trimmed() : QString();
+    if (newName.isEmpty() || newName == oldName)
+        return;
+
+    const QString oldFile = templateFile(oldName);
+    const QString newFile = templateFile(newName);
+    // QFile::rename never replaces an existing file, so a name already taken
+    // by another template fails here and changes nothing.
+    if (!QFile::rename(oldFile, newFile)) {
+        ShowInfo(QStringLiteral("错误：请确认是否有重命名权限或文件是否存在。"), Notice);
+        return;
+    }
+    QString error;
+    if (!renameRow(oldName, newName, &error)) {
+        ShowInfo(QStringLiteral("错误：") + error, Notice);
+        QFile::rename(newFile, oldFile);
+        return;
+    }
+    LoadReportList();
+    const QList<QListWidgetItem *> renamed = lstReport->findItems(newName, Qt::MatchExactly);
+    if (!renamed.isEmpty())
+        lstReport->setCurrentItem(renamed.first());
+}
+
+bool TfrmBillReport::renameRow(const QString &oldName, const QString &newName, QString *error)
+{
+    QSqlQuery q(dm->ADOCon());
+    q.prepare(QStringLiteral("SELECT ID FROM ZlReport WHERE ReportName=:sName"));
+    q.bindValue(QStringLiteral(":sName"), oldName);
+    if (!q.exec()) {
+        *error = q.lastError().text();
+        return false;
+    }
+    if (!q.next())
+        return true;
+    const QVariant id = q.value(0);
+    q.finish();
+    QSqlQuery update(dm->ADOCon());
+    update.prepare(QStringLiteral("UPDATE ZlReport SET ReportName=:sNew WHERE ID=:nID"));
+    update.bindValue(QStringLiteral(":sNew"), newName);
+    update.bindValue(QStringLiteral(":nID"), id);
+    if (!update.exec()) {
+        *error = update.lastError().text();
+        return false;
+    }
+    return true;
+}

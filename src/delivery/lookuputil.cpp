@@ -1,0 +1,77 @@
+#include "lookuputil.h"
+
+#include "dataset.h"
+#include "tdm.h"
+#include "textutil.h"
+
+#include <QLineEdit>
+#include <QPalette>
+
+namespace Lookup {
+
+namespace {
+void setTextColor(QLineEdit *edit, const QColor &color)
+{
+    QPalette pal = edit->palette();
+    pal.setColor(QPalette::Text, color);
+    edit->setPalette(pal);
+}
+} // namespace
+
+void showPlaceholder(QLineEdit *edit, const QString &placeholder)
+{
+    setTextColor(edit, Qt::gray);
+    edit->setText(placeholder);
+}
+
+void enterSearchBox(QLineEdit *edit)
+{
+    setTextColor(edit, Qt::black);
+    edit->clear();
+}
+
+QString keywordOf(const QLineEdit *edit, const QString &placeholder)
+{
+    const QString text = edit->text().trimmed();
+    if (text == placeholder)
+        return QString();
+    return text;
+}
+
+QString keywordCondition(const QStringList &columns, const QString &keyword, QVariantMap *params)
+{
+    QStringList tests;
+    const QString pattern = SqlDialect::containsPattern(keyword);
+    for (int i = 0; i < columns.size(); ++i) {
+        const QString param = QStringLiteral(":sKey%1").arg(i);
+        tests << dm->dialect().containsTest(columns.at(i), param);
+        params->insert(param, pattern);
+    }
+    return QLatin1Char('(') + tests.join(QStringLiteral(" OR ")) + QLatin1Char(')');
+}
+
+bool reload(DataSet *dataSet, const QString &where, const QVariantMap &params)
+{
+    // Every reload starts again from the text before WHERE, so conditions
+    // never pile up.
+    dataSet->setSql(SqlBeforeWhere(dataSet->sql()) + where);
+    for (auto it = params.cbegin(); it != params.cend(); ++it)
+        dataSet->bindValue(it.key(), it.value());
+    return dataSet->open();
+}
+
+SharedSetGuard::SharedSetGuard(DataSet *dataSet) : m_dataSet(dataSet)
+{
+    if (!m_dataSet || m_dataSet->isOpen())
+        return;
+    m_dataSet->setSql(SqlBeforeWhere(m_dataSet->sql()) + QStringLiteral(" WHERE 1=2"));
+    m_openedHere = m_dataSet->open();
+}
+
+SharedSetGuard::~SharedSetGuard()
+{
+    if (m_openedHere)
+        m_dataSet->close();
+}
+
+} // namespace Lookup

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+
+class DataSet;
+class QLineEdit;
+
+// What the three lookup dialogs share.
+namespace Lookup {
+
+// The search boxes show their hint as grey text in the box itself; entering
+// the box clears it and writes black.
+void showPlaceholder(QLineEdit *edit, const QString &placeholder);
+void enterSearchBox(QLineEdit *edit);
+// The keyword of a search box, trimmed; empty when the box holds nothing
+// but its hint.
+QString keywordOf(const QLineEdit *edit, const QString &placeholder);
+
+// "(c1 LIKE :sKey0 OR c2 LIKE :sKey1 ...)" with the contains pattern of the
+// keyword bound to every parameter (added to *params). Columns are the
+// program's own names.
+QString keywordCondition(const QStringList &columns, const QString &keyword, QVariantMap *params);
+
+// Closes the set, gives it its text before WHERE followed by `where`, binds
+// the values and opens it. False with the set's error.
+bool reload(DataSet *dataSet, const QString &where, const QVariantMap &params);
+
+// A shared master-data set that an add dialog appends to: opened empty when
+// it is closed, and closed again at the end of the scope.
+class SharedSetGuard {
+public:
+    explicit SharedSetGuard(DataSet *dataSet);
+    ~SharedSetGuard();
+    SharedSetGuard(const SharedSetGuard &) = delete;
+    SharedSetGuard &operator=(const SharedSetGuard &) = delete;
+
+private:
+    DataSet *m_dataSet;
+    bool m_openedHere = false;
+};
+
+} // namespace Lookup

@@ -1,0 +1,116 @@
+#pragma once
+
+#include "money.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+#include <functional>
+
+class QSqlRecord;
+class Tdm;
+
+// One line of a delivery note (a row of SXCH_2).
+struct NoteLine {
+    int sh = 0; // the line number shown in the first grid column
+    QString spCode;
+    QString spName;
+    QString spKg;
+    QString spDw;
+    Money qty;
+    Money price;
+    Money amount;
+    QString note;
+};
+
+// The header of a delivery note (a row of SXCH).
+struct NoteHeader {
+    QString billCode;
+    QDate dDate;
+    QString sxMan;
+    QString unitCode;
+    QString theUnit;
+    QString dBillCode;
+    Money billQty;
+    Money billMoney;
+    Money yhMoney;
+    Money ysMoney;
+    Money getedMoney;
+    QString sxNote;
+    QString operMan;
+    QString moneyType;
+    QString shType;
+    QString fpCode;
+
+    // The contact and logistics columns are written only when their panel is
+    // in use; otherwise a save leaves them as stored.
+    bool useContact = false;
+    QString unitAddr;
+    QString unitPhone;
+    QString unitMan;
+    bool useLogistics = false;
+    QString wlUnit;
+    QString wlMan;
+    QString wlPhone;
+    QString wlBillCode;
+    Money wlMoney;
+
+    // As read back; a save derives IsOver and IsFp itself.
+    bool isOver = false;
+    bool isSH = false;
+    QString shMan;
+    bool isFp = false;
+    bool isPrint = false;
+    QDateTime inputDate;
+    QDateTime lastDate;
+};
+
+struct Note {
+    NoteHeader header;
+    QList<NoteLine> lines; // in SH order
+};
+
+// The storage of delivery notes, without widgets: reading a note, writing a
+// new one and rewriting an edited one, each write in one transaction on the
+// data module's connection. Every value goes in as a bound parameter.
+namespace NoteStore {
+
+// Quantity × price as the entry window computes it: in floating point,
+// rounded half away from zero to the decimals of the price pattern.
+Money lineAmount(const Money &qty, const Money &price, const QString &pricePattern);
+
+// Settled: the amount due does not exceed the amount received.
+inline bool isOver(const Money &due, const Money &received)
+{
+    return due <= received;
+}
+
+// Reads the note `code`. False with *error empty when there is no such note,
+// with *error set when the database fails.
+bool load(Tdm &data, const QString &code, Note *note, QString *error);
+bool loadHeader(Tdm &data, const QString &code, NoteHeader *header, QString *error);
+bool loadLines(Tdm &data, const QString &code, QList<NoteLine> *lines, QString *error);
+// The header held by a row of SXCH (a row of the register's note list).
+NoteHeader headerFromRecord(const QSqlRecord &record);
+
+// Stores a new note under a freshly drawn number (a number another
+// workstation stored first is drawn again). `note.header.billCode` is not
+// used; *code receives the number stored. InputDate and LastDate are `now`;
+// IsSH and IsPrint are false. `draw` replaces the number generator (tests).
+using CodeDraw = std::function<QString(QString *error)>;
+bool insertNote(Tdm &data, const Note &note, const QDateTime &now, QString *code, QString *error,
+                const CodeDraw &draw = {});
+
+// Rewrites the stored note `originalCode`: the header (InputDate, IsSH and
+// SHMan kept) and exactly the given lines; stored lines whose number is no
+// longer among them are deleted. One transaction.
+bool updateNote(Tdm &data, const QString &originalCode, const Note &note, const QDateTime &now,
+                QString *error);
+
+// Marks the note confirmed by `operatorName`. False with *error empty when
+// the note does not exist.
+bool confirmNote(Tdm &data, const QString &code, const QString &operatorName, QString *error);
+
+} // namespace NoteStore

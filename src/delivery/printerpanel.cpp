@@ -1,0 +1,260 @@
+#include "printerpanel.h"
+
+#include "inifile.h"
+#include "prompter.h"
+#include "report.h"
+#include "reportprinter.h"
+#include "sysvar.h"
+
+#include <QDoubleSpinBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPrinterInfo>
+
+namespace {
+
+const QString SysSetSection = QStringLiteral("SysSet");
+const QString PrinterKey = QStringLiteral("Printer");
+const QString OffsetSection = QStringLiteral("PrintOffset");
+const QString NoPrinterText = QStringLiteral("请选择打印机");
+
+PrinterAccess &realPrinters()
+{
+    static PrinterAccess access;
+    return access;
+}
+
+PrinterAccess *g_access = nullptr;
+
+} // namespace
+
+bool PrinterAccess::installedPrinters(QStringList *names, QString *)
+{
+    *names = ReportPrinting::installedPrinters();
+    return true;
+}
+
+bool PrinterAccess::print(const PreparedReport &report, const QString &printerName, const QPointF &offsetMm,
+                          const QString &documentName, QString *error)
+{
+    return ReportPrinting::print(report, printerName, offsetMm, documentName, error);
+}
+
+PrinterAccess::DialogResult PrinterAccess::printWithDialog(const PreparedReport &report, const QString &presetName,
+                                                           const std::function<QPointF(const QString &)> &offsetFor,
+                                                           QWidget *parent, QString *error)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    if (!QPrinterInfo::printerInfo(presetName).isNull())
+        printer.setPrinterName(presetName);
+    QPrintDialog dialog(&printer, parent);
+    if (dialog.exec() != QDialog::Accepted)
+        return DialogResult::Cancelled;
+    const QPointF offset = offsetFor ? offsetFor(printer.printerName()) : QPointF();
+    return ReportPrinting::printOn(printer, report, offset, error) ? DialogResult::Printed : DialogResult::Failed;
+}
+
+PrinterAccess &printerAccess()
+{
+    return g_access ? *g_access : realPrinters();
+}
+
+PrinterAccess *setPrinterAccess(PrinterAccess *access)
+{
+    PrinterAccess *previous = g_access;
+    g_access = access;
+    return previous;
+}
+
+namespace PrintOffsets {
+
+QString keyFor(const QString &printerName, QChar axis)
+{
+    // Characters that would end a key or open a section in the INI file.
+    QString key = printerName.trimmed();
+    for (QChar &c : key)
+        if (c == QLatin1Char('=') || c == QLatin1Char('[') || c == QLatin1Char(']') || c == QLatin1Char(';'))
+            c = QLatin1Char('_');
+    return key + axis;
+}
+
+QPointF read(const QString &printerName)
+{
+    if (printerName.trimmed().isEmpty())
+        return {};
+    const IniFile ini(SysVar.iniFileName());
+    const auto mm = [&](QChar axis) {
+        bool ok = false;
+        const double v = ini.readString(OffsetSection, keyFor(printerName, axis), QString()).toDouble(&ok);
+        return ok ? v : 0.0;
+    };
+    return {mm(QLatin1Char('X')), mm(QLatin1Char('Y'))};
+}
+
+bool write(const QString &printerName, const QPointF &offsetMm, QString *error)
+{
+    if (printerName.trimmed().isEmpty())
+        return false;
+    IniFile ini(SysVar.iniFileName());
+    ini.beginUpdate();
+    ini.writeString(OffsetSection, keyFor(printerName, QLatin1Char('X')), QString::number(offsetMm.x(), 'f', 1));
+    ini.writeString(OffsetSection, keyFor(printerName, QLatin1Char('Y')), QString::number(offsetMm.y(), 'f', 1));
+    if (!ini.endUpdate()) {
+        if (error)
+            *error = ini.errorString();
+        return false;
+    }
+    return true;
+}
+
+} // namespace PrintOffsets
+
+PrinterComboBox::PrinterComboBox(QWidget *parent) : QComboBox(parent)
+{
+    setObjectName(QStringLiteral("cbbPrinter"));
+    // Editable so that the box can show a name that is not (or no longer) an
+    // installed printer, read-only so that nothing can be typed.
+    setEditable(true);
+    lineEdit()->setReadOnly(true);
+    setInsertPolicy(QComboBox::NoInsert);
+    setMinimumContentsLength(24);
+    setEditText(IniFile(SysVar.iniFileName()).readString(SysSetSection, PrinterKey, NoPrinterText));
+    connect(this, &QComboBox::activated, this, [this](int index) {
+        const QString name = itemText(index).trimmed();
+        setEditText(itemText(index));
+        if (name.isEmpty())
+            return;
+        IniFile ini(SysVar.iniFileName());
+        if (!ini.writeString(SysSetSection, PrinterKey, name))
+            ShowError(QStringLiteral("保存失败，错误信息：") + ini.errorString(), QStringLiteral("错误提示"));
+    });
+}
+
+bool PrinterComboBox::refill(QStringList *names)
+{
+    QStringList printers;
+    QString error;
+    const bool ok = printerAccess().installedPrinters(&printers, &error);
+    const QString text = currentText();
+    clear();
+    if (ok)
+        addItems(printers);
+    setEditText(text);
+    if (!ok) {
+        ShowError(QStringLiteral("获取打印机失败：") + error, QStringLiteral("错误提示"));
+        return false;
+    }
+    if (names)
+        *names = printers;
+    return true;
+}
+
+void PrinterComboBox::showPopup()
+{
+    refill();
+    QComboBox::showPopup();
+}
+
+PrinterPanel::PrinterPanel(QWidget *parent) : QWidget(parent)
+{
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    auto *label = new QLabel(QStringLiteral("选择打印机 "), this);
+    m_box = new PrinterComboBox(this);
+    label->setBuddy(m_box);
+    row->addWidget(label);
+    row->addWidget(m_box, 1);
+
+    const auto spin = [this](const QString &name, const QString &tip) {
+        auto *box = new QDoubleSpinBox(this);
+        box->setObjectName(name);
+        box->setRange(-99.9, 99.9);
+        box->setDecimals(1);
+        box->setSingleStep(0.5);
+        box->setSuffix(QStringLiteral(" 毫米"));
+        box->setToolTip(tip);
+        return box;
+    };
+    m_offsetX = spin(QStringLiteral("edtOffsetX"), QStringLiteral("打印内容在这台打印机上向右移动的距离（负数向左）"));
+    m_offsetY = spin(QStringLiteral("edtOffsetY"), QStringLiteral("打印内容在这台打印机上向下移动的距离（负数向上）"));
+    row->addWidget(new QLabel(QStringLiteral("左右偏移"), this));
+    row->addWidget(m_offsetX);
+    row->addWidget(new QLabel(QStringLiteral("上下偏移"), this));
+    row->addWidget(m_offsetY);
+
+    connect(m_box, &QComboBox::editTextChanged, this, &PrinterPanel::loadOffsets);
+    connect(m_offsetX, &QDoubleSpinBox::valueChanged, this, &PrinterPanel::saveOffset);
+    connect(m_offsetY, &QDoubleSpinBox::valueChanged, this, &PrinterPanel::saveOffset);
+    loadOffsets();
+}
+
+QString PrinterPanel::printerText() const
+{
+    return m_box->currentText().trimmed();
+}
+
+QPointF PrinterPanel::offsetFor(const QString &printerName)
+{
+    return PrintOffsets::read(printerName);
+}
+
+void PrinterPanel::loadOffsets()
+{
+    const QString name = printerText();
+    // Offsets belong to a printer; the placeholder text names none.
+    const bool printer = !name.isEmpty() && name != NoPrinterText;
+    m_loading = true;
+    const QPointF offset = printer ? PrintOffsets::read(name) : QPointF();
+    m_offsetX->setValue(offset.x());
+    m_offsetY->setValue(offset.y());
+    m_offsetX->setEnabled(printer);
+    m_offsetY->setEnabled(printer);
+    m_loading = false;
+}
+
+void PrinterPanel::saveOffset()
+{
+    const QString name = printerText();
+    if (m_loading || name.isEmpty() || name == NoPrinterText)
+        return;
+    QString error;
+    if (!PrintOffsets::write(name, QPointF(m_offsetX->value(), m_offsetY->value()), &error))
+        ShowError(QStringLiteral("保存失败，错误信息：") + error, QStringLiteral("错误提示"));
+}
+
+PrinterPanel::PrintResult PrinterPanel::printByRule(Report &report, QWidget *parent, QString *engineError)
+{
+    const QString name = printerText();
+    if (name.isEmpty()) {
+        ShowWarning(QStringLiteral("请选择打印机。"), QStringLiteral("系统警告"));
+        m_box->showPopup();
+        return PrintResult::NoPrinterChosen;
+    }
+    QStringList printers;
+    if (!m_box->refill(&printers))
+        return PrintResult::Failed;
+    if (printers.isEmpty()) {
+        ShowError(ReportPrinting::noPrinterMessage(), QStringLiteral("错误提示"));
+        return PrintResult::Failed;
+    }
+    if (!report.prepare(engineError))
+        return PrintResult::Failed;
+    if (printers.contains(name)) {
+        if (!printerAccess().print(report.prepared(), name, offsetFor(name), report.reportTemplate().name,
+                                   engineError))
+            return PrintResult::Failed;
+        return PrintResult::Printed;
+    }
+    switch (printerAccess().printWithDialog(report.prepared(), name, &PrinterPanel::offsetFor, parent, engineError)) {
+    case PrinterAccess::DialogResult::Printed:
+        return PrintResult::Printed;
+    case PrinterAccess::DialogResult::Cancelled:
+        return PrintResult::Cancelled;
+    case PrinterAccess::DialogResult::Failed:
+        break;
+    }
+    return PrintResult::Failed;
+}

@@ -1,0 +1,87 @@
+#pragma once
+
+#include <QComboBox>
+#include <QPointF>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include <functional>
+
+class QDoubleSpinBox;
+class QPrinter;
+class Report;
+struct PreparedReport;
+
+// What the print windows ask of this machine's printers. The program uses
+// the real printers; tests install their own, since a build machine usually
+// has none and a print dialog would wait for a person.
+class PrinterAccess {
+public:
+    virtual ~PrinterAccess() = default;
+    // The installed printers; false with the reason when they cannot be listed.
+    virtual bool installedPrinters(QStringList *names, QString *error);
+    // Prints on an installed printer, without a dialog.
+    virtual bool print(const PreparedReport &report, const QString &printerName, const QPointF &offsetMm,
+                       const QString &documentName, QString *error);
+    enum class DialogResult { Printed, Cancelled, Failed };
+    // Shows the print dialog (preset to presetName when that is a printer)
+    // and prints on the printer chosen there, shifted by offsetFor(its name).
+    virtual DialogResult printWithDialog(const PreparedReport &report, const QString &presetName,
+                                         const std::function<QPointF(const QString &)> &offsetFor,
+                                         QWidget *parent, QString *error);
+};
+
+PrinterAccess &printerAccess();
+// Returns the previous one; nullptr restores the real printers.
+PrinterAccess *setPrinterAccess(PrinterAccess *access);
+
+// Per-printer shift of all print, in millimetres, so that it lands on the
+// fields of a pre-printed form. Kept in SysSet.ini, section [PrintOffset],
+// keys "<printer>X" and "<printer>Y" (right and down are positive).
+namespace PrintOffsets {
+QString keyFor(const QString &printerName, QChar axis);
+QPointF read(const QString &printerName);
+bool write(const QString &printerName, const QPointF &offsetMm, QString *error = nullptr);
+} // namespace PrintOffsets
+
+// The printer box of the print windows: shows the setting Printer of section
+// [SysSet]; typing is suppressed; the drop-down lists the installed printers
+// and choosing one writes the setting at once.
+class PrinterComboBox : public QComboBox {
+    Q_OBJECT
+public:
+    explicit PrinterComboBox(QWidget *parent = nullptr);
+    // Refills the list with the installed printers, keeping the text. False
+    // when they cannot be listed (the message has been shown).
+    bool refill(QStringList *names = nullptr);
+    void showPopup() override;
+};
+
+// Printer box with its label and the offset of the printer shown in it.
+class PrinterPanel : public QWidget {
+    Q_OBJECT
+public:
+    explicit PrinterPanel(QWidget *parent = nullptr);
+
+    PrinterComboBox *printerBox() const { return m_box; }
+    QString printerText() const;
+    // The offset the engine is handed for a printer.
+    static QPointF offsetFor(const QString &printerName);
+
+    enum class PrintResult { NoPrinterChosen, Printed, Cancelled, Failed };
+    // Direct printing by the printer rule. The report is prepared again
+    // before printing. Failed with *engineError set: the engine or the
+    // printer failed and the caller reports it; with it empty the message
+    // (no printer installed, printer list error) has been shown.
+    PrintResult printByRule(Report &report, QWidget *parent, QString *engineError);
+
+private:
+    void loadOffsets();
+    void saveOffset();
+
+    PrinterComboBox *m_box = nullptr;
+    QDoubleSpinBox *m_offsetX = nullptr;
+    QDoubleSpinBox *m_offsetY = nullptr;
+    bool m_loading = false;
+};

@@ -1,0 +1,184 @@
+#include "reportwindow.h"
+
+#include "printerpanel.h"
+#include "prompter.h"
+#include "report.h"
+#include "reportactions.h"
+#include "sysvar.h"
+#include "tdm.h"
+
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QListWidget>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString ErrorCaption = QStringLiteral("错误提示");
+
+struct KindInfo {
+    TBillType kind;
+    DataSet *Tdm::*dataSet;
+    const char16_t *templateName;
+};
+
+// The report kinds that print, with the data set their page fills and the
+// fixed template.
+const KindInfo Kinds[] = {
+    {btNotGet, &Tdm::dsQryCountNotGet, u"应收账款对单"},
+    {btSXDetail, &Tdm::dsQrySXCHDetail, u"销售出货明细"},
+    {btDayReport, &Tdm::dsQryDaySale, u"日销售报表"},
+    {btMonthReport, &Tdm::dsQryMonthSale, u"月度销售报表"},
+    {btYearReport, &Tdm::dsQryYearSale, u"年终销售报表"},
+    {btYsSum, &Tdm::dsQryYsSum, u"应收总帐"},
+    {btKhSum, &Tdm::dsQryKHDetail, u"客户统计"},
+    {btEmpSum, &Tdm::dsQryEmpSum, u"经手人统计"},
+    {btSpSum, &Tdm::dsSpQtySum, u"货品统计"},
+};
+
+const KindInfo *infoOf(TBillType kind)
+{
+    for (const KindInfo &k : Kinds)
+        if (k.kind == kind)
+            return &k;
+    return nullptr;
+}
+
+} // namespace
+
+TfrmReport::TfrmReport(QWidget *parent) : TfrmBase(parent), m_report(std::make_unique<Report>())
+{
+    setObjectName(QStringLiteral("frmReport"));
+    setWindowTitle(QStringLiteral("报表输出"));
+
+    m_printer = new PrinterPanel(this);
+    lstReport = new QListWidget(this);
+    lstReport->setObjectName(QStringLiteral("lstReport"));
+    lstReport->setToolTip(QStringLiteral("双击可执行报表输出操作"));
+
+    const auto button = [this](const char *name, const QString &text) {
+        auto *b = new QPushButton(text, this);
+        b->setObjectName(QLatin1String(name));
+        b->setAutoDefault(false);
+        return b;
+    };
+    btnYes = button("btnYes", QStringLiteral("打印预览"));
+    btnPrint = button("btnPrint", QStringLiteral("直接打印"));
+    btnDes = button("btnDes", QStringLiteral("设计单据"));
+    btnClose = button("btnClose", QStringLiteral("关闭"));
+
+    auto *buttons = new QVBoxLayout;
+    for (QPushButton *b : {btnYes, btnPrint, btnDes})
+        buttons->addWidget(b);
+    buttons->addStretch(1);
+    buttons->addWidget(btnClose);
+    auto *body = new QHBoxLayout;
+    body->addWidget(lstReport, 1);
+    body->addLayout(buttons);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(m_printer);
+    layout->addLayout(body, 1);
+    resize(520, 300);
+
+    connect(btnYes, &QPushButton::clicked, this, [this] { runOutput(Output::Preview); });
+    connect(btnPrint, &QPushButton::clicked, this, [this] { runOutput(Output::Print); });
+    connect(btnDes, &QPushButton::clicked, this, [this] { runOutput(Output::Design); });
+    connect(lstReport, &QListWidget::itemDoubleClicked, this, [this] { runOutput(Output::Preview); });
+    connect(btnClose, &QPushButton::clicked, this, &QWidget::close);
+}
+
+TfrmReport::~TfrmReport() = default;
+
+DataSet *TfrmReport::dataSetOf(TBillType kind)
+{
+    const KindInfo *info = infoOf(kind);
+    return info && dm ? dm->*(info->dataSet) : nullptr;
+}
+
+QString TfrmReport::templateOf(TBillType kind)
+{
+    const KindInfo *info = infoOf(kind);
+    return info ? QString::fromUtf16(info->templateName) : QString();
+}
+
+void TfrmReport::ShowReport(TBillType BillType, const QString &sBillCode)
+{
+    Q_UNUSED(sBillCode); // no kind that prints here is about one note
+    m_kind = BillType;
+    lstReport->clear();
+    lstReport->addItem(QStringLiteral("报表模版"));
+    lstReport->setCurrentRow(0);
+    m_data = dataSetOf(BillType);
+    const QString name = templateOf(BillType);
+    FstrReportFileName =
+        name.isEmpty() ? QString() : SysVar.AppPath + QStringLiteral("Reports/") + name + QStringLiteral(".json");
+    if (FstrReportFileName.isEmpty() || !QFileInfo::exists(FstrReportFileName)) {
+        ShowError(QStringLiteral("报表文件不存在，请联系软件开发商。"), ErrorCaption);
+        return;
+    }
+    exec();
+}
+
+bool TfrmReport::prepareReport(QString *error)
+{
+    m_report = std::make_unique<Report>();
+    if (!m_report->loadFromFile(FstrReportFileName, error))
+        return false;
+    // 主表 and 从表 are the same rows: 主表 shows the current one.
+    DataTable rows;
+    DataTable current;
+    if (m_data && m_data->isOpen()) {
+        m_data->recordCount(); // fetches every row
+        rows = DataTable::fromModel(*m_data->model());
+        const int row = m_data->currentRow() >= 0 ? m_data->currentRow() : 0;
+        current = DataTable::fromModelRow(*m_data->model(), row);
+    }
+    m_report->setMaster(current);
+    m_report->setDetail(rows);
+    setContractVariables(*m_report, PrintWindow::ReportOutput,
+                         CompanyInfo{SysVar.CompanyName, SysVar.CompanyPhone, SysVar.CompanyFax, SysVar.CompanyMan,
+                                     SysVar.CompanyEmail, SysVar.CompanyAddr},
+                         FBeginDate, FEndDate);
+    return m_report->prepare(error);
+}
+
+void TfrmReport::runOutput(Output what)
+{
+    if (!QFileInfo::exists(FstrReportFileName)) {
+        ShowError(QStringLiteral("报表文件不存在，请与软件开发商联系。（官方网站：") + Tdm::MakerWebAddress
+                      + QStringLiteral("）"),
+                  ErrorCaption);
+        return;
+    }
+    const auto engineError = [](const QString &error) {
+        ShowError(QStringLiteral("打印失败，调用打印进程出错，错误信息：") + error
+                      + QStringLiteral("; 请与软件开发商联系。（官网：") + Tdm::MakerWebAddress + QStringLiteral("）"),
+                  ErrorCaption);
+    };
+    QString error;
+    if (!prepareReport(&error)) {
+        engineError(error);
+        return;
+    }
+    switch (what) {
+    case Output::Preview:
+        ReportActions::preview(*m_report, this, &PrinterPanel::offsetFor);
+        break;
+    case Output::Print: {
+        const PrinterPanel::PrintResult result = m_printer->printByRule(*m_report, this, &error);
+        if (result == PrinterPanel::PrintResult::NoPrinterChosen)
+            return;
+        if (result == PrinterPanel::PrintResult::Failed) {
+            if (!error.isEmpty())
+                engineError(error);
+            return;
+        }
+        break;
+    }
+    case Output::Design:
+        ReportActions::design(*m_report, this);
+        break;
+    }
+    close();
+}

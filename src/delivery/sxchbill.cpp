@@ -1,0 +1,736 @@
+#include "sxchbill.h"
+
+#include "billreport.h"
+#include "clock.h"
+#include "dataset.h"
+#include "editcustom.h"
+#include "formutil.h"
+#include "group.h"
+#include "inifile.h"
+#include "lookuputil.h"
+#include "prompter.h"
+#include "queryprice.h"
+#include "rights.h"
+#include "selectcustom.h"
+#include "sqldialect.h"
+#include "sysvar.h"
+#include "tdm.h"
+#include "textutil.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+std::function<void(QWidget *, const QString &)> TfrmSXCHBill::printWindowHook;
+
+namespace {
+
+const QString WarnCaption = QStringLiteral("系统警告");
+const QString AskCaption = QStringLiteral("系统询问");
+const QString ErrorCaption = QStringLiteral("错误提示");
+const QString InfoCaption = QStringLiteral("友情提示");
+
+// The discount and received boxes take digits and "." only (and the
+// editing keys).
+class MoneyKeyFilter : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyPress) {
+            auto *key = static_cast<QKeyEvent *>(event);
+            const QString t = key->text();
+            if (!t.isEmpty() && key->key() != Qt::Key_Backspace && key->key() != Qt::Key_Tab
+                && key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) {
+                for (QChar c : t)
+                    if (!(c.isDigit() && c.unicode() < 128) && c != QLatin1Char('.'))
+                        return true;
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+QString moneyText(const Money &m)
+{
+    return m.format(SysVar.MoneySet);
+}
+
+} // namespace
+
+TfrmSXCHBill::TfrmSXCHBill(QWidget *parent) : TfrmBaseBillInput(parent)
+{
+    setObjectName(QStringLiteral("frmSXCHBill"));
+    buildHeader();
+    buildFooter();
+    mmAddRow->setVisible(false);
+    mmAddRow->setEnabled(false);
+    strGrid->gridModel()->setEditableColumns({ColCode, ColKg, ColDw, ColQty, ColPrice, ColNote});
+    strGrid->setNumericColumns({ColQty, ColPrice, ColMoney});
+    static const int widths[GridCols] = {40, 93, 139, 131, 61, 64, 65, 84, 158};
+    for (int c = 0; c < GridCols; ++c)
+        strGrid->setColWidth(c, widths[c]);
+    InitGrid();
+    applyInputMethod();
+}
+
+void TfrmSXCHBill::buildHeader()
+{
+    auto edit = [this](const char *name) {
+        auto *e = new QLineEdit(this);
+        e->setObjectName(QString::fromLatin1(name));
+        return e;
+    };
+    auto buttonEdit = [this](const char *name, bool readOnly) {
+        auto *e = new ButtonEdit(this);
+        e->setObjectName(QString::fromLatin1(name));
+        e->setReadOnly(readOnly);
+        return e;
+    };
+    edtMoneyType = buttonEdit("edtMoneyType", false);
+    edtCustomName = buttonEdit("edtCustomName", true);
+    edtDBillCode = edit("edtDBillCode");
+    edtSHType = buttonEdit("edtSHType", false);
+    edtCusAddr = edit("edtCusAddr");
+    edtCusMan = edit("edtCusMan");
+    edtCusPhone = edit("edtCusPhone");
+    edtWLUnit = buttonEdit("edtWLUnit", false);
+    edtUnitMan = edit("edtUnitMan");
+    edtWLPhone = edit("edtWLPhone");
+    edtWLBillCode = edit("edtWLBillCode");
+    edtWlMoney = edit("edtWlMoney");
+
+    CheckBox1 = new QCheckBox(QStringLiteral("使用物流信息"), this);
+    CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
+    CheckBox2 = new QCheckBox(QStringLiteral("使用客户联系信息"), this);
+    CheckBox2->setObjectName(QStringLiteral("CheckBox2"));
+
+    auto *top = new QHBoxLayout;
+    top->addWidget(CheckBox1);
+    top->addWidget(CheckBox2);
+    top->addStretch(1);
+    top->addWidget(edtCodeLabel);
+    top->addWidget(edtCode);
+    edtCode->setFixedWidth(200);
+    headerLayout()->addLayout(top);
+
+    auto label = [this](const QString &text, QWidget *buddy) { return MakeEditLabel(text, buddy, this); };
+    auto *grid = new QGridLayout;
+    grid->setHorizontalSpacing(6);
+    grid->setVerticalSpacing(2);
+    grid->addWidget(lblDate, 0, 0);
+    grid->addWidget(dDate, 0, 1);
+    grid->addWidget(lblEmp, 0, 2);
+    grid->addWidget(edtEmp, 0, 3);
+    grid->addWidget(label(QStringLiteral("结算方式"), edtMoneyType), 0, 4);
+    grid->addWidget(edtMoneyType, 0, 5);
+    grid->addWidget(label(QStringLiteral("送货客户"), edtCustomName), 1, 0);
+    grid->addWidget(edtCustomName, 1, 1);
+    grid->addWidget(label(QStringLiteral("订单号"), edtDBillCode), 1, 2);
+    grid->addWidget(edtDBillCode, 1, 3);
+    grid->addWidget(label(QStringLiteral("提货方式"), edtSHType), 1, 4);
+    grid->addWidget(edtSHType, 1, 5);
+    for (int c : {1, 3, 5})
+        grid->setColumnStretch(c, 1);
+    headerLayout()->addLayout(grid);
+
+    pnlUnit = new QFrame(this);
+    pnlUnit->setObjectName(QStringLiteral("pnlUnit"));
+    auto *unit = new QHBoxLayout(pnlUnit);
+    unit->setContentsMargins(0, 2, 0, 2);
+    unit->addWidget(label(QStringLiteral("收货地址"), edtCusAddr));
+    unit->addWidget(edtCusAddr, 3);
+    unit->addWidget(label(QStringLiteral("收货人"), edtCusMan));
+    unit->addWidget(edtCusMan, 1);
+    unit->addWidget(label(QStringLiteral("联系电话"), edtCusPhone));
+    unit->addWidget(edtCusPhone, 1);
+    headerLayout()->addWidget(pnlUnit);
+
+    pnlWL = new QFrame(this);
+    pnlWL->setObjectName(QStringLiteral("pnlWL"));
+    auto *wl = new QHBoxLayout(pnlWL);
+    wl->setContentsMargins(0, 2, 0, 2);
+    wl->addWidget(label(QStringLiteral("承运单位"), edtWLUnit));
+    wl->addWidget(edtWLUnit, 2);
+    wl->addWidget(label(QStringLiteral("承运人"), edtUnitMan));
+    wl->addWidget(edtUnitMan, 1);
+    wl->addWidget(label(QStringLiteral("承运电话"), edtWLPhone));
+    wl->addWidget(edtWLPhone, 1);
+    wl->addWidget(label(QStringLiteral("货运单号"), edtWLBillCode));
+    wl->addWidget(edtWLBillCode, 1);
+    wl->addWidget(label(QStringLiteral("运费"), edtWlMoney));
+    wl->addWidget(edtWlMoney, 1);
+    headerLayout()->addWidget(pnlWL);
+
+    auto *notes = new QHBoxLayout;
+    edtFpCode->show();
+    lblFpCode->show();
+    notes->addWidget(lblFpCode);
+    notes->addWidget(edtFpCode, 1);
+    notes->addWidget(lblRemark);
+    notes->addWidget(edtRemark, 3);
+    headerLayout()->addLayout(notes);
+
+    connect(edtCustomName, &ButtonEdit::buttonClicked, this, &TfrmSXCHBill::edtCustomNameButtonClick);
+    connect(edtWLUnit, &ButtonEdit::buttonClicked, this, &TfrmSXCHBill::edtWLUnitButtonClick);
+    connect(edtMoneyType, &ButtonEdit::buttonClicked, this, &TfrmSXCHBill::edtMoneyTypeButtonClick);
+    connect(edtSHType, &ButtonEdit::buttonClicked, this, &TfrmSXCHBill::edtSHTypeButtonClick);
+    // A click stores the choice; any change of state shows or collapses the panel.
+    connect(CheckBox1, &QCheckBox::clicked, this, &TfrmSXCHBill::CheckBox1Click);
+    connect(CheckBox2, &QCheckBox::clicked, this, &TfrmSXCHBill::CheckBox2Click);
+    connect(CheckBox1, &QCheckBox::toggled, this, &TfrmSXCHBill::applyPanels);
+    connect(CheckBox2, &QCheckBox::toggled, this, &TfrmSXCHBill::applyPanels);
+    connect(edtDBillCode, &QLineEdit::returnPressed, this, [this] { edtRemark->setFocus(); });
+    connect(edtRemark, &QLineEdit::returnPressed, this, [this] {
+        strGrid->setFocus();
+        strGrid->setCurrentCell(ColCode, 1);
+    });
+}
+
+void TfrmSXCHBill::buildFooter()
+{
+    auto readOnly = [this](const char *name) {
+        auto *e = new QLineEdit(this);
+        e->setObjectName(QString::fromLatin1(name));
+        e->setReadOnly(true);
+        return e;
+    };
+    edtMoney = readOnly("edtMoney");
+    edtBillQty = readOnly("edtBillQty");
+    edtYsMoney = readOnly("edtYsMoney");
+    edtYhMoney = new QLineEdit(this);
+    edtYhMoney->setObjectName(QStringLiteral("edtYhMoney"));
+    edtGetedMoney = new QLineEdit(this);
+    edtGetedMoney->setObjectName(QStringLiteral("edtGetedMoney"));
+    auto *filter = new MoneyKeyFilter(this);
+    edtYhMoney->installEventFilter(filter);
+    edtGetedMoney->installEventFilter(filter);
+
+    auto *row = new QHBoxLayout;
+    const QList<QPair<QString, QLineEdit *>> boxes{{QStringLiteral("合计金额"), edtMoney},
+                                                   {QStringLiteral("合计数量"), edtBillQty},
+                                                   {QStringLiteral("优惠金额"), edtYhMoney},
+                                                   {QStringLiteral("本单应收"), edtYsMoney},
+                                                   {QStringLiteral("本单已收"), edtGetedMoney}};
+    for (const auto &b : boxes) {
+        row->addWidget(MakeEditLabel(b.first, b.second, this));
+        row->addWidget(b.second, 1);
+    }
+    footerLayout()->addLayout(row);
+
+    // Key release in the discount box: the amount due follows at once.
+    class KeyUp : public QObject {
+    public:
+        KeyUp(TfrmSXCHBill *form) : QObject(form), m_form(form) {}
+        bool eventFilter(QObject *watched, QEvent *event) override
+        {
+            if (event->type() == QEvent::KeyRelease)
+                m_form->edtYhMoneyKeyUp();
+            return QObject::eventFilter(watched, event);
+        }
+
+    private:
+        TfrmSXCHBill *m_form;
+    };
+    edtYhMoney->installEventFilter(new KeyUp(this));
+}
+
+void TfrmSXCHBill::InitGrid()
+{
+    static const char *const titles[GridCols] = {"序号", "货品编码", "货品名称", "规格型号", "单位",
+                                                 "数量", "单价",     "金额",     "备注"};
+    for (int c = 0; c < GridCols; ++c)
+        strGrid->setCells(c, 0, QString::fromUtf8(titles[c]));
+    for (int r = 1; r < strGrid->RowCount(); ++r)
+        strGrid->setCells(ColSH, r, QString::number(r));
+}
+
+bool TfrmSXCHBill::NewBill()
+{
+    TfrmBaseBillInput::NewBill();
+    dDate->setDate(Clock::now().date());
+    edtCode->setText(
+        dm->GetBillCode(QStringLiteral("SXCH"), QStringLiteral("BillCode"), QStringLiteral("No.")).trimmed());
+    edtCustomName->setText(!strCusCode.isEmpty() && !strCusName.isEmpty() ? strCusCode + QLatin1Char(')') + strCusName
+                                                                          : QString());
+    edtDBillCode->setText(strDBillCode);
+    edtCusAddr->setText(strCusAddr);
+    edtCusMan->setText(strCusMan);
+    edtCusPhone->setText(strCusPhone);
+    edtMoneyType->setText(strMoneyType);
+    edtRemark->setText(strNote);
+    edtSHType->setText(strSHType);
+    for (QLineEdit *e : {static_cast<QLineEdit *>(edtWLUnit), edtUnitMan, edtWLPhone, edtWLBillCode, edtFpCode})
+        e->clear();
+    for (QLineEdit *e : {edtWlMoney, edtMoney, edtYhMoney, edtYsMoney, edtGetedMoney})
+        e->setText(moneyText(Money()));
+    edtBillQty->setText(Money().format(SysVar.CountSet));
+    edtEmp->setText(dm->GetDefaultEmp());
+    resetGrid();
+    return true;
+}
+
+void TfrmSXCHBill::prepareAdd()
+{
+    setWindowTitle(QStringLiteral("新建送货单"));
+    TfrmBaseBillInput::AddRecord();
+    m_editCode.clear();
+    NewBill();
+}
+
+void TfrmSXCHBill::AddRecord()
+{
+    prepareAdd();
+    exec();
+}
+
+bool TfrmSXCHBill::prepareEdit(const QString &ABillCode)
+{
+    TfrmBaseBillInput::EditRecord(ABillCode);
+    setWindowTitle(QStringLiteral("编辑送货单"));
+    DataSet *list = dm->dsQrySXCH1;
+    if (!list->isOpen() || list->isEmpty() || list->currentRow() < 0)
+        return false;
+    const NoteHeader h = NoteStore::headerFromRecord(list->model()->record(list->currentRow()));
+    m_editCode = h.billCode;
+    showHeader(h);
+    QList<NoteLine> lines;
+    QString error;
+    if (!NoteStore::loadLines(*dm, ABillCode, &lines, &error)) {
+        ShowError(QStringLiteral("打开窗体失败。") + error, ErrorCaption);
+        return false;
+    }
+    showLines(lines, false);
+    return true;
+}
+
+void TfrmSXCHBill::EditRecord(const QString &ABillCode)
+{
+    if (prepareEdit(ABillCode))
+        exec();
+}
+
+bool TfrmSXCHBill::prepareView(const QString &ABillCode)
+{
+    TfrmBaseBillInput::ViewRecord(ABillCode);
+    setWindowTitle(QStringLiteral("查看送货单"));
+    NoteHeader h;
+    QString error;
+    if (!NoteStore::loadHeader(*dm, ABillCode, &h, &error)) {
+        if (!error.isEmpty())
+            ShowError(QStringLiteral("打开窗体失败。") + error, ErrorCaption);
+        return false;
+    }
+    m_editCode = h.billCode;
+    showHeader(h);
+    QList<NoteLine> lines;
+    if (!NoteStore::loadLines(*dm, ABillCode, &lines, &error)) {
+        ShowError(QStringLiteral("打开窗体失败。") + error, ErrorCaption);
+        return false;
+    }
+    showLines(lines, true);
+    for (QLineEdit *e : findChildren<QLineEdit *>())
+        e->setReadOnly(true);
+    dDate->setReadOnly(true);
+    return true;
+}
+
+void TfrmSXCHBill::ViewRecord(const QString &ABillCode)
+{
+    if (prepareView(ABillCode))
+        exec();
+}
+
+void TfrmSXCHBill::showHeader(const NoteHeader &h)
+{
+    dDate->setDate(h.dDate);
+    edtCode->setText(h.billCode);
+    edtEmp->setText(h.sxMan);
+    edtDBillCode->setText(h.dBillCode);
+    edtCustomName->setText(h.unitCode + QLatin1Char(')') + h.theUnit);
+    edtRemark->setText(h.sxNote);
+    edtFpCode->setText(h.fpCode);
+    edtCusAddr->setText(h.unitAddr);
+    edtCusPhone->setText(h.unitPhone);
+    edtCusMan->setText(h.unitMan);
+    edtWLUnit->setText(h.wlUnit);
+    edtUnitMan->setText(h.wlMan);
+    edtWLPhone->setText(h.wlPhone);
+    edtWLBillCode->setText(h.wlBillCode);
+    edtMoney->setText(moneyText(h.billMoney));
+    edtWlMoney->setText(moneyText(h.wlMoney));
+    edtYhMoney->setText(moneyText(h.yhMoney));
+    edtYsMoney->setText(moneyText(h.ysMoney));
+    edtGetedMoney->setText(moneyText(h.getedMoney));
+    edtBillQty->setText(h.billQty.format(SysVar.CountSet));
+    edtMoneyType->setText(h.moneyType);
+    edtSHType->setText(h.shType);
+}
+
+void TfrmSXCHBill::showLines(const QList<NoteLine> &lines, bool processEvents)
+{
+    resetGrid();
+    int row = 1;
+    int lastSh = 0;
+    for (const NoteLine &l : lines) {
+        if (row >= strGrid->RowCount())
+            break;
+        strGrid->setCells(ColSH, row, QString::number(l.sh));
+        strGrid->setCells(ColCode, row, l.spCode);
+        strGrid->setCells(ColName, row, l.spName);
+        strGrid->setCells(ColKg, row, l.spKg);
+        strGrid->setCells(ColDw, row, l.spDw);
+        strGrid->setCells(ColQty, row, l.qty.format(SysVar.CountSet));
+        strGrid->setCells(ColPrice, row, l.price.format(SysVar.PriceSet));
+        strGrid->setCells(ColMoney, row, l.amount.format(SysVar.MoneySet));
+        strGrid->setCells(ColNote, row, l.note);
+        lastSh = l.sh;
+        ++row;
+        if (processEvents)
+            QApplication::processEvents();
+    }
+    // New lines never reuse a stored number.
+    for (int n = lastSh + 1; row < strGrid->RowCount(); ++row, ++n)
+        strGrid->setCells(ColSH, row, QString::number(n));
+}
+
+void TfrmSXCHBill::prepareShow()
+{
+    TfrmBaseBillInput::prepareShow();
+    ModuleIfTrue(QStringLiteral("mmSXCH"), this);
+    IniFile ini(SysVar.iniFileName());
+    CheckBox1->setChecked(ini.readBool(QStringLiteral("SysSet"), QStringLiteral("IfUseWL"), false));
+    CheckBox2->setChecked(ini.readBool(QStringLiteral("SysSet"), QStringLiteral("IfUseUnit"), false));
+    applyPanels();
+}
+
+void TfrmSXCHBill::applyPanels()
+{
+    const auto apply = [](QFrame *panel, bool on) {
+        for (QWidget *w : panel->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+            w->setVisible(on);
+        panel->setFixedHeight(on ? 32 : 1);
+        panel->setFrameShape(QFrame::NoFrame);
+    };
+    apply(pnlWL, CheckBox1->isChecked());
+    apply(pnlUnit, CheckBox2->isChecked());
+}
+
+void TfrmSXCHBill::CheckBox1Click()
+{
+    IniFile ini(SysVar.iniFileName());
+    ini.writeBool(QStringLiteral("SysSet"), QStringLiteral("IfUseWL"), CheckBox1->isChecked());
+    applyPanels();
+}
+
+void TfrmSXCHBill::CheckBox2Click()
+{
+    IniFile ini(SysVar.iniFileName());
+    ini.writeBool(QStringLiteral("SysSet"), QStringLiteral("IfUseUnit"), CheckBox2->isChecked());
+    applyPanels();
+}
+
+void TfrmSXCHBill::strGridClick()
+{
+    Money total;
+    Money qtyTotal;
+    for (int r = 1; r < strGrid->RowCount(); ++r) {
+        const QString code = strGrid->cells(ColCode, r).trimmed();
+        const QString qty = strGrid->cells(ColQty, r).trimmed();
+        const QString price = strGrid->cells(ColPrice, r).trimmed();
+        if (code.isEmpty() || qty.isEmpty() || price.isEmpty())
+            continue;
+        const Money amount = NoteStore::lineAmount(Money::parse(qty), Money::parse(price), SysVar.PriceSet);
+        strGrid->setCells(ColMoney, r, amount.format(SysVar.PriceSet));
+    }
+    for (int r = 1; r < strGrid->RowCount(); ++r) {
+        const QString code = strGrid->cells(ColCode, r).trimmed();
+        const QString qty = strGrid->cells(ColQty, r).trimmed();
+        const QString price = strGrid->cells(ColPrice, r).trimmed();
+        const QString amount = strGrid->cells(ColMoney, r).trimmed();
+        if (code.isEmpty() || qty.isEmpty() || price.isEmpty() || amount.isEmpty())
+            continue;
+        total += Money::parse(amount);
+        qtyTotal += Money::parse(qty);
+    }
+    edtMoney->setText(moneyText(total));
+    edtBillQty->setText(qtyTotal.format(SysVar.CountSet));
+    edtYsMoney->setText(moneyText(total - Money::parse(edtYhMoney->text())));
+}
+
+void TfrmSXCHBill::edtYhMoneyKeyUp()
+{
+    edtYsMoney->setText(moneyText(Money::parse(edtMoney->text()) - Money::parse(edtYhMoney->text())));
+}
+
+bool TfrmSXCHBill::CheckInput()
+{
+    const auto fail = [](const QString &text, QWidget *focus) {
+        ShowWarning(text, WarnCaption);
+        if (focus && focus->isEnabled())
+            focus->setFocus();
+        return false;
+    };
+    if (edtCode->text().trimmed().isEmpty())
+        return fail(QStringLiteral("单据编号不能为空。"), edtCode);
+    if (edtEmp->text().trimmed().isEmpty())
+        return fail(QStringLiteral("请选择经手人。"), edtEmp);
+    if (edtCustomName->text().trimmed().isEmpty())
+        return fail(QStringLiteral("请选择送货客户名称。"), edtCustomName);
+    if (CheckBox1->isChecked() && edtWLUnit->text().trimmed().isEmpty())
+        return fail(QStringLiteral("使用物流信息已经被选择，请选择承运单位。"), edtWLUnit);
+    bool anyLine = false;
+    bool complete = true;
+    for (int r = 1; r < strGrid->RowCount() && complete; ++r) {
+        if (!isLineRow(r))
+            continue;
+        anyLine = true;
+        for (int c : {ColName, ColQty, ColPrice, ColMoney})
+            if (strGrid->cells(c, r).trimmed().isEmpty())
+                complete = false;
+    }
+    if (!anyLine || !complete)
+        return fail(QStringLiteral("表格中的货品资料填写不完整。如：数量、单价等货品信息"), strGrid);
+    return true;
+}
+
+Note TfrmSXCHBill::noteFromScreen() const
+{
+    Note n;
+    NoteHeader &h = n.header;
+    h.billCode = edtCode->text().trimmed();
+    h.dDate = dDate->date();
+    const QString customer = edtCustomName->text();
+    h.unitCode = TextBefore(customer, QStringLiteral(")"));
+    h.theUnit = TextAfter(customer, QStringLiteral(")"));
+    h.sxMan = edtEmp->text().trimmed();
+    h.dBillCode = edtDBillCode->text().trimmed();
+    h.billMoney = Money::parse(edtMoney->text());
+    h.billQty = Money::parse(edtBillQty->text());
+    h.yhMoney = Money::parse(edtYhMoney->text());
+    h.ysMoney = Money::parse(edtYsMoney->text());
+    h.getedMoney = Money::parse(edtGetedMoney->text());
+    h.sxNote = edtRemark->text().trimmed();
+    h.operMan = SysVar.UserName.trimmed();
+    h.moneyType = edtMoneyType->text().trimmed();
+    h.shType = edtSHType->text().trimmed();
+    h.fpCode = edtFpCode->text().trimmed();
+    h.useContact = CheckBox2->isChecked();
+    h.unitAddr = edtCusAddr->text().trimmed();
+    h.unitPhone = edtCusPhone->text().trimmed();
+    h.unitMan = edtCusMan->text().trimmed();
+    h.useLogistics = CheckBox1->isChecked();
+    h.wlUnit = edtWLUnit->text().trimmed();
+    h.wlMan = edtUnitMan->text().trimmed();
+    h.wlPhone = edtWLPhone->text().trimmed();
+    h.wlBillCode = edtWLBillCode->text().trimmed();
+    h.wlMoney = Money::parse(edtWlMoney->text());
+    for (int r = 1; r < strGrid->RowCount(); ++r) {
+        if (strGrid->cells(ColCode, r).trimmed().isEmpty() || strGrid->cells(ColMoney, r).trimmed().isEmpty())
+            continue;
+        NoteLine l;
+        l.sh = strGrid->cells(ColSH, r).trimmed().toInt();
+        l.spCode = strGrid->cells(ColCode, r).trimmed();
+        l.spName = strGrid->cells(ColName, r).trimmed();
+        l.spKg = strGrid->cells(ColKg, r).trimmed();
+        l.spDw = strGrid->cells(ColDw, r).trimmed();
+        l.qty = Money::parse(strGrid->cells(ColQty, r));
+        l.price = Money::parse(strGrid->cells(ColPrice, r));
+        l.amount = Money::parse(strGrid->cells(ColMoney, r));
+        l.note = strGrid->cells(ColNote, r).trimmed();
+        n.lines << l;
+    }
+    return n;
+}
+
+bool TfrmSXCHBill::SaveAddBill()
+{
+    QString code;
+    QString error;
+    if (!NoteStore::insertNote(*dm, noteFromScreen(), Clock::now(), &code, &error)) {
+        ShowWarning(QStringLiteral("提示：") + error, WarnCaption);
+        return false;
+    }
+    edtCode->setText(code);
+    // The register lists the new note at once, whatever period it shows,
+    // and its cursor stands on it for confirming and printing.
+    DataSet *list = dm->dsQrySXCH1;
+    if (list->isOpen()) {
+        list->keepListed(QStringLiteral("BillCode"), code);
+        list->reopen();
+        list->locate(QStringLiteral("BillCode"), code);
+    }
+    return true;
+}
+
+bool TfrmSXCHBill::SaveEditBill()
+{
+    QString error;
+    if (!NoteStore::updateNote(*dm, m_editCode, noteFromScreen(), Clock::now(), &error)) {
+        ShowWarning(QStringLiteral("提示：") + error, WarnCaption);
+        return false;
+    }
+    m_editCode = edtCode->text().trimmed();
+    DataSet *list = dm->dsQrySXCH1;
+    if (list->isOpen()) {
+        list->reopen(QStringLiteral("BillCode"));
+        list->locate(QStringLiteral("BillCode"), m_editCode);
+    }
+    return true;
+}
+
+bool TfrmSXCHBill::ConfirmBill()
+{
+    const QString code = edtCode->text().trimmed();
+    if (FOpt == otAdd && !dm->HaveValue(QStringLiteral("SXCH"), QStringLiteral("BillCode"), code)) {
+        ShowWarning(QStringLiteral("单据尚未保存，不能执行审核操作。"), WarnCaption);
+        return false;
+    }
+    QString error;
+    if (!NoteStore::confirmNote(*dm, code, SysVar.UserName, &error)) {
+        ShowWarning(QStringLiteral("提示：") +
+                        (error.isEmpty() ? QStringLiteral("单据“%1”已不存在。").arg(code) : error),
+                    WarnCaption);
+        return false;
+    }
+    DataSet *list = dm->dsQrySXCH1;
+    if (list->isOpen()) {
+        list->reopen(QStringLiteral("BillCode"));
+        list->locate(QStringLiteral("BillCode"), code);
+    }
+    btnSh->setEnabled(false);
+    btnSave->setEnabled(false);
+    return true;
+}
+
+void TfrmSXCHBill::PrintBill()
+{
+    const QString code = edtCode->text().trimmed();
+    QSqlQuery q(dm->ADOCon());
+    q.setForwardOnly(true);
+    if (!q.prepare(SqlBeforeWhere(dm->dsQrySXCH1->baseSql()) + QStringLiteral(" WHERE BillCode=:sCode"))) {
+        ShowError(QStringLiteral("打印出错,读取系统表失败，错误信息：") + q.lastError().text(), ErrorCaption);
+        return;
+    }
+    q.bindValue(QStringLiteral(":sCode"), code);
+    if (!q.exec()) {
+        ShowError(QStringLiteral("打印出错,读取系统表失败，错误信息：") + q.lastError().text(), ErrorCaption);
+        return;
+    }
+    if (!q.next()) {
+        ShowWarning(QStringLiteral("不能执行打印，系统找不到该单据，请保存本单据再执行打印。"), WarnCaption);
+        return;
+    }
+    q.finish();
+    if (printWindowHook) {
+        printWindowHook(this, code);
+        return;
+    }
+    TfrmBillReport report(this);
+    report.setBillCode(code);
+    report.exec();
+}
+
+void TfrmSXCHBill::edtCustomNameButtonClick()
+{
+    if (FOpt == otView)
+        return;
+    if (!dm->CheckCus()) {
+        if (!AskYesNo(QStringLiteral("系统还没有该项资料，是否现在添加一条？"), AskCaption))
+            return;
+        Lookup::SharedSetGuard shared(dm->dsQryZlCustom);
+        TfrmEditCustom add(this);
+        add.AddRecord();
+    }
+    {
+        TfrmSelectCustom dialog(this);
+        dialog.exec();
+        edtCustomName->setText(dialog.GetCusCode());
+    }
+    QSqlQuery q(dm->ADOCon());
+    q.prepare(QStringLiteral("SELECT CusCode, CusAddr, CusMan, CusPhone FROM ZlCustom WHERE CusCode=:sCode"));
+    q.bindValue(QStringLiteral(":sCode"), TextBefore(edtCustomName->text(), QStringLiteral(")")));
+    if (q.exec() && q.next()) {
+        edtCusAddr->setText(q.value(1).toString().trimmed());
+        edtCusMan->setText(q.value(2).toString().trimmed());
+        edtCusPhone->setText(q.value(3).toString().trimmed());
+    }
+}
+
+void TfrmSXCHBill::edtWLUnitButtonClick()
+{
+    if (FOpt == otView)
+        return;
+    {
+        // Carriers are kept as customer records.
+        TfrmSelectCustom dialog(this);
+        dialog.exec();
+        edtWLUnit->setText(TextAfter(dialog.GetCusCode(), QStringLiteral(")")));
+    }
+    QSqlQuery q(dm->ADOCon());
+    q.prepare(QStringLiteral("SELECT CusName, CusAddr, CusMan, CusPhone FROM ZlCustom WHERE CusName=:sCode"));
+    q.bindValue(QStringLiteral(":sCode"), edtWLUnit->text().trimmed());
+    if (q.exec() && q.next()) {
+        edtUnitMan->setText(q.value(2).toString().trimmed());
+        edtWLPhone->setText(q.value(3).toString().trimmed());
+    }
+}
+
+void TfrmSXCHBill::edtMoneyTypeButtonClick()
+{
+    TfrmGroup picker(this);
+    picker.ShowME(6);
+    edtMoneyType->setText(picker.FClassName);
+}
+
+void TfrmSXCHBill::edtSHTypeButtonClick()
+{
+    TfrmGroup picker(this);
+    picker.ShowME(7);
+    edtSHType->setText(picker.FClassName);
+}
+
+void TfrmSXCHBill::btnQueryPriceClick()
+{
+    if (FOpt == otView)
+        return;
+    if (edtCustomName->text().trimmed().isEmpty()) {
+        ShowInfo(QStringLiteral("请选择送货客户。"), InfoCaption);
+        return;
+    }
+    const int row = strGrid->row();
+    const QString spCode = strGrid->cells(ColCode, row).trimmed();
+    if (row < 1 || spCode.isEmpty()) {
+        ShowInfo(QStringLiteral("请选择该行的商品信息。"), InfoCaption);
+        return;
+    }
+    const QString cusCode = TextBefore(edtCustomName->text(), QStringLiteral(")"));
+    QString error;
+    if (!OpenPriceHistory(spCode, cusCode, &error)) {
+        ShowInfo(QStringLiteral("查询近期价格失败：") + error, InfoCaption);
+        dm->dsQryQueryPrice->close();
+        return;
+    }
+    {
+        TfrmQueryPrice dialog(this);
+        dialog.setGoodsAndCustomer(spCode, cusCode);
+        dialog.exec();
+        if (!dialog.FstrPrice.isEmpty()) {
+            strGrid->setCells(ColPrice, row, dialog.FstrPrice);
+            strGridClick();
+        }
+    }
+    dm->dsQryQueryPrice->close();
+}

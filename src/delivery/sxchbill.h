@@ -1,0 +1,83 @@
+#pragma once
+
+#include "basebillinput.h"
+#include "notestore.h"
+
+#include <functional>
+
+class QCheckBox;
+class QFrame;
+
+// The delivery note (送货单) entry window: writes a new note, edits or shows
+// a stored one. Opened modally by the note register and, read-only, by the
+// reports.
+class TfrmSXCHBill : public TfrmBaseBillInput {
+    Q_OBJECT
+public:
+    explicit TfrmSXCHBill(QWidget *parent = nullptr);
+
+    // Taken over by every new note started in this window object (the
+    // register's "new note for this customer").
+    QString strCusCode, strCusName, strCusAddr, strCusMan, strCusPhone, strMoneyType, strSHType, strDBillCode,
+        strNote;
+
+    ButtonEdit *edtMoneyType;
+    ButtonEdit *edtCustomName;
+    QLineEdit *edtDBillCode;
+    ButtonEdit *edtSHType;
+    QLineEdit *edtCusAddr, *edtCusMan, *edtCusPhone;
+    ButtonEdit *edtWLUnit;
+    QLineEdit *edtUnitMan, *edtWLPhone, *edtWLBillCode, *edtWlMoney;
+    QLineEdit *edtMoney, *edtBillQty, *edtYhMoney, *edtYsMoney, *edtGetedMoney;
+    QCheckBox *CheckBox1; // 使用物流信息: the logistics panel
+    QCheckBox *CheckBox2; // 使用客户联系信息: the customer contact panel
+    QFrame *pnlWL;
+    QFrame *pnlUnit;
+
+    void AddRecord() override;
+    void EditRecord(const QString &ABillCode) override;
+    void ViewRecord(const QString &ABillCode) override;
+
+    // The preparation alone, without the modal loop. Edit and view return
+    // false (and show nothing) when there is no note to show.
+    void prepareAdd();
+    bool prepareEdit(const QString &ABillCode);
+    bool prepareView(const QString &ABillCode);
+
+    void InitGrid() override;
+    bool NewBill() override;
+    bool CheckInput() override;
+    bool SaveAddBill() override;
+    bool SaveEditBill() override;
+    bool ConfirmBill() override;
+    void PrintBill() override;
+
+    // The note as it stands on screen.
+    Note noteFromScreen() const;
+    // The code of the stored note being edited.
+    QString editCode() const { return m_editCode; }
+
+    // Opens the print window for a stored note (replaceable for tests).
+    static std::function<void(QWidget *parent, const QString &billCode)> printWindowHook;
+
+public Q_SLOTS:
+    void strGridClick() override;
+    void edtYhMoneyKeyUp();
+    void edtCustomNameButtonClick();
+    void edtWLUnitButtonClick();
+    void edtMoneyTypeButtonClick();
+    void edtSHTypeButtonClick();
+    void btnQueryPriceClick() override;
+    void CheckBox1Click();
+    void CheckBox2Click();
+
+    void prepareShow() override;
+
+private:
+    QString m_editCode;
+    void showHeader(const NoteHeader &h);
+    void showLines(const QList<NoteLine> &lines, bool processEvents);
+    void applyPanels();
+    void buildHeader();
+    void buildFooter();
+};
