@@ -195,13 +195,24 @@ TfrmSXCH::TfrmSXCH(QWidget *parent) : TfrmBaseDataLeftManager(parent)
     N20->setObjectName(QStringLiteral("N20"));
     btnOver->setMenu(OverMenu);
     btnOver->setPopupMode(QToolButton::InstantPopup);
-    connect(N19, &QAction::triggered, this, &TfrmSXCH::N19Click);
-    connect(N20, &QAction::triggered, this, &TfrmSXCH::N20Click);
+    // A refused right disables "结算"; its items then do nothing either.
+    connect(N19, &QAction::triggered, this, [this] {
+        if (btnOver->isEnabled())
+            N19Click();
+    });
+    connect(N20, &QAction::triggered, this, [this] {
+        if (btnOver->isEnabled())
+            N20Click();
+    });
 
     PopupMenu->addSeparator();
     N21 = PopupMenu->addAction(QStringLiteral("为当前客户开单"));
     N21->setObjectName(QStringLiteral("N21"));
-    connect(N21, &QAction::triggered, this, &TfrmSXCH::N21Click);
+    // Opening a new note needs the right to "新开单".
+    connect(N21, &QAction::triggered, this, [this] {
+        if (btnAdd->isEnabled())
+            N21Click();
+    });
 
     // Every change of the current note reloads its lines, for as long as
     // this window exists.
@@ -266,8 +277,11 @@ void TfrmSXCH::SearchRecord(const QString &ABeginDate, const QString &AEndDate, 
     ds->setSql(SqlBeforeWhere(ds->sql()) + where);
     for (auto it = params.cbegin(); it != params.cend(); ++it)
         ds->bindValue(it.key(), it.value());
-    if (!ds->open())
-        throw std::runtime_error(ds->lastError().toStdString());
+    // A refused search is reported as every list reports its loading errors.
+    if (!ds->open()) {
+        ShowError(ds->lastError(), ErrorCaption);
+        return;
+    }
     for (const QString &f : moneyFields())
         DBGridMain->setDisplayFormat(f, SysVar.MoneySet);
 }
@@ -278,8 +292,10 @@ void TfrmSXCH::AfterScroll()
     const QString code = dm->dsQrySXCH1->value(QStringLiteral("BillCode")).toString();
     lines->setSql(SqlBeforeWhere(lines->sql()) + QStringLiteral(" WHERE BillCode = :billCode ORDER BY SH"));
     lines->bindValue(QStringLiteral(":billCode"), code);
-    if (!lines->open())
-        throw std::runtime_error(lines->lastError().toStdString());
+    if (!lines->open()) {
+        ShowError(lines->lastError(), ErrorCaption);
+        return;
+    }
     DBGridEh1->setDisplayFormat(QStringLiteral("SpQty"), SysVar.CountSet);
     DBGridEh1->setDisplayFormat(QStringLiteral("SpPrice"), SysVar.PriceSet);
     DBGridEh1->setDisplayFormat(QStringLiteral("SpMoney"), SysVar.MoneySet);

@@ -1,11 +1,14 @@
 #include "clock.h"
 #include "dbgrid.h"
+#include "formutil.h"
 #include "main.h"
 #include "money.h"
 #include "progress.h"
 #include "prompter.h"
 #include "sqldialect.h"
+#include "billreport.h"
 #include "sxch.h"
+#include "sxchbill.h"
 #include "sysvar.h"
 #include "tdm.h"
 #include "testhome.h"
@@ -26,12 +29,15 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QToolButton>
+#include <QTimer>
 #include <QtTest>
+
+#include <functional>
 
 namespace {
 
 // The notes of the fixture, by the letter kept in their 摘要说明.
-struct Note {
+struct FixtureNote {
     const char *letter;
     const char *code;
     const char *date;
@@ -44,9 +50,9 @@ struct Note {
 // Today is 2025-03-15. A: confirmed, invoiced, part paid; B: unconfirmed, on
 // the last evening of March; C: confirmed and settled; D: February; E:
 // confirmed, unsettled; F: the first moment of April.
-const QList<Note> &fixtureNotes()
+const QList<FixtureNote> &fixtureNotes()
 {
-    static const QList<Note> notes = {
+    static const QList<FixtureNote> notes = {
         {"A", "No.20250301-00001", "2025-03-01 08:00:00", "K00001", "宏达五金", true, false, true, "100", "20"},
         {"B", "No.20250331-00001", "2025-03-31 23:30:00", "K00002", "百分之50%_商行", false, false, false, "50", "0"},
         {"C", "No.20250315-00001", "2025-03-15 12:00:00", "K00003", "O'Neil 贸易", true, true, false, "80", "80"},
@@ -59,9 +65,9 @@ const QList<Note> &fixtureNotes()
 
 // Notes whose code is blank, and one unconfirmed after it was settled; only
 // the guard tests add them.
-const QList<Note> &oddNotes()
+const QList<FixtureNote> &oddNotes()
 {
-    static const QList<Note> notes = {
+    static const QList<FixtureNote> notes = {
         {"Y", " ", "2025-01-05 10:00:00", "K00001", "宏达五金", false, false, false, "1", "0"},
         {"Z", "  ", "2025-01-06 10:00:00", "K00001", "宏达五金", true, false, false, "1", "0"},
         {"X", "No.20250107-00001", "2025-01-07 10:00:00", "K00001", "宏达五金", false, true, false, "9", "9"},
@@ -81,7 +87,7 @@ QString lit(bool b)
     return b ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
 }
 
-void insertNote(const Note &n)
+void insertNote(const FixtureNote &n)
 {
     QSqlQuery q(dm->ADOCon());
     q.prepare(QStringLiteral(
@@ -115,8 +121,8 @@ void insertNote(const Note &n)
 
 QString codeOf(const QString &letter)
 {
-    for (const QList<Note> *list : {&fixtureNotes(), &oddNotes()})
-        for (const Note &n : *list)
+    for (const QList<FixtureNote> *list : {&fixtureNotes(), &oddNotes()})
+        for (const FixtureNote &n : *list)
             if (QString::fromUtf8(n.letter) == letter)
                 return QString::fromUtf8(n.code);
     return QString();
@@ -249,6 +255,21 @@ public:
     void hide() override { events << QStringLiteral("hide"); }
 };
 
+// Runs `drive` on the next modal window once it is up, then closes it.
+void whenModal(std::function<void(QWidget *)> drive)
+{
+    QTimer::singleShot(0, [drive] {
+        QWidget *w = QApplication::activeModalWidget();
+        if (!w) {
+            whenModal(drive);
+            return;
+        }
+        drive(w);
+        if (w->isVisible())
+            w->close();
+    });
+}
+
 } // namespace
 
 class TestSXCH : public QObject {
@@ -276,6 +297,8 @@ private Q_SLOTS:
     void newNoteForCustomer();
     void savedNoteListedUntilNextSearch();
     void menuAndHomePageOpenRegister();
+    void entryAndPrintWindowsOpenForTheNote();
+    void refusedRightsSilenceTheirItems();
 
 private:
     std::unique_ptr<TestHome> m_home;
@@ -300,7 +323,7 @@ void TestSXCH::init()
     SysVar.MoneySet = QStringLiteral("0.00");
     SysVar.CountSet = QStringLiteral("0.000");
     SysVar.PriceSet = QStringLiteral("0.0");
-    for (const Note &n : fixtureNotes())
+    for (const FixtureNote &n : fixtureNotes())
         insertNote(n);
 }
 
@@ -540,7 +563,7 @@ void TestSXCH::guards()
     QFETCH(QString, control);
     QFETCH(QStringList, log);
     QFETCH(QString, opened);
-    for (const Note &n : oddNotes())
+    for (const FixtureNote &n : oddNotes())
         insertNote(n);
     Register page;
     page.show();
@@ -797,6 +820,59 @@ void TestSXCH::menuAndHomePageOpenRegister()
     home->findChild<QToolButton *>(QStringLiteral("Panel6"))->click();
     QVERIFY(qobject_cast<TfrmSXCH *>(w.pageOf(QStringLiteral("TfrmSXCH"))));
     QVERIFY(m_prompter->entries.isEmpty());
+}
+
+void TestSXCH::entryAndPrintWindowsOpenForTheNote()
+{
+    TfrmSXCH page;
+    page.show();
+    QVERIFY(select("A"));
+    QString seen;
+    whenModal([&seen](QWidget *w) {
+        auto *bill = qobject_cast<TfrmSXCHBill *>(w);
+        seen = bill ? bill->edtCustomName->text() + QLatin1Char('|') + bill->edtCusAddr->text() : w->objectName();
+    });
+    page.N21->trigger();
+    QCOMPARE(seen, QStringLiteral("K00001)宏达五金|北京路1号"));
+
+    QVERIFY(select("B"));
+    whenModal([&seen](QWidget *w) {
+        auto *bill = qobject_cast<TfrmSXCHBill *>(w);
+        auto *code = w->findChild<QLineEdit *>(QStringLiteral("edtCode"));
+        seen = bill && code ? w->windowTitle() + QLatin1Char('|') + code->text() : w->objectName();
+    });
+    page.btnMod->click();
+    QCOMPARE(seen, QStringLiteral("编辑送货单|No.20250331-00001"));
+
+    whenModal([&seen](QWidget *w) { seen = qobject_cast<TfrmBillReport *>(w) ? w->windowTitle() : QString(); });
+    page.btnPrint->click();
+    QCOMPARE(seen, QStringLiteral("送货单报表管理"));
+    QVERIFY(!QApplication::activeModalWidget());
+}
+
+void TestSXCH::refusedRightsSilenceTheirItems()
+{
+    // An operator who may neither settle nor open new notes.
+    exec("INSERT INTO ZlUserInfo (UserCode, UserName, UseState) VALUES ('op1', '操作员一', 1)");
+    exec("INSERT INTO ZlUserModule (UserCode, MainKey, UpKey, ModuleEnName, ModuleChName, IfForm, CanPop) "
+         "SELECT 'op1', MainKey, UpKey, ModuleEnName, ModuleChName, IfForm, 1 FROM ZlFunModule");
+    exec("UPDATE ZlUserModule SET CanPop=0 WHERE UserCode='op1' AND ModuleEnName IN ('btnOver', 'btnAdd') AND "
+         "UpKey=(SELECT MainKey FROM ZlFunModule WHERE ModuleEnName='mmSXCH')");
+    SysVar.UserCode = QStringLiteral("op1");
+    Register page;
+    page.show();
+    QVERIFY(!page.btnOver->isEnabled());
+    QVERIFY(!page.btnAdd->isEnabled());
+    QVERIFY(page.btnSh->isEnabled());
+    QVERIFY(select("A"));
+    const QStringList before = snapshot();
+    m_prompter->yesNoAnswers = {true};
+    run(&page, "N19");
+    run(&page, "N20");
+    run(&page, "N21");
+    QVERIFY(m_prompter->entries.isEmpty());
+    QVERIFY(page.opened.isEmpty());
+    QCOMPARE(snapshot(), before);
 }
 
 QTEST_MAIN(TestSXCH)
