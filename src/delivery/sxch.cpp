@@ -182,7 +182,7 @@ TfrmSXCH::TfrmSXCH(QWidget *parent) : TfrmBaseDataLeftManager(parent)
     });
 
     btnOver = addToolButton(ttBar, "btnOver", QStringLiteral("结算"));
-    // After "去审", as the toolbar has always had it.
+    // Beside "去审": settling comes after confirming.
     if (auto *bar = static_cast<QHBoxLayout *>(ttBar->layout())) {
         bar->removeWidget(btnOver);
         bar->insertWidget(bar->indexOf(btnNoSh) + 1, btnOver);
