@@ -132,7 +132,9 @@ int main(int argc, char **argv)
 
     {
         QSqlQuery q(dm->ADOCon());
-        if (q.exec(QStringLiteral("SELECT COUNT(*) FROM SXCH")) && q.next() && q.value(0).toInt() == 0) {
+        const bool empty = q.exec(QStringLiteral("SELECT COUNT(*) FROM SXCH")) && q.next() && q.value(0).toInt() == 0;
+        q.finish();
+        if (empty) {
             DemoData::Summary summary;
             if (!DemoData::seed(*dm, notes, &error, &summary)) {
                 out(QStringLiteral("filling failed: ") + error);

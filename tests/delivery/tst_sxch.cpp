@@ -299,6 +299,7 @@ private Q_SLOTS:
     void menuAndHomePageOpenRegister();
     void entryAndPrintWindowsOpenForTheNote();
     void refusedRightsSilenceTheirItems();
+    void longMonthReadOnDemandYetBackedUp();
 
 private:
     std::unique_ptr<TestHome> m_home;
@@ -873,6 +874,43 @@ void TestSXCH::refusedRightsSilenceTheirItems()
     QVERIFY(m_prompter->entries.isEmpty());
     QVERIFY(page.opened.isEmpty());
     QCOMPARE(snapshot(), before);
+}
+
+void TestSXCH::longMonthReadOnDemandYetBackedUp()
+{
+    // A busy month: more notes than the grid reads at once.
+    {
+        Transaction tx(dm->ADOCon());
+        QVERIFY(tx.begin());
+        QSqlQuery q(dm->ADOCon());
+        q.prepare("INSERT INTO SXCH (BillCode, dDate, UnitCode, TheUnit, YsMoney, GetedMoney, BillQty, IsSH) "
+                  "VALUES (:code, '2025-03-20 10:00:00', 'K00009', '大客户', 1.25, 0, 1, TRUE)");
+        for (int i = 1; i <= 600; ++i) {
+            q.bindValue(":code", QStringLiteral("No.20250320-%1").arg(i, 5, 10, QLatin1Char('0')));
+            QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
+        }
+        QVERIFY(tx.commit());
+    }
+    Register page;
+    page.show();
+    DBGrid *grid = page.DBGridMain;
+    if (!TestBackend::isPostgres())
+        QVERIFY(grid->rowCount() < 604);
+    // The totals cover every note of the month, read or not.
+    QCOMPARE(grid->footerText(grid->columnIndex("YsMoney")), QStringLiteral("1040.00"));
+    QCOMPARE(grid->footerText(grid->columnIndex("BillQty")), QStringLiteral("608"));
+    // The last note, and a note far down the list, are reached.
+    QVERIFY(grid->gotoLast());
+    QCOMPARE(grid->rowCount(), 604);
+    if (TestBackend::isPostgres())
+        return; // the backup below is the single-user edition's
+    // A backup while the list still has rows to read.
+    page.btnRefresh->click();
+    QVERIFY(grid->rowCount() < 604);
+    QString error;
+    const QString copy = m_home->appPath() + QStringLiteral("Backup/while-listed.db");
+    QVERIFY2(dm->BackupTo(copy, &error), qPrintable(error));
+    QVERIFY(QFileInfo(copy).size() > 0);
 }
 
 QTEST_MAIN(TestSXCH)
