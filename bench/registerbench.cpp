@@ -97,11 +97,13 @@ int main(int argc, char **argv)
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Times the note register's month search."));
     parser.addHelpOption();
-    QCommandLineOption homeOpt(QStringLiteral("home"), QStringLiteral("program folder"), QStringLiteral("DIR"));
-    QCommandLineOption notesOpt(QStringLiteral("notes"), QStringLiteral("notes written into an empty account set"),
+    QCommandLineOption homeOpt(QStringLiteral("home"), QStringLiteral("program folder"),
+                               QStringLiteral("DIR"));
+    QCommandLineOption notesOpt(QStringLiteral("notes"),
+                                QStringLiteral("notes written into an empty account set"),
                                 QStringLiteral("N"), QStringLiteral("200000"));
-    QCommandLineOption runsOpt(QStringLiteral("runs"), QStringLiteral("timed runs per step"), QStringLiteral("N"),
-                               QStringLiteral("9"));
+    QCommandLineOption runsOpt(QStringLiteral("runs"), QStringLiteral("timed runs per step"),
+                               QStringLiteral("N"), QStringLiteral("9"));
     parser.addOptions({homeOpt, notesOpt, runsOpt});
     parser.process(app);
     const int notes = qBound(1, parser.value(notesOpt).toInt(), DemoData::MaxNotes);
@@ -132,7 +134,8 @@ int main(int argc, char **argv)
 
     {
         QSqlQuery q(dm->ADOCon());
-        const bool empty = q.exec(QStringLiteral("SELECT COUNT(*) FROM SXCH")) && q.next() && q.value(0).toInt() == 0;
+        const bool empty =
+            q.exec(QStringLiteral("SELECT COUNT(*) FROM SXCH")) && q.next() && q.value(0).toInt() == 0;
         q.finish();
         if (empty) {
             DemoData::Summary summary;
@@ -152,7 +155,7 @@ int main(int argc, char **argv)
     const QString end = month.addMonths(1).addDays(-1).toString(QStringLiteral("yyyy-MM-dd"));
     out(QStringLiteral("%1 on %2; busiest month %3 with %4 notes; %5 timed runs per step after one warm-up")
             .arg(dm->dialect().backend() == SqlDialect::Backend::SQLite ? QStringLiteral("SQLite")
-                                                                          : QStringLiteral("PostgreSQL"),
+                                                                        : QStringLiteral("PostgreSQL"),
                  SysVar.DBName, month.toString(QStringLiteral("yyyy-MM")))
             .arg(monthNotes)
             .arg(runs));
@@ -187,7 +190,9 @@ int main(int argc, char **argv)
         grid->gotoLast();
         grid->repaint();
         QCoreApplication::processEvents();
-        return QStringLiteral("row %1, %2 lines").arg(dm->dsQrySXCH1->currentRow()).arg(dm->dsQrySXCH2->recordCount());
+        return QStringLiteral("row %1, %2 lines")
+            .arg(dm->dsQrySXCH1->currentRow())
+            .arg(dm->dsQrySXCH2->recordCount());
     });
     monthSearch();
     time(QStringLiteral("next note (its lines read)"), runs, [&] {

@@ -130,7 +130,8 @@ QList<Money> DataSet::sums(const QStringList &fields)
         terms << QStringLiteral("SUM(CAST(ROUND(t.%1 * %2) AS BIGINT))").arg(f).arg(Money::Scale);
     // The set's own text as a derived table: the same condition, the same
     // bound values; an ORDER BY in it costs nothing the totals would notice.
-    const QString sql = QStringLiteral("SELECT %1 FROM (%2) t").arg(terms.join(QLatin1Char(',')), effectiveSql());
+    const QString sql =
+        QStringLiteral("SELECT %1 FROM (%2) t").arg(terms.join(QLatin1Char(',')), effectiveSql());
     QSqlQuery q(m_db);
     q.setForwardOnly(true);
     if (!prepare(q, sql))

@@ -13,7 +13,6 @@
 #include "textutil.h"
 #include "transaction.h"
 
-
 #include <QAction>
 #include <QApplication>
 #include <QButtonGroup>
@@ -133,25 +132,20 @@ TfrmSXCH::TfrmSXCH(QWidget *parent) : TfrmBaseDataLeftManager(parent)
     // A busy month holds thousands of notes: the grid reads the rows it
     // shows and asks the database for the totals.
     DBGridMain->setFetchOnDemand(true);
-    DBGridMain->setSumFields({QStringLiteral("BillQty"), QStringLiteral("BillMoney"), QStringLiteral("YhMoney"),
-                              QStringLiteral("YsMoney"), QStringLiteral("GetedMoney"), QStringLiteral("WLMoney"),
+    DBGridMain->setSumFields({QStringLiteral("BillQty"), QStringLiteral("BillMoney"),
+                              QStringLiteral("YhMoney"), QStringLiteral("YsMoney"),
+                              QStringLiteral("GetedMoney"), QStringLiteral("WLMoney"),
                               QStringLiteral("NoGet")});
     DBGridMain->bindDataSet(dm->dsQrySXCH1);
 
-    DBGridEh1->setColumns({column("ID", QString(), N, false),
-                           column("BillCode", QString(), T, false),
-                           column("SH", QStringLiteral("序号"), N),
-                           column("SpCode", QStringLiteral("货品编码"), T),
-                           column("SpName", QStringLiteral("货品名称"), T),
-                           column("SpKg", QStringLiteral("规格型号"), T),
-                           column("SpDW", QStringLiteral("单位"), T),
-                           column("SpColor", QString(), T, false),
-                           column("SpQty", QStringLiteral("数量"), N),
-                           column("SpPrice", QStringLiteral("单价"), N),
-                           column("SpMoney", QStringLiteral("金额"), N),
-                           column("JK", QString(), N, false),
-                           column("JKPrice", QString(), N, false),
-                           column("SpNote", QStringLiteral("备注"), T)});
+    DBGridEh1->setColumns(
+        {column("ID", QString(), N, false), column("BillCode", QString(), T, false),
+         column("SH", QStringLiteral("序号"), N), column("SpCode", QStringLiteral("货品编码"), T),
+         column("SpName", QStringLiteral("货品名称"), T), column("SpKg", QStringLiteral("规格型号"), T),
+         column("SpDW", QStringLiteral("单位"), T), column("SpColor", QString(), T, false),
+         column("SpQty", QStringLiteral("数量"), N), column("SpPrice", QStringLiteral("单价"), N),
+         column("SpMoney", QStringLiteral("金额"), N), column("JK", QString(), N, false),
+         column("JKPrice", QString(), N, false), column("SpNote", QStringLiteral("备注"), T)});
     DBGridEh1->setSumFields({QStringLiteral("SpQty"), QStringLiteral("SpMoney")});
     DBGridEh1->bindDataSet(dm->dsQrySXCH2);
 
@@ -243,8 +237,10 @@ void TfrmSXCH::SearchRecord(const QString &ABeginDate, const QString &AEndDate, 
     QVariantMap params;
     // Whole days: from the first day's start to the last day's end.
     QString where = QStringLiteral(" WHERE dDate BETWEEN :dBegin AND :dEnd");
-    params.insert(QStringLiteral(":dBegin"), SqlDialect::dayStartParam(QDate::fromString(ABeginDate.trimmed(), fmt)));
-    params.insert(QStringLiteral(":dEnd"), SqlDialect::dayEndParam(QDate::fromString(AEndDate.trimmed(), fmt)));
+    params.insert(QStringLiteral(":dBegin"),
+                  SqlDialect::dayStartParam(QDate::fromString(ABeginDate.trimmed(), fmt)));
+    params.insert(QStringLiteral(":dEnd"),
+                  SqlDialect::dayEndParam(QDate::fromString(AEndDate.trimmed(), fmt)));
 
     const QString field = searchColumn(AFieldName);
     const QString value = AFieldValue.trimmed();
@@ -474,7 +470,8 @@ bool TfrmSXCH::updateNote(const QString &billCode, const QString &assignments, c
                           QString *error)
 {
     QSqlQuery q(dm->ADOCon());
-    if (!q.prepare(QStringLiteral("UPDATE SXCH SET ") + assignments + QStringLiteral(" WHERE BillCode = :billCode"))) {
+    if (!q.prepare(QStringLiteral("UPDATE SXCH SET ") + assignments +
+                   QStringLiteral(" WHERE BillCode = :billCode"))) {
         *error = q.lastError().text();
         return false;
     }
@@ -492,9 +489,10 @@ bool TfrmSXCH::setConfirmed(bool confirmed, QString *error)
 {
     DataSet *ds = dm->dsQrySXCH1;
     const QString code = ds->value(QStringLiteral("BillCode")).toString();
-    if (!updateNote(code, QStringLiteral("IsSH = :isSh, SHMan = :shMan"),
-                    {{QStringLiteral(":isSh"), confirmed}, {QStringLiteral(":shMan"), SysVar.UserName.trimmed()}},
-                    error))
+    if (!updateNote(
+            code, QStringLiteral("IsSH = :isSh, SHMan = :shMan"),
+            {{QStringLiteral(":isSh"), confirmed}, {QStringLiteral(":shMan"), SysVar.UserName.trimmed()}},
+            error))
         return false;
     ds->reopen(QStringLiteral("BillCode"));
     return true;
@@ -561,7 +559,8 @@ void TfrmSXCH::N19Click()
     QString error;
     if (!updateNote(ds->value(QStringLiteral("BillCode")).toString(),
                     QStringLiteral("GetedMoney = :geted, IsOver = :isOver"),
-                    {{QStringLiteral(":geted"), due.toSqlText()}, {QStringLiteral(":isOver"), true}}, &error)) {
+                    {{QStringLiteral(":geted"), due.toSqlText()}, {QStringLiteral(":isOver"), true}},
+                    &error)) {
         ShowWarning(QStringLiteral("结算失败：") + error, Warning);
         return;
     }
@@ -594,14 +593,16 @@ void TfrmSXCH::N20Click()
         Transaction tx(dm->ADOCon());
         if (tx.begin(&error)) {
             for (int r = 0; r < rows; ++r) {
-                if (!ds->value(r, QStringLiteral("IsSH")).toBool() || ds->value(r, QStringLiteral("IsOver")).toBool())
+                if (!ds->value(r, QStringLiteral("IsSH")).toBool() ||
+                    ds->value(r, QStringLiteral("IsOver")).toBool())
                     continue;
                 const Money due = Money::fromVariant(ds->value(r, QStringLiteral("YsMoney")));
                 Savepoint sp(dm->ADOCon(), QStringLiteral("settle_note"));
-                if (!updateNote(ds->value(r, QStringLiteral("BillCode")).toString(),
-                                QStringLiteral("GetedMoney = :geted, IsOver = :isOver"),
-                                {{QStringLiteral(":geted"), due.toSqlText()}, {QStringLiteral(":isOver"), true}},
-                                &error)) {
+                if (!updateNote(
+                        ds->value(r, QStringLiteral("BillCode")).toString(),
+                        QStringLiteral("GetedMoney = :geted, IsOver = :isOver"),
+                        {{QStringLiteral(":geted"), due.toSqlText()}, {QStringLiteral(":isOver"), true}},
+                        &error)) {
                     sp.rollback();
                     break;
                 }

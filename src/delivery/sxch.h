@@ -46,8 +46,8 @@ public:
     // How the entry window is opened, and what a new note starts with.
     enum class EntryMode { Add, Edit, View };
     struct NotePresets {
-        QString strCusCode, strCusName, strCusAddr, strCusMan, strCusPhone, strMoneyType, strSHType, strDBillCode,
-            strNote;
+        QString strCusCode, strCusName, strCusAddr, strCusMan, strCusPhone, strMoneyType, strSHType,
+            strDBillCode, strNote;
     };
 
 protected:

@@ -820,7 +820,8 @@ void DBGrid::loadSetSums() const
     QStringList fields;
     for (int col = 0; col < m_columns.size(); ++col) {
         const Column &c = m_columns[col];
-        if (c.footer == FooterType::Sum && sourceColumn(col) >= 0 && !m_setSums.contains(c.fieldName.toLower()))
+        if (c.footer == FooterType::Sum && sourceColumn(col) >= 0 &&
+            !m_setSums.contains(c.fieldName.toLower()))
             fields << c.fieldName;
     }
     if (fields.isEmpty())

@@ -1,3 +1,4 @@
+#include "billreport.h"
 #include "clock.h"
 #include "dbgrid.h"
 #include "formutil.h"
@@ -6,7 +7,6 @@
 #include "progress.h"
 #include "prompter.h"
 #include "sqldialect.h"
-#include "billreport.h"
 #include "sxch.h"
 #include "sxchbill.h"
 #include "sysvar.h"
@@ -17,19 +17,19 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
-#include <QMenu>
-#include <QTableView>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QCheckBox>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QToolButton>
+#include <QTableView>
 #include <QTimer>
+#include <QToolButton>
 #include <QtTest>
 
 #include <functional>
@@ -53,12 +53,18 @@ struct FixtureNote {
 const QList<FixtureNote> &fixtureNotes()
 {
     static const QList<FixtureNote> notes = {
-        {"A", "No.20250301-00001", "2025-03-01 08:00:00", "K00001", "宏达五金", true, false, true, "100", "20"},
-        {"B", "No.20250331-00001", "2025-03-31 23:30:00", "K00002", "百分之50%_商行", false, false, false, "50", "0"},
-        {"C", "No.20250315-00001", "2025-03-15 12:00:00", "K00003", "O'Neil 贸易", true, true, false, "80", "80"},
-        {"D", "No.20250228-00001", "2025-02-28 10:00:00", "K00001", "宏达五金", true, false, false, "30", "0"},
-        {"E", "No.20250310-00001", "2025-03-10 09:00:00", "K00004", "宏达五金分店", true, false, false, "60", "10"},
-        {"F", "No.20250401-00001", "2025-04-01 00:00:00", "K00002", "百分之50%_商行", true, false, false, "5", "0"},
+        {"A", "No.20250301-00001", "2025-03-01 08:00:00", "K00001", "宏达五金", true, false, true, "100",
+         "20"},
+        {"B", "No.20250331-00001", "2025-03-31 23:30:00", "K00002", "百分之50%_商行", false, false, false,
+         "50", "0"},
+        {"C", "No.20250315-00001", "2025-03-15 12:00:00", "K00003", "O'Neil 贸易", true, true, false, "80",
+         "80"},
+        {"D", "No.20250228-00001", "2025-02-28 10:00:00", "K00001", "宏达五金", true, false, false, "30",
+         "0"},
+        {"E", "No.20250310-00001", "2025-03-10 09:00:00", "K00004", "宏达五金分店", true, false, false, "60",
+         "10"},
+        {"F", "No.20250401-00001", "2025-04-01 00:00:00", "K00002", "百分之50%_商行", true, false, false, "5",
+         "0"},
     };
     return notes;
 }
@@ -90,12 +96,13 @@ QString lit(bool b)
 void insertNote(const FixtureNote &n)
 {
     QSqlQuery q(dm->ADOCon());
-    q.prepare(QStringLiteral(
-                  "INSERT INTO SXCH (BillCode, dDate, SXMan, UnitCode, TheUnit, UnitAddr, UnitPhone, UnitMan, "
-                  "DBillCode, BillQty, BillMoney, YhMoney, YsMoney, GetedMoney, SxNote, IsOver, IsSH, IsFp, "
-                  "MoneyType, ShType, OperMan) VALUES (:code, :d, '张三', :uc, :unit, '北京路1号', '13800000000', "
-                  "'李四', 'D-1', 2, :bill, 0, :ys, :geted, :letter, %1, %2, %3, '现金', '送货', '管理员')")
-                  .arg(lit(n.over), lit(n.sh), lit(n.fp)));
+    q.prepare(
+        QStringLiteral(
+            "INSERT INTO SXCH (BillCode, dDate, SXMan, UnitCode, TheUnit, UnitAddr, UnitPhone, UnitMan, "
+            "DBillCode, BillQty, BillMoney, YhMoney, YsMoney, GetedMoney, SxNote, IsOver, IsSH, IsFp, "
+            "MoneyType, ShType, OperMan) VALUES (:code, :d, '张三', :uc, :unit, '北京路1号', '13800000000', "
+            "'李四', 'D-1', 2, :bill, 0, :ys, :geted, :letter, %1, %2, %3, '现金', '送货', '管理员')")
+            .arg(lit(n.over), lit(n.sh), lit(n.fp)));
     q.bindValue(QStringLiteral(":code"), QString::fromUtf8(n.code));
     q.bindValue(QStringLiteral(":d"), QString::fromUtf8(n.date));
     q.bindValue(QStringLiteral(":uc"), QString::fromUtf8(n.unitCode));
@@ -180,8 +187,9 @@ void refuse(const QString &event, const QString &code)
     if (TestBackend::isPostgres()) {
         exec(QStringLiteral("CREATE OR REPLACE FUNCTION refuse_note() RETURNS trigger LANGUAGE plpgsql AS "
                             "$$ BEGIN RAISE EXCEPTION 'note is locked'; END $$"));
-        exec(QStringLiteral("CREATE TRIGGER refuse_%1 BEFORE %1 ON SXCH FOR EACH ROW WHEN (OLD.BillCode = '%2') "
-                            "EXECUTE FUNCTION refuse_note()")
+        exec(QStringLiteral(
+                 "CREATE TRIGGER refuse_%1 BEFORE %1 ON SXCH FOR EACH ROW WHEN (OLD.BillCode = '%2') "
+                 "EXECUTE FUNCTION refuse_note()")
                  .arg(event, code));
     } else {
         exec(QStringLiteral("CREATE TRIGGER refuse_%1 BEFORE %1 ON SXCH WHEN OLD.BillCode = '%2' "
@@ -249,7 +257,8 @@ public:
     QStringList events;
     void show(const QString &text) override
     {
-        events << QStringLiteral("show ") + text + (QApplication::overrideCursor() ? QStringLiteral(" busy") : QString());
+        events << QStringLiteral("show ") + text +
+                      (QApplication::overrideCursor() ? QStringLiteral(" busy") : QString());
     }
     void setText(const QString &) override {}
     void hide() override { events << QStringLiteral("hide"); }
@@ -357,9 +366,9 @@ void TestSXCH::pageAsOpened()
     QStringList fields;
     for (int i = 0; i < page.cbbField->count(); ++i)
         fields << page.cbbField->itemText(i) + QLatin1Char('>') + page.cbbField->itemData(i).toString();
-    QCOMPARE(fields, (QStringList{"单据编号>BillCode", "经手人>SxMan", "客户名称>TheUnit", "客户编码>UnitCode",
-                                  "联系人>UnitMan", "联系电话>UnitPhone", "联系地址>UnitAddr", "订单号>DBillCode",
-                                  "结算方式>MoneyType"}));
+    QCOMPARE(fields, (QStringList{"单据编号>BillCode", "经手人>SxMan", "客户名称>TheUnit",
+                                  "客户编码>UnitCode", "联系人>UnitMan", "联系电话>UnitPhone",
+                                  "联系地址>UnitAddr", "订单号>DBillCode", "结算方式>MoneyType"}));
     QCOMPARE(page.btnNoOver->text(), QStringLiteral("查看未结算单据"));
     QCOMPARE(page.btnNoOver->group(), page.btnAll->group());
     QCOMPARE(page.btnOver->text(), QStringLiteral("结算"));
@@ -372,7 +381,8 @@ void TestSXCH::pageAsOpened()
     // Amounts with the money pattern, the balance computed, unconfirmed notes red.
     QVERIFY(select("A"));
     const int row = page.DBGridMain->rowOfSourceRow(dm->dsQrySXCH1->currentRow());
-    QCOMPARE(page.DBGridMain->cellText(row, page.DBGridMain->columnIndex("YsMoney")), QStringLiteral("100.00"));
+    QCOMPARE(page.DBGridMain->cellText(row, page.DBGridMain->columnIndex("YsMoney")),
+             QStringLiteral("100.00"));
     QCOMPARE(page.DBGridMain->cellText(row, page.DBGridMain->columnIndex("NoGet")), QStringLiteral("80.00"));
     auto isRed = [&](const QString &letter) {
         select(letter);
@@ -403,8 +413,8 @@ void TestSXCH::search_data()
     QTest::newRow("exact code") << QStringList{"exact:客户编码=K00003"} << QStringList{"C"};
     QTest::newRow("percent and underscore are text") << QStringList{"like:客户名称=50%_"} << QStringList{"B"};
     QTest::newRow("a quote is text") << QStringList{"like:客户名称=O'Neil"} << QStringList{"C"};
-    QTest::newRow("field and period") << QStringList{"month:全年", "like:客户名称=宏达"}
-                                      << QStringList{"A", "D", "E"};
+    QTest::newRow("field and period")
+        << QStringList{"month:全年", "like:客户名称=宏达"} << QStringList{"A", "D", "E"};
     QTest::newRow("confirmed") << QStringList{"radio:btnShed"} << QStringList{"A", "C", "E"};
     QTest::newRow("unconfirmed") << QStringList{"radio:btnNotSh"} << QStringList{"B"};
     QTest::newRow("invoiced") << QStringList{"radio:btnIsFp"} << QStringList{"A"};
@@ -413,8 +423,8 @@ void TestSXCH::search_data()
         << QStringList{"radio:btnNotSh", "radio:btnIsNoFp"} << QStringList{"B"};
     QTest::newRow("settled") << QStringList{"radio:btnOvered"} << QStringList{"C"};
     QTest::newRow("unsettled: confirmed only") << QStringList{"radio:btnNoOver"} << QStringList{"A", "E"};
-    QTest::newRow("unsettled after unconfirmed") << QStringList{"radio:btnNotSh", "radio:btnNoOver"}
-                                                 << QStringList{"A", "E"};
+    QTest::newRow("unsettled after unconfirmed")
+        << QStringList{"radio:btnNotSh", "radio:btnNoOver"} << QStringList{"A", "E"};
     QTest::newRow("back to all") << QStringList{"radio:btnIsFp", "radio:btnAll"}
                                  << QStringList{"A", "B", "C", "E"};
 }
@@ -521,38 +531,64 @@ void TestSXCH::guards_data()
     const QString noNote = "系统警告|当前没有货品送货单记录。";
     const QString blank = "系统警告|单据编号不能为空。";
     const QString confirmedEdit = "系统警告|已审核的单据不能修改，请去审后再修改。";
-    QTest::newRow("edit: no note") << "" << "btnMod" << QStringList{noNote} << "";
-    QTest::newRow("edit: confirmed") << "A" << "btnMod" << QStringList{confirmedEdit} << "";
-    QTest::newRow("edit: confirmed comes before a blank code") << "Z" << "btnMod" << QStringList{confirmedEdit} << "";
-    QTest::newRow("edit: blank code") << "Y" << "btnMod" << QStringList{blank} << "";
-    QTest::newRow("edit") << "B" << "btnMod" << QStringList() << "Edit:No.20250331-00001";
-    QTest::newRow("view: no note") << "" << "btnView" << QStringList{noNote} << "";
-    QTest::newRow("view: blank code") << "Y" << "btnView" << QStringList{blank} << "";
-    QTest::newRow("view: confirmed") << "A" << "btnView" << QStringList() << "View:No.20250301-00001";
-    QTest::newRow("add") << "" << "btnAdd" << QStringList() << "Add:";
-    QTest::newRow("delete: no note") << "" << "btnDel" << QStringList{noNote} << "";
+    QTest::newRow("edit: no note") << ""
+                                   << "btnMod" << QStringList{noNote} << "";
+    QTest::newRow("edit: confirmed") << "A"
+                                     << "btnMod" << QStringList{confirmedEdit} << "";
+    QTest::newRow("edit: confirmed comes before a blank code")
+        << "Z"
+        << "btnMod" << QStringList{confirmedEdit} << "";
+    QTest::newRow("edit: blank code") << "Y"
+                                      << "btnMod" << QStringList{blank} << "";
+    QTest::newRow("edit") << "B"
+                          << "btnMod" << QStringList() << "Edit:No.20250331-00001";
+    QTest::newRow("view: no note") << ""
+                                   << "btnView" << QStringList{noNote} << "";
+    QTest::newRow("view: blank code") << "Y"
+                                      << "btnView" << QStringList{blank} << "";
+    QTest::newRow("view: confirmed") << "A"
+                                     << "btnView" << QStringList() << "View:No.20250301-00001";
+    QTest::newRow("add") << ""
+                         << "btnAdd" << QStringList() << "Add:";
+    QTest::newRow("delete: no note") << ""
+                                     << "btnDel" << QStringList{noNote} << "";
     QTest::newRow("delete: confirmed")
-        << "A" << "btnDel" << QStringList{"系统警告|单据已审核不能删除，请去审后再删除。"} << "";
+        << "A"
+        << "btnDel" << QStringList{"系统警告|单据已审核不能删除，请去审后再删除。"} << "";
     QTest::newRow("delete: answered no")
-        << "B" << "btnDel" << QStringList{"系统询问|是否真的要删除当前选中的货品送货单？"} << "";
-    QTest::newRow("print: no note") << "" << "btnPrint" << QStringList{"系统警告|没有数据可打印。"} << "";
-    QTest::newRow("print: blank code") << "Y" << "btnPrint" << QStringList() << "";
-    QTest::newRow("print") << "B" << "btnPrint" << QStringList() << "Print:No.20250331-00001";
-    QTest::newRow("confirm: no note") << "" << "btnSh" << QStringList{"友情提示|当前没有送货单据。"} << "";
+        << "B"
+        << "btnDel" << QStringList{"系统询问|是否真的要删除当前选中的货品送货单？"} << "";
+    QTest::newRow("print: no note") << ""
+                                    << "btnPrint" << QStringList{"系统警告|没有数据可打印。"} << "";
+    QTest::newRow("print: blank code") << "Y"
+                                       << "btnPrint" << QStringList() << "";
+    QTest::newRow("print") << "B"
+                           << "btnPrint" << QStringList() << "Print:No.20250331-00001";
+    QTest::newRow("confirm: no note") << ""
+                                      << "btnSh" << QStringList{"友情提示|当前没有送货单据。"} << "";
     QTest::newRow("confirm: confirmed")
-        << "A" << "btnSh" << QStringList{"系统警告|单据已经处于审核状态，不需执行此操作。"} << "";
-    QTest::newRow("unconfirm: no note") << "" << "btnNoSh" << QStringList{"友情提示|当前没有送货单据。"} << "";
+        << "A"
+        << "btnSh" << QStringList{"系统警告|单据已经处于审核状态，不需执行此操作。"} << "";
+    QTest::newRow("unconfirm: no note") << ""
+                                        << "btnNoSh" << QStringList{"友情提示|当前没有送货单据。"} << "";
     QTest::newRow("unconfirm: unconfirmed")
-        << "B" << "btnNoSh" << QStringList{"系统警告|单据已经处于未审核状态，不需执行此操作。"} << "";
-    QTest::newRow("settle: no note") << "" << "N19" << QStringList{noNote} << "";
+        << "B"
+        << "btnNoSh" << QStringList{"系统警告|单据已经处于未审核状态，不需执行此操作。"} << "";
+    QTest::newRow("settle: no note") << ""
+                                     << "N19" << QStringList{noNote} << "";
     const QString notConfirmed = "系统警告|当前单据未审核，请审核后再结算。";
-    QTest::newRow("settle: unconfirmed") << "B" << "N19" << QStringList{notConfirmed} << "";
-    QTest::newRow("settle: unconfirmed comes before settled") << "X" << "N19" << QStringList{notConfirmed} << "";
-    QTest::newRow("settle: settled")
-        << "C" << "N19" << QStringList{"系统警告|当前单据已经结算，不需要再执行此操作。"} << "";
-    QTest::newRow("settle all: no note") << "" << "N20" << QStringList{noNote} << "";
+    QTest::newRow("settle: unconfirmed") << "B"
+                                         << "N19" << QStringList{notConfirmed} << "";
+    QTest::newRow("settle: unconfirmed comes before settled") << "X"
+                                                              << "N19" << QStringList{notConfirmed} << "";
+    QTest::newRow("settle: settled") << "C"
+                                     << "N19"
+                                     << QStringList{"系统警告|当前单据已经结算，不需要再执行此操作。"} << "";
+    QTest::newRow("settle all: no note") << ""
+                                         << "N20" << QStringList{noNote} << "";
     QTest::newRow("settle all: answered no")
-        << "A" << "N20"
+        << "A"
+        << "N20"
         << QStringList{"系统询问|是否要执行批量结算？\n提示：只有审核了的单据才会列入批量结算中，\n"
                        "没审核的单据将会跳过批量结算操作。"}
         << "";
@@ -620,7 +656,8 @@ void TestSXCH::failedConfirmChangesNothing()
     run(&page, "btnSh");
     QCOMPARE(m_prompter->entries.size(), 1);
     QCOMPARE(m_prompter->entries[0].caption, QStringLiteral("错误提示"));
-    QVERIFY2(m_prompter->entries[0].text.startsWith(QStringLiteral("单据审核失败。")), qPrintable(m_prompter->log()[0]));
+    QVERIFY2(m_prompter->entries[0].text.startsWith(QStringLiteral("单据审核失败。")),
+             qPrintable(m_prompter->log()[0]));
     QVERIFY(m_prompter->entries[0].text.contains(QStringLiteral("note is locked")));
     QCOMPARE(snapshot(), before);
     QCOMPARE(dm->dsQrySXCH1->text("SxNote"), QStringLiteral("B"));
@@ -774,9 +811,10 @@ void TestSXCH::newNoteForCustomer()
     run(&page, "N21");
     QCOMPARE(page.opened, QStringList{"Add:"});
     const TfrmSXCH::NotePresets &p = page.lastPresets;
-    QCOMPARE(QStringList({p.strCusCode, p.strCusName, p.strCusAddr, p.strCusMan, p.strCusPhone, p.strMoneyType,
-                          p.strSHType, p.strDBillCode, p.strNote}),
-             (QStringList{"K00001", "宏达五金", "北京路1号", "李四", "13800000000", "现金", "送货", "D-1", "A"}));
+    QCOMPARE(
+        QStringList({p.strCusCode, p.strCusName, p.strCusAddr, p.strCusMan, p.strCusPhone, p.strMoneyType,
+                     p.strSHType, p.strDBillCode, p.strNote}),
+        (QStringList{"K00001", "宏达五金", "北京路1号", "李四", "13800000000", "现金", "送货", "D-1", "A"}));
 
     clickItem(page.lsbYear, QStringLiteral("去年"));
     run(&page, "N21");
@@ -831,7 +869,8 @@ void TestSXCH::entryAndPrintWindowsOpenForTheNote()
     QString seen;
     whenModal([&seen](QWidget *w) {
         auto *bill = qobject_cast<TfrmSXCHBill *>(w);
-        seen = bill ? bill->edtCustomName->text() + QLatin1Char('|') + bill->edtCusAddr->text() : w->objectName();
+        seen = bill ? bill->edtCustomName->text() + QLatin1Char('|') + bill->edtCusAddr->text()
+                    : w->objectName();
     });
     page.N21->trigger();
     QCOMPARE(seen, QStringLiteral("K00001)宏达五金|北京路1号"));
@@ -845,7 +884,8 @@ void TestSXCH::entryAndPrintWindowsOpenForTheNote()
     page.btnMod->click();
     QCOMPARE(seen, QStringLiteral("编辑送货单|No.20250331-00001"));
 
-    whenModal([&seen](QWidget *w) { seen = qobject_cast<TfrmBillReport *>(w) ? w->windowTitle() : QString(); });
+    whenModal(
+        [&seen](QWidget *w) { seen = qobject_cast<TfrmBillReport *>(w) ? w->windowTitle() : QString(); });
     page.btnPrint->click();
     QCOMPARE(seen, QStringLiteral("送货单报表管理"));
     QVERIFY(!QApplication::activeModalWidget());
@@ -857,8 +897,9 @@ void TestSXCH::refusedRightsSilenceTheirItems()
     exec("INSERT INTO ZlUserInfo (UserCode, UserName, UseState) VALUES ('op1', '操作员一', 1)");
     exec("INSERT INTO ZlUserModule (UserCode, MainKey, UpKey, ModuleEnName, ModuleChName, IfForm, CanPop) "
          "SELECT 'op1', MainKey, UpKey, ModuleEnName, ModuleChName, IfForm, 1 FROM ZlFunModule");
-    exec("UPDATE ZlUserModule SET CanPop=0 WHERE UserCode='op1' AND ModuleEnName IN ('btnOver', 'btnAdd') AND "
-         "UpKey=(SELECT MainKey FROM ZlFunModule WHERE ModuleEnName='mmSXCH')");
+    exec(
+        "UPDATE ZlUserModule SET CanPop=0 WHERE UserCode='op1' AND ModuleEnName IN ('btnOver', 'btnAdd') AND "
+        "UpKey=(SELECT MainKey FROM ZlFunModule WHERE ModuleEnName='mmSXCH')");
     SysVar.UserCode = QStringLiteral("op1");
     Register page;
     page.show();
