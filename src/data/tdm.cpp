@@ -225,6 +225,15 @@ bool Tdm::openSqlite(const QString &file, QString *error)
         return false;
     }
     probe.finish();
+    // A note save is a handful of small writes in one transaction; with a
+    // write-ahead log and a sync at checkpoints instead of at every commit it
+    // does not wait for the disk each time. A power cut may lose the last
+    // commits, never the file's consistency.
+    QSqlQuery pragma(db);
+    pragma.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+    pragma.finish();
+    pragma.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
+    pragma.finish();
     m_connectedFile = file;
     bindDataSets();
     return true;

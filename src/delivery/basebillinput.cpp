@@ -173,7 +173,8 @@ class BillGridDelegate : public QStyledItemDelegate {
 public:
     explicit BillGridDelegate(BillGrid *grid) : QStyledItemDelegate(grid), m_grid(grid) {}
 
-    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &index) const override
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &,
+                          const QModelIndex &index) const override
     {
         auto *e = new QLineEdit(parent);
         e->setFrame(false);
@@ -208,8 +209,8 @@ public:
                 return true;
             }
             const int col = editor->property("gridColumn").toInt();
-            if (m_grid->isNumericColumn(col) && !key->text().isEmpty() && key->key() != Qt::Key_Backspace
-                && key->key() != Qt::Key_Tab && !BillGrid::acceptsNumericKey(key->text()))
+            if (m_grid->isNumericColumn(col) && !key->text().isEmpty() && key->key() != Qt::Key_Backspace &&
+                key->key() != Qt::Key_Tab && !BillGrid::acceptsNumericKey(key->text()))
                 return true;
         } else if (event->type() == QEvent::KeyRelease) {
             Q_EMIT m_grid->keyReleased();
@@ -250,9 +251,9 @@ BillGrid::BillGrid(int cols, int rows, QWidget *parent) : QTableView(parent)
 bool BillGrid::acceptsNumericKey(const QString &text)
 {
     for (QChar c : text) {
-        const bool ok = (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('-')
-                        || c == QLatin1Char('.') || c == QLatin1Char('\b') || c == QLatin1Char('\t')
-                        || c == QLatin1Char('\r') || c == QLatin1Char('\n');
+        const bool ok = (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('-') ||
+                        c == QLatin1Char('.') || c == QLatin1Char('\b') || c == QLatin1Char('\t') ||
+                        c == QLatin1Char('\r') || c == QLatin1Char('\n');
         if (!ok)
             return false;
     }
@@ -314,8 +315,8 @@ void BillGrid::keyPressEvent(QKeyEvent *event)
         Q_EMIT enterPressed();
         return;
     }
-    if (isNumericColumn(col()) && !event->text().isEmpty() && event->key() != Qt::Key_Backspace
-        && event->key() != Qt::Key_Tab && !acceptsNumericKey(event->text()))
+    if (isNumericColumn(col()) && !event->text().isEmpty() && event->key() != Qt::Key_Backspace &&
+        event->key() != Qt::Key_Tab && !acceptsNumericKey(event->text()))
         return;
     QTableView::keyPressEvent(event);
 }
@@ -344,7 +345,8 @@ void BillGrid::currentChanged(const QModelIndex &current, const QModelIndex &pre
 
 TfrmBaseBillInput::TfrmBaseBillInput(QWidget *parent) : TfrmBaseInput(parent)
 {
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowMaximizeButtonHint);
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                   Qt::WindowMaximizeButtonHint);
     setSizeGripEnabled(true);
 
     // The code field of the input base moves into the header strip.
@@ -415,8 +417,8 @@ TfrmBaseBillInput::TfrmBaseBillInput(QWidget *parent) : TfrmBaseInput(parent)
     // The barcode box goes to the left of the button row; 打印 and 审核 sit
     // between 保存 and 关闭.
     auto *outer = qobject_cast<QVBoxLayout *>(layout());
-    QHBoxLayout *buttons = outer ? qobject_cast<QHBoxLayout *>(outer->itemAt(outer->count() - 1)->layout())
-                                 : nullptr;
+    QHBoxLayout *buttons =
+        outer ? qobject_cast<QHBoxLayout *>(outer->itemAt(outer->count() - 1)->layout()) : nullptr;
     if (buttons) {
         buttons->insertWidget(0, lblSn);
         buttons->insertWidget(1, edtSn);
@@ -687,7 +689,8 @@ void TfrmBaseBillInput::gridEnter()
     default:
         break;
     }
-    if (FOpt == otView || strGrid->col() != ColCode || strGrid->cells(ColCode, strGrid->row()).trimmed().isEmpty())
+    if (FOpt == otView || strGrid->col() != ColCode ||
+        strGrid->cells(ColCode, strGrid->row()).trimmed().isEmpty())
         return;
     // The search runs once the key has been delivered: the cell editor that
     // took the Enter is gone by then.
@@ -712,12 +715,12 @@ bool TfrmBaseBillInput::searchGoods(const QString &keyword)
 {
     DataSet *ds = dm->dsQrySelectSp;
     QVariantMap params{{QStringLiteral(":sState"), QStringLiteral("启用")}};
-    const QString where = QStringLiteral(" WHERE (SpState=:sState) and ") +
-                          Lookup::keywordCondition({QStringLiteral("SpCode"), QStringLiteral("SpName"),
-                                                    QStringLiteral("SpKg"), QStringLiteral("SpSn"),
-                                                    QStringLiteral("IMCode"), QStringLiteral("SpPinPai"),
-                                                    QStringLiteral("SpColor")},
-                                                   keyword, &params);
+    const QString where =
+        QStringLiteral(" WHERE (SpState=:sState) and ") +
+        Lookup::keywordCondition({QStringLiteral("SpCode"), QStringLiteral("SpName"), QStringLiteral("SpKg"),
+                                  QStringLiteral("SpSn"), QStringLiteral("IMCode"),
+                                  QStringLiteral("SpPinPai"), QStringLiteral("SpColor")},
+                                 keyword, &params);
     if (!Lookup::reload(ds, where, params)) {
         ShowError(QStringLiteral("提示：") + ds->lastError(), ErrorCaption);
         ds->close();
@@ -730,7 +733,8 @@ bool TfrmBaseBillInput::searchGoods(const QString &keyword)
         dialog.ShowSpInfo(QStringLiteral("SX"));
         taken = !dialog.GetSpCode().isEmpty();
         if (taken)
-            FillSpToGrid(dialog.GetSpCode(), QStringLiteral("SX"), QStringLiteral("1"), dialog.selectedRows(), false);
+            FillSpToGrid(dialog.GetSpCode(), QStringLiteral("SX"), QStringLiteral("1"), dialog.selectedRows(),
+                         false);
     }
     ds->close();
     return taken;
@@ -823,7 +827,7 @@ void TfrmBaseBillInput::FillSpToGrid_SN(const QString &AstrSpSN, const QString &
 
 void TfrmBaseBillInput::edtSnReturn()
 {
-    if (!edtSn->text().trimmed().isEmpty()) {
+    if (FOpt != otView && !edtSn->text().trimmed().isEmpty()) {
         FillSpToGrid_SN(edtSn->text(), QStringLiteral("SX"));
         strGridClick();
     }

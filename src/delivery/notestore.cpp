@@ -218,8 +218,9 @@ bool loadLines(Tdm &data, const QString &code, QList<NoteLine> *lines, QString *
     lines->clear();
     QSqlQuery q(data.ADOCon());
     q.setForwardOnly(true);
-    if (!q.prepare(QStringLiteral("SELECT SH, SpCode, SpName, SpKg, SpDW, SpQty, SpPrice, SpMoney, SpNote FROM "
-                                  "SXCH_2 WHERE BillCode=:sCode ORDER BY SH ASC"))) {
+    if (!q.prepare(
+            QStringLiteral("SELECT SH, SpCode, SpName, SpKg, SpDW, SpQty, SpPrice, SpMoney, SpNote FROM "
+                           "SXCH_2 WHERE BillCode=:sCode ORDER BY SH ASC"))) {
         setError(error, errorOf(q));
         return false;
     }
@@ -275,7 +276,8 @@ bool insertNote(Tdm &data, const Note &note, const QDateTime &now, QString *code
                             .arg(columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
 
     const CodeDraw draw = customDraw ? customDraw : [&data](QString *why) {
-        return data.GetBillCode(QStringLiteral("SXCH"), QStringLiteral("BillCode"), QStringLiteral("No."), why);
+        return data.GetBillCode(QStringLiteral("SXCH"), QStringLiteral("BillCode"), QStringLiteral("No."),
+                                why);
     };
     const auto insertHeader = [&](const QString &candidate, QSqlError *sqlError) {
         QSqlQuery q(db);
@@ -304,7 +306,8 @@ bool insertNote(Tdm &data, const Note &note, const QDateTime &now, QString *code
     return true;
 }
 
-bool updateNote(Tdm &data, const QString &originalCode, const Note &note, const QDateTime &now, QString *error)
+bool updateNote(Tdm &data, const QString &originalCode, const Note &note, const QDateTime &now,
+                QString *error)
 {
     QString dummy;
     if (!error)
@@ -314,14 +317,15 @@ bool updateNote(Tdm &data, const QString &originalCode, const Note &note, const 
     if (!tx.begin(error))
         return false;
 
-    const QString newCode = note.header.billCode.trimmed().isEmpty() ? originalCode.trimmed()
-                                                                      : note.header.billCode.trimmed();
+    const QString newCode =
+        note.header.billCode.trimmed().isEmpty() ? originalCode.trimmed() : note.header.billCode.trimmed();
     const QList<Assignment> a = headerAssignments(note.header, now);
     QStringList sets{QStringLiteral("BillCode=:BillCode")};
     for (const Assignment &x : a)
         sets << x.column + QStringLiteral("=:") + x.column;
     QSqlQuery h(db);
-    if (!h.prepare(QStringLiteral("UPDATE SXCH SET %1 WHERE BillCode=:sOld").arg(sets.join(QStringLiteral(", "))))) {
+    if (!h.prepare(
+            QStringLiteral("UPDATE SXCH SET %1 WHERE BillCode=:sOld").arg(sets.join(QStringLiteral(", "))))) {
         *error = errorOf(h);
         return false;
     }
@@ -372,8 +376,9 @@ bool updateNote(Tdm &data, const QString &originalCode, const Note &note, const 
     }
 
     QSqlQuery u(db);
-    if (!u.prepare(QStringLiteral("UPDATE SXCH_2 SET SpCode=:sp, SpName=:name, SpKg=:kg, SpDW=:dw, SpQty=:qty, "
-                                  "SpPrice=:price, SpMoney=:money, SpNote=:note WHERE BillCode=:code AND SH=:sh"))) {
+    if (!u.prepare(
+            QStringLiteral("UPDATE SXCH_2 SET SpCode=:sp, SpName=:name, SpKg=:kg, SpDW=:dw, SpQty=:qty, "
+                           "SpPrice=:price, SpMoney=:money, SpNote=:note WHERE BillCode=:code AND SH=:sh"))) {
         *error = errorOf(u);
         return false;
     }

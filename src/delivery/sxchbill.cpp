@@ -52,8 +52,8 @@ public:
         if (event->type() == QEvent::KeyPress) {
             auto *key = static_cast<QKeyEvent *>(event);
             const QString t = key->text();
-            if (!t.isEmpty() && key->key() != Qt::Key_Backspace && key->key() != Qt::Key_Tab
-                && key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) {
+            if (!t.isEmpty() && key->key() != Qt::Key_Backspace && key->key() != Qt::Key_Tab &&
+                key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) {
                 for (QChar c : t)
                     if (!(c.isDigit() && c.unicode() < 128) && c != QLatin1Char('.'))
                         return true;
@@ -263,8 +263,9 @@ bool TfrmSXCHBill::NewBill()
     dDate->setDate(Clock::now().date());
     edtCode->setText(
         dm->GetBillCode(QStringLiteral("SXCH"), QStringLiteral("BillCode"), QStringLiteral("No.")).trimmed());
-    edtCustomName->setText(!strCusCode.isEmpty() && !strCusName.isEmpty() ? strCusCode + QLatin1Char(')') + strCusName
-                                                                          : QString());
+    edtCustomName->setText(!strCusCode.isEmpty() && !strCusName.isEmpty()
+                               ? strCusCode + QLatin1Char(')') + strCusName
+                               : QString());
     edtDBillCode->setText(strDBillCode);
     edtCusAddr->setText(strCusAddr);
     edtCusMan->setText(strCusMan);
@@ -272,7 +273,8 @@ bool TfrmSXCHBill::NewBill()
     edtMoneyType->setText(strMoneyType);
     edtRemark->setText(strNote);
     edtSHType->setText(strSHType);
-    for (QLineEdit *e : {static_cast<QLineEdit *>(edtWLUnit), edtUnitMan, edtWLPhone, edtWLBillCode, edtFpCode})
+    for (QLineEdit *e :
+         {static_cast<QLineEdit *>(edtWLUnit), edtUnitMan, edtWLPhone, edtWLBillCode, edtFpCode})
         e->clear();
     for (QLineEdit *e : {edtWlMoney, edtMoney, edtYhMoney, edtYsMoney, edtGetedMoney})
         e->setText(moneyText(Money()));
@@ -584,10 +586,8 @@ bool TfrmSXCHBill::SaveEditBill()
     }
     m_editCode = edtCode->text().trimmed();
     DataSet *list = dm->dsQrySXCH1;
-    if (list->isOpen()) {
+    if (list->isOpen())
         list->reopen(QStringLiteral("BillCode"));
-        list->locate(QStringLiteral("BillCode"), m_editCode);
-    }
     return true;
 }
 
@@ -606,10 +606,8 @@ bool TfrmSXCHBill::ConfirmBill()
         return false;
     }
     DataSet *list = dm->dsQrySXCH1;
-    if (list->isOpen()) {
+    if (list->isOpen())
         list->reopen(QStringLiteral("BillCode"));
-        list->locate(QStringLiteral("BillCode"), code);
-    }
     btnSh->setEnabled(false);
     btnSave->setEnabled(false);
     return true;

@@ -215,6 +215,9 @@ void TestStartup::compactionReplacesOnlyOnSuccess()
         }
         QVERIFY(q.exec(QStringLiteral("DELETE FROM Filler WHERE rowid > 10")));
         QVERIFY(q.exec(QStringLiteral("INSERT INTO ZlCustom (CusCode, CusName) VALUES ('K00001', '保留的客户')")));
+        // The set keeps a write-ahead log: the pages reach the file itself
+        // at a checkpoint.
+        QVERIFY(q.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")));
     }
     const QString file = data.accountSetFile();
     const qint64 before = QFileInfo(file).size();

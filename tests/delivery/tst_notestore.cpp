@@ -102,7 +102,8 @@ QList<QStringList> TestNoteStore::storedLines(const QString &code)
 {
     QList<QStringList> out;
     QSqlQuery q(dm->ADOCon());
-    q.prepare(QStringLiteral("SELECT SH, SpCode, SpQty, SpNote, ID FROM SXCH_2 WHERE BillCode=:c ORDER BY SH"));
+    q.prepare(
+        QStringLiteral("SELECT SH, SpCode, SpQty, SpNote, ID FROM SXCH_2 WHERE BillCode=:c ORDER BY SH"));
     q.bindValue(QStringLiteral(":c"), code);
     if (!q.exec())
         return out;
@@ -127,13 +128,34 @@ void TestNoteStore::lineAmount_data()
     QTest::addColumn<QString>("price");
     QTest::addColumn<QString>("pattern");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("four decimals keep 3.9999") << "3" << "1.3333" << "0.0000" << "3.9999";
-    QTest::newRow("two decimals round up") << "3" << "1.3333" << "0.00" << "4.0000";
-    QTest::newRow("half away from zero") << "1" << "0.125" << "0.00" << "0.1300";
-    QTest::newRow("negative half away from zero") << "-1" << "0.125" << "0.00" << "-0.1300";
-    QTest::newRow("no decimals") << "3" << "1.5" << "0" << "5.0000";
-    QTest::newRow("zero quantity") << "0" << "12.5" << "0.00" << "0.0000";
-    QTest::newRow("large line") << "12345.5" << "9999.9999" << "0.0000" << "123454998.7655";
+    QTest::newRow("four decimals keep 3.9999") << "3"
+                                               << "1.3333"
+                                               << "0.0000"
+                                               << "3.9999";
+    QTest::newRow("two decimals round up") << "3"
+                                           << "1.3333"
+                                           << "0.00"
+                                           << "4.0000";
+    QTest::newRow("half away from zero") << "1"
+                                         << "0.125"
+                                         << "0.00"
+                                         << "0.1300";
+    QTest::newRow("negative half away from zero") << "-1"
+                                                  << "0.125"
+                                                  << "0.00"
+                                                  << "-0.1300";
+    QTest::newRow("no decimals") << "3"
+                                 << "1.5"
+                                 << "0"
+                                 << "5.0000";
+    QTest::newRow("zero quantity") << "0"
+                                   << "12.5"
+                                   << "0.00"
+                                   << "0.0000";
+    QTest::newRow("large line") << "12345.5"
+                                << "9999.9999"
+                                << "0.0000"
+                                << "123454998.7655";
 }
 
 void TestNoteStore::lineAmount()
@@ -215,7 +237,8 @@ void TestNoteStore::updateStoresExactlyTheLinesGiven()
     const QList<QStringList> after = storedLines(code);
     QCOMPARE(after.size(), 3);
     QCOMPARE(after.at(0).mid(0, 2), (QStringList{QStringLiteral("1"), QStringLiteral("S001")}));
-    QCOMPARE(after.at(1).mid(0, 3), (QStringList{QStringLiteral("3"), QStringLiteral("S003"), QStringLiteral("7.00")}));
+    QCOMPARE(after.at(1).mid(0, 3),
+             (QStringList{QStringLiteral("3"), QStringLiteral("S003"), QStringLiteral("7.00")}));
     QCOMPARE(after.at(2).mid(0, 2), (QStringList{QStringLiteral("4"), QStringLiteral("S009")}));
     // Lines kept are rewritten in place.
     QCOMPARE(after.at(0).at(4), before.at(0).at(4));
@@ -236,7 +259,8 @@ void TestNoteStore::updateStoresExactlyTheLinesGiven()
     // A note deleted meanwhile is reported, not recreated.
     QVERIFY(!NoteStore::updateNote(*dm, QStringLiteral("No.19990101-00001"), n, later, &error));
     QVERIFY(!error.isEmpty());
-    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM SXCH WHERE BillCode=:c"), QStringLiteral("No.19990101-00001")),
+    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM SXCH WHERE BillCode=:c"),
+                   QStringLiteral("No.19990101-00001")),
              0);
 }
 
@@ -279,8 +303,11 @@ void TestNoteStore::failedWritesLeaveNothing()
     QVERIFY(!NoteStore::insertNote(*dm, bad, now, &code, &error));
     QVERIFY(!error.isEmpty());
     QVERIFY(code.isEmpty());
-    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM SXCH WHERE BillCode LIKE :c"), QStringLiteral("No.%")), 0);
-    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM SXCH_2 WHERE BillCode LIKE :c"), QStringLiteral("No.%")), 0);
+    QCOMPARE(
+        count(QStringLiteral("SELECT COUNT(*) FROM SXCH WHERE BillCode LIKE :c"), QStringLiteral("No.%")), 0);
+    QCOMPARE(
+        count(QStringLiteral("SELECT COUNT(*) FROM SXCH_2 WHERE BillCode LIKE :c"), QStringLiteral("No.%")),
+        0);
 
     // An edit that fails keeps the stored header and lines.
     QVERIFY(NoteStore::insertNote(*dm, sampleNote(), now, &code, &error));
@@ -308,7 +335,8 @@ void TestNoteStore::takenCodeIsDrawnAgain()
         ++draws;
         if (draws == 1)
             return first;
-        return dm->GetBillCode(QStringLiteral("SXCH"), QStringLiteral("BillCode"), QStringLiteral("No."), why);
+        return dm->GetBillCode(QStringLiteral("SXCH"), QStringLiteral("BillCode"), QStringLiteral("No."),
+                               why);
     };
     QString code;
     QVERIFY2(NoteStore::insertNote(*dm, sampleNote(), now, &code, &error, draw), qPrintable(error));

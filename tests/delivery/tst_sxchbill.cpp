@@ -10,12 +10,12 @@
 #include "selectcustom.h"
 #include "selectemp.h"
 #include "selectsp.h"
-#include "sxchbill.h"
 #include "sqldialect.h"
+#include "sxchbill.h"
 #include "sysvar.h"
-#include "textutil.h"
 #include "tdm.h"
 #include "testhome.h"
+#include "textutil.h"
 
 #include <QAction>
 #include <QApplication>
@@ -135,9 +135,9 @@ void TestSXCHBill::init()
     m_printed.clear();
     TfrmSXCHBill::printWindowHook = [this](QWidget *, const QString &code) { m_printed << code; };
 
-    const QString goods = QStringLiteral(
-        "INSERT INTO ZlSpInfo (SpCode, SpName, SpKg, SpDw, SpOutPrice, SpSn, SpState, SpNote) "
-        "VALUES (:c, :n, :k, :d, :p, :s, :st, :note)");
+    const QString goods =
+        QStringLiteral("INSERT INTO ZlSpInfo (SpCode, SpName, SpKg, SpDw, SpOutPrice, SpSn, SpState, SpNote) "
+                       "VALUES (:c, :n, :k, :d, :p, :s, :st, :note)");
     struct G {
         const char *code, *name, *kg, *dw, *price, *sn, *state, *note;
     };
@@ -156,11 +156,14 @@ void TestSXCHBill::init()
                              {QStringLiteral(":st"), QString::fromUtf8(g.state)},
                              {QStringLiteral(":note"), QString::fromUtf8(g.note)}}));
     }
-    QVERIFY(exec(QStringLiteral("INSERT INTO ZlCustom (CusCode, CusName, CusAddr, CusMan, CusPhone, CusState) "
-                                "VALUES ('K001', '宏达五金', '北京路1号', '王经理', '123', '启用')")));
-    QVERIFY(exec(QStringLiteral("INSERT INTO ZlCustom (CusCode, CusName, CusAddr, CusMan, CusPhone, CusState) "
-                                "VALUES ('K002', '顺路物流', '港口路', '李四', '456', '启用')")));
-    QVERIFY(exec(QStringLiteral("INSERT INTO ZlEmployee (EmpCode, EmpName, EmpState) VALUES ('E001', '张三', '在职')")));
+    QVERIFY(
+        exec(QStringLiteral("INSERT INTO ZlCustom (CusCode, CusName, CusAddr, CusMan, CusPhone, CusState) "
+                            "VALUES ('K001', '宏达五金', '北京路1号', '王经理', '123', '启用')")));
+    QVERIFY(
+        exec(QStringLiteral("INSERT INTO ZlCustom (CusCode, CusName, CusAddr, CusMan, CusPhone, CusState) "
+                            "VALUES ('K002', '顺路物流', '港口路', '李四', '456', '启用')")));
+    QVERIFY(exec(QStringLiteral(
+        "INSERT INTO ZlEmployee (EmpCode, EmpName, EmpState) VALUES ('E001', '张三', '在职')")));
 }
 
 void TestSXCHBill::cleanup()
@@ -266,17 +269,25 @@ void TestSXCHBill::recalculation_data()
     QTest::addColumn<QString>("qtyTotal");
     QTest::addColumn<QString>("due");
     QTest::newRow("four-decimal price, two-decimal money")
-        << "0.0000" << QStringList{"3*1.3333"} << "0" << QStringList{"3.9999"} << "4.00" << "3.00" << "4.00";
+        << "0.0000" << QStringList{"3*1.3333"} << "0" << QStringList{"3.9999"} << "4.00"
+        << "3.00"
+        << "4.00";
     QTest::newRow("two-decimal price rounds the line")
         << "0.00" << QStringList{"3*1.3333", "2*12.5"} << "0" << QStringList{"4.00", "25.00"} << "29.00"
-        << "5.00" << "29.00";
+        << "5.00"
+        << "29.00";
     QTest::newRow("discount lowers the amount due")
-        << "0.00" << QStringList{"10*100"} << "30" << QStringList{"1000.00"} << "1000.00" << "10.00" << "970.00";
+        << "0.00" << QStringList{"10*100"} << "30" << QStringList{"1000.00"} << "1000.00"
+        << "10.00"
+        << "970.00";
     QTest::newRow("unparsable quantity counts 0")
-        << "0.00" << QStringList{"abc*5", "2*5"} << "0" << QStringList{"0.00", "10.00"} << "10.00" << "2.00"
+        << "0.00" << QStringList{"abc*5", "2*5"} << "0" << QStringList{"0.00", "10.00"} << "10.00"
+        << "2.00"
         << "10.00";
     QTest::newRow("line without price is left out")
-        << "0.00" << QStringList{"2*", "1*3"} << "0" << QStringList{"", "3.00"} << "3.00" << "1.00" << "3.00";
+        << "0.00" << QStringList{"2*", "1*3"} << "0" << QStringList{"", "3.00"} << "3.00"
+        << "1.00"
+        << "3.00";
 }
 
 void TestSXCHBill::recalculation()
@@ -296,8 +307,8 @@ void TestSXCHBill::recalculation()
     }
     w->edtYhMoney->setText(discount);
     // A click in the grid recalculates.
-    QTest::mouseClick(w->strGrid->viewport(), Qt::LeftButton, {}, w->strGrid->cellRect(3, 1).center() -
-                                                                     w->strGrid->viewport()->pos());
+    QTest::mouseClick(w->strGrid->viewport(), Qt::LeftButton, {},
+                      w->strGrid->cellRect(3, 1).center() - w->strGrid->viewport()->pos());
     for (int i = 0; i < amounts.size(); ++i)
         QCOMPARE(w->strGrid->cells(7, i + 1), amounts.at(i));
     QCOMPARE(w->edtMoney->text(), total);
@@ -371,16 +382,30 @@ void TestSXCHBill::checkInput_data()
     QTest::addColumn<QString>("breakWhat");
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("focus");
-    QTest::newRow("code") << "code" << "单据编号不能为空。" << "edtCode";
-    QTest::newRow("handler") << "handler" << "请选择经手人。" << "edtEmp";
-    QTest::newRow("customer") << "customer" << "请选择送货客户名称。" << "edtCustomName";
-    QTest::newRow("carrier") << "carrier" << "使用物流信息已经被选择，请选择承运单位。" << "edtWLUnit";
-    QTest::newRow("no lines") << "lines" << "表格中的货品资料填写不完整。如：数量、单价等货品信息" << "strGrid";
-    QTest::newRow("line without name") << "name" << "表格中的货品资料填写不完整。如：数量、单价等货品信息"
+    QTest::newRow("code") << "code"
+                          << "单据编号不能为空。"
+                          << "edtCode";
+    QTest::newRow("handler") << "handler"
+                             << "请选择经手人。"
+                             << "edtEmp";
+    QTest::newRow("customer") << "customer"
+                              << "请选择送货客户名称。"
+                              << "edtCustomName";
+    QTest::newRow("carrier") << "carrier"
+                             << "使用物流信息已经被选择，请选择承运单位。"
+                             << "edtWLUnit";
+    QTest::newRow("no lines") << "lines"
+                              << "表格中的货品资料填写不完整。如：数量、单价等货品信息"
+                              << "strGrid";
+    QTest::newRow("line without name") << "name"
+                                       << "表格中的货品资料填写不完整。如：数量、单价等货品信息"
                                        << "strGrid";
-    QTest::newRow("line without price") << "price" << "表格中的货品资料填写不完整。如：数量、单价等货品信息"
+    QTest::newRow("line without price") << "price"
+                                        << "表格中的货品资料填写不完整。如：数量、单价等货品信息"
                                         << "strGrid";
-    QTest::newRow("zero quantity passes") << "zero" << "" << "";
+    QTest::newRow("zero quantity passes") << "zero"
+                                          << ""
+                                          << "";
 }
 
 void TestSXCHBill::checkInput()
@@ -425,7 +450,9 @@ void TestSXCHBill::checkInput()
         QCOMPARE(m_prompter->log(), QStringList{QStringLiteral("系统警告|") + message});
         QWidget *fw = QApplication::focusWidget();
         // The grid's cell editor counts as the grid.
-        QCOMPARE(fw && w->strGrid->isAncestorOf(fw) ? QStringLiteral("strGrid") : fw ? fw->objectName() : QString(),
+        QCOMPARE(fw && w->strGrid->isAncestorOf(fw) ? QStringLiteral("strGrid")
+                 : fw                               ? fw->objectName()
+                                                    : QString(),
                  focus);
         // A refused save stores nothing.
         w->btnSave->click();
@@ -447,17 +474,20 @@ void TestSXCHBill::saveFlows_data()
     QTest::addColumn<int>("prints");
     const QString ask = QStringLiteral("系统询问|单据信息已成功存入草稿，审核后单据正式生效，是否审核？");
     QTest::newRow("no right to confirm: draft")
-        << false << 1 << 0 << true << QStringList{QStringLiteral("友情提示|单据已成功存入草稿。")} << false << 0;
-    QTest::newRow("no right to confirm, print after save")
-        << false << 0 << 1 << true << QStringList{QStringLiteral("友情提示|单据已成功存入草稿。")} << false << 1;
-    QTest::newRow("save and confirm at once")
-        << true << 1 << 0 << true << QStringList{QStringLiteral("友情提示|单据信息已保存并审核入账成功。")} << true
+        << false << 1 << 0 << true << QStringList{QStringLiteral("友情提示|单据已成功存入草稿。")} << false
         << 0;
-    QTest::newRow("save and confirm at once, then print")
-        << true << 1 << 1 << true << QStringList{QStringLiteral("友情提示|单据信息已保存并审核入账成功。")} << true
+    QTest::newRow("no right to confirm, print after save")
+        << false << 0 << 1 << true << QStringList{QStringLiteral("友情提示|单据已成功存入草稿。")} << false
         << 1;
+    QTest::newRow("save and confirm at once")
+        << true << 1 << 0 << true << QStringList{QStringLiteral("友情提示|单据信息已保存并审核入账成功。")}
+        << true << 0;
+    QTest::newRow("save and confirm at once, then print")
+        << true << 1 << 1 << true << QStringList{QStringLiteral("友情提示|单据信息已保存并审核入账成功。")}
+        << true << 1;
     QTest::newRow("asked, yes") << true << 0 << 0 << true
-                                << QStringList{ask, QStringLiteral("友情提示|单据信息已审核入账成功。")} << true << 0;
+                                << QStringList{ask, QStringLiteral("友情提示|单据信息已审核入账成功。")}
+                                << true << 0;
     QTest::newRow("asked, no, print") << true << 0 << 1 << false << QStringList{ask} << false << 1;
 }
 
@@ -483,7 +513,9 @@ void TestSXCHBill::saveFlows()
     w->btnSave->click();
     QCOMPARE(m_prompter->log(), log);
     const QString code = w->edtCode->text();
-    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM SXCH WHERE BillCode=:c"), {{QStringLiteral(":c"), code}}), 1);
+    QCOMPARE(
+        scalar(QStringLiteral("SELECT COUNT(*) FROM SXCH WHERE BillCode=:c"), {{QStringLiteral(":c"), code}}),
+        1);
     QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM SXCH WHERE BillCode=:c AND IsSH=:t"),
                     {{QStringLiteral(":c"), code}, {QStringLiteral(":t"), true}}),
              confirmed ? 1 : 0);
@@ -642,7 +674,8 @@ void TestSXCHBill::editStoresExactlyTheLinesOnScreen()
     QCOMPARE(w->strGrid->cells(0, 4), QStringLiteral("5"));
     w->strGridClick();
     w->btnSave->click();
-    QCOMPARE(m_prompter->log().last(), QStringLiteral("系统询问|单据信息已成功存入草稿，审核后单据正式生效，是否审核？"));
+    QCOMPARE(m_prompter->log().last(),
+             QStringLiteral("系统询问|单据信息已成功存入草稿，审核后单据正式生效，是否审核？"));
     QCOMPARE(storedLines(code),
              (QList<QStringList>{{QStringLiteral("1"), QStringLiteral("S001"), QStringLiteral("1")},
                                  {QStringLiteral("4"), QStringLiteral("S004"), QStringLiteral("9")},
@@ -816,8 +849,10 @@ void TestSXCHBill::storedNoteNumbersRowsOn()
     SysVar.PriceSet = QStringLiteral("0.0000");
     const QString code = storeNote(3);
     // Stored numbers 1, 3, 7.
-    QVERIFY(exec(QStringLiteral("UPDATE SXCH_2 SET SH=7 WHERE BillCode=:c AND SH=3"), {{QStringLiteral(":c"), code}}));
-    QVERIFY(exec(QStringLiteral("UPDATE SXCH_2 SET SH=3 WHERE BillCode=:c AND SH=2"), {{QStringLiteral(":c"), code}}));
+    QVERIFY(exec(QStringLiteral("UPDATE SXCH_2 SET SH=7 WHERE BillCode=:c AND SH=3"),
+                 {{QStringLiteral(":c"), code}}));
+    QVERIFY(exec(QStringLiteral("UPDATE SXCH_2 SET SH=3 WHERE BillCode=:c AND SH=2"),
+                 {{QStringLiteral(":c"), code}}));
     auto w = openForEdit(code);
     QVERIFY(w);
     QCOMPARE(w->windowTitle(), QStringLiteral("编辑送货单"));
@@ -851,14 +886,18 @@ void TestSXCHBill::viewShowsReadOnly()
     w.strGrid->setCurrentCell(1, 1);
     QVERIFY(!w.btnSelectSP->isVisible());
     QVERIFY(!(w.strGrid->model()->flags(w.strGrid->model()->index(0, 4)) & Qt::ItemIsEditable));
+    // A scanned barcode adds nothing to a note on view.
+    w.edtSn->setText(QStringLiteral("6901"));
+    w.edtSnReturn();
+    QVERIFY(w.strGrid->cells(1, 3).isEmpty());
     w.btnPrint->click();
     QCOMPARE(m_printed, QStringList{code});
 
     // Printing an unsaved note is refused.
     auto fresh = newNote();
     fresh->btnPrint->click();
-    QCOMPARE(m_prompter->log(),
-             QStringList{QStringLiteral("系统警告|不能执行打印，系统找不到该单据，请保存本单据再执行打印。")});
+    QCOMPARE(m_prompter->log(), QStringList{QStringLiteral(
+                                    "系统警告|不能执行打印，系统找不到该单据，请保存本单据再执行打印。")});
 }
 
 void TestSXCHBill::newNoteIsListedInRegister()
@@ -1134,7 +1173,8 @@ void TestSXCHBill::customerCarrierAndHandlerLookups()
 void TestSXCHBill::priceHistoryTakesAPrice()
 {
     const QString code = storeNote(1); // S001 at 10 to K001, today
-    QVERIFY(exec(QStringLiteral("UPDATE SXCH_2 SET SpPrice=12.50 WHERE BillCode=:c"), {{QStringLiteral(":c"), code}}));
+    QVERIFY(exec(QStringLiteral("UPDATE SXCH_2 SET SpPrice=12.50 WHERE BillCode=:c"),
+                 {{QStringLiteral(":c"), code}}));
     auto w = newNote();
     setLine(w.get(), 1, QStringLiteral("S001"), QStringLiteral("2"), QStringLiteral("9"));
     w->strGrid->setCurrentCell(6, 1);
