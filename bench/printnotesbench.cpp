@@ -55,11 +55,12 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     QCommandLineParser parser;
-    const QCommandLineOption homeOpt(QStringLiteral("home"), QStringLiteral("program folder"), QStringLiteral("DIR"));
-    const QCommandLineOption notesOpt(QStringLiteral("notes"), QStringLiteral("notes to seed"), QStringLiteral("N"),
-                                      QStringLiteral("200000"));
-    const QCommandLineOption runsOpt(QStringLiteral("runs"), QStringLiteral("runs per case"), QStringLiteral("N"),
-                                     QStringLiteral("3"));
+    const QCommandLineOption homeOpt(QStringLiteral("home"), QStringLiteral("program folder"),
+                                     QStringLiteral("DIR"));
+    const QCommandLineOption notesOpt(QStringLiteral("notes"), QStringLiteral("notes to seed"),
+                                      QStringLiteral("N"), QStringLiteral("200000"));
+    const QCommandLineOption runsOpt(QStringLiteral("runs"), QStringLiteral("runs per case"),
+                                     QStringLiteral("N"), QStringLiteral("3"));
     const QCommandLineOption templateOpt(QStringLiteral("template"), QStringLiteral("template name"),
                                          QStringLiteral("NAME"));
     parser.addOptions({homeOpt, notesOpt, runsOpt, templateOpt});
@@ -70,7 +71,8 @@ int main(int argc, char **argv)
         return installShippedTemplates(appPath + QStringLiteral("Reports"), error);
     });
     QTemporaryDir temp;
-    const QString home = Installation::resolveHome(parser.isSet(homeOpt) ? parser.value(homeOpt) : temp.path());
+    const QString home =
+        Installation::resolveHome(parser.isSet(homeOpt) ? parser.value(homeOpt) : temp.path());
     QString error;
     if (!Installation::prepareRunState(home, true, &error)) {
         out(error);
@@ -91,20 +93,26 @@ int main(int argc, char **argv)
     q.finish();
 
     QList<Case> cases;
-    if (q.exec(QStringLiteral("SELECT dDate, COUNT(*) AS n FROM SXCH GROUP BY dDate ORDER BY n DESC, dDate")) && q.next()) {
+    if (q.exec(
+            QStringLiteral("SELECT dDate, COUNT(*) AS n FROM SXCH GROUP BY dDate ORDER BY n DESC, dDate")) &&
+        q.next()) {
         const QDate day = SqlDialect::toDateTime(q.value(0)).date();
-        cases << Case{QStringLiteral("busiest day %1 (%2 notes)").arg(day.toString(Qt::ISODate)).arg(q.value(1).toInt()),
+        cases << Case{QStringLiteral("busiest day %1 (%2 notes)")
+                          .arg(day.toString(Qt::ISODate))
+                          .arg(q.value(1).toInt()),
                       day, day, QString()};
     }
     q.finish();
-    if (q.exec(QStringLiteral("SELECT UnitCode, COUNT(*) AS n FROM SXCH GROUP BY UnitCode ORDER BY n DESC, UnitCode"))
-        && q.next()) {
+    if (q.exec(QStringLiteral(
+            "SELECT UnitCode, COUNT(*) AS n FROM SXCH GROUP BY UnitCode ORDER BY n DESC, UnitCode")) &&
+        q.next()) {
         const QString customer = q.value(0).toString();
         q.finish();
         const QDate last = cases.isEmpty() ? QDate::currentDate() : cases.first().from;
         const QDate first(last.year(), last.month(), 1);
-        cases << Case{QStringLiteral("customer %1, %2").arg(customer, first.toString(QStringLiteral("yyyy-MM"))), first,
-                      first.addMonths(1).addDays(-1), customer};
+        cases << Case{
+            QStringLiteral("customer %1, %2").arg(customer, first.toString(QStringLiteral("yyyy-MM"))), first,
+            first.addMonths(1).addDays(-1), customer};
     }
     q.finish();
 

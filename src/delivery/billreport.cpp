@@ -151,9 +151,9 @@ void TfrmBillReport::renameReport()
         return;
     }
     const QString oldName = item->text().trimmed();
-    const std::optional<QString> answer =
-        prompter().inputBox(QStringLiteral("重命名单据名称"),
-                            QStringLiteral("旧名：") + oldName + QStringLiteral("。请输入新的报表名称："), oldName, false);
+    const std::optional<QString> answer = prompter().inputBox(
+        QStringLiteral("重命名单据名称"),
+        QStringLiteral("旧名：") + oldName + QStringLiteral("。请输入新的报表名称："), oldName, false);
     const QString newName = answer ? answer->trimmed() : QString();
     if (newName.isEmpty() || newName == oldName)
         return;

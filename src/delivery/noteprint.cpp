@@ -16,10 +16,10 @@ namespace {
 
 // The columns of 从表 a template sees, as the print windows have always
 // named them.
-const QString LineColumns = QStringLiteral(
-    "a.SpCode AS 商品编码,a.SpName AS 商品名称,a.SpKg AS 规格型号,a.SpDW AS 单位,"
-    "a.SPColor AS 颜色,a.SpPrice AS 单价,a.SpQty AS 数量,a.JK AS 折扣,a.JKPrice AS 折后价,"
-    "a.SpMoney AS 金额,a.SpNote AS 备注, b.spsn as 条码,a.SH AS 序号");
+const QString LineColumns =
+    QStringLiteral("a.SpCode AS 商品编码,a.SpName AS 商品名称,a.SpKg AS 规格型号,a.SpDW AS 单位,"
+                   "a.SPColor AS 颜色,a.SpPrice AS 单价,a.SpQty AS 数量,a.JK AS 折扣,a.JKPrice AS 折后价,"
+                   "a.SpMoney AS 金额,a.SpNote AS 备注, b.spsn as 条码,a.SH AS 序号");
 
 QString templateFileOf(const QString &name)
 {
@@ -28,8 +28,8 @@ QString templateFileOf(const QString &name)
 
 CompanyInfo company()
 {
-    return CompanyInfo{SysVar.CompanyName,  SysVar.CompanyPhone, SysVar.CompanyFax,
-                       SysVar.CompanyMan,   SysVar.CompanyEmail, SysVar.CompanyAddr};
+    return CompanyInfo{SysVar.CompanyName, SysVar.CompanyPhone, SysVar.CompanyFax,
+                       SysVar.CompanyMan,  SysVar.CompanyEmail, SysVar.CompanyAddr};
 }
 
 void setError(QString *error, const QString &text)
@@ -78,17 +78,17 @@ bool NotePrint::prepare(Report &report, const QString &billCode, const QString &
         return false;
     }
     DataTable master, detail;
-    if (!loadRows(QStringLiteral("SELECT *,(YsMoney-GetedMoney) AS NoGet FROM SXCH WHERE BillCode=:sCode"), billCode,
-                  &master, error))
+    if (!loadRows(QStringLiteral("SELECT *,(YsMoney-GetedMoney) AS NoGet FROM SXCH WHERE BillCode=:sCode"),
+                  billCode, &master, error))
         return false;
     if (master.rowCount() == 0) {
         if (error)
             *error = QStringLiteral("送货单“%1”不存在。").arg(billCode.trimmed());
         return false;
     }
-    if (!loadRows(QStringLiteral("SELECT ") + LineColumns
-                      + QStringLiteral(" FROM SXCH_2 a, zlspinfo b WHERE a.spcode=b.spcode and BillCode=:sCode "
-                                       "ORDER BY SH ASC"),
+    if (!loadRows(QStringLiteral("SELECT ") + LineColumns +
+                      QStringLiteral(" FROM SXCH_2 a, zlspinfo b WHERE a.spcode=b.spcode and BillCode=:sCode "
+                                     "ORDER BY SH ASC"),
                   billCode, &detail, error))
         return false;
     if (!report.loadFromFile(file, error))
@@ -99,7 +99,8 @@ bool NotePrint::prepare(Report &report, const QString &billCode, const QString &
     return report.prepare(error);
 }
 
-bool NotePrint::writePdf(const QString &billCode, const QString &templateName, const QString &pdfFile, QString *error)
+bool NotePrint::writePdf(const QString &billCode, const QString &templateName, const QString &pdfFile,
+                         QString *error)
 {
     QString name = templateName.trimmed();
     if (name.isEmpty()) {
@@ -151,7 +152,8 @@ bool NotePrint::prepareNotes(const QDate &from, const QDate &to, const QString &
         return false;
     }
     const QString customer = customerCode.trimmed();
-    if (!customer.isEmpty() && !dm->HaveValue(QStringLiteral("ZlCustom"), QStringLiteral("CusCode"), customer)) {
+    if (!customer.isEmpty() &&
+        !dm->HaveValue(QStringLiteral("ZlCustom"), QStringLiteral("CusCode"), customer)) {
         setError(error, QStringLiteral("往来单位编号“%1”不存在。").arg(customer));
         return false;
     }
@@ -167,21 +169,22 @@ bool NotePrint::prepareNotes(const QDate &from, const QDate &to, const QString &
         if (!customer.isEmpty())
             q.bindValue(QStringLiteral(":sCus"), customer);
     };
+    // Both results are read whole: the PostgreSQL driver cannot stream two
+    // forward-only results on one connection.
     QSqlQuery heads(dm->ADOCon());
-    heads.setForwardOnly(true);
-    heads.prepare(QStringLiteral("SELECT s.*,(s.YsMoney-s.GetedMoney) AS NoGet FROM SXCH s WHERE ") + where
-                  + QStringLiteral(" ORDER BY s.BillCode"));
+    heads.prepare(QStringLiteral("SELECT s.*,(s.YsMoney-s.GetedMoney) AS NoGet FROM SXCH s WHERE ") + where +
+                  QStringLiteral(" ORDER BY s.BillCode"));
     bindAll(heads);
     if (!heads.exec()) {
         setError(error, heads.lastError().text());
         return false;
     }
     QSqlQuery lines(dm->ADOCon());
-    lines.setForwardOnly(true);
-    lines.prepare(QStringLiteral("SELECT a.BillCode AS NoteCode,") + LineColumns
-                  + QStringLiteral(" FROM SXCH_2 a, zlspinfo b, SXCH s WHERE a.spcode=b.spcode AND a.BillCode=s.BillCode"
-                                   " AND ")
-                  + where + QStringLiteral(" ORDER BY a.BillCode, a.SH"));
+    lines.prepare(
+        QStringLiteral("SELECT a.BillCode AS NoteCode,") + LineColumns +
+        QStringLiteral(" FROM SXCH_2 a, zlspinfo b, SXCH s WHERE a.spcode=b.spcode AND a.BillCode=s.BillCode"
+                       " AND ") +
+        where + QStringLiteral(" ORDER BY a.BillCode, a.SH"));
     bindAll(lines);
     if (!lines.exec()) {
         setError(error, lines.lastError().text());
@@ -240,10 +243,15 @@ bool NotePrint::prepareNotes(const QDate &from, const QDate &to, const QString &
         all.append(report.prepared());
         ++notes;
     }
+    if (lines.lastError().isValid()) {
+        setError(error, lines.lastError().text());
+        return false;
+    }
     if (notes == 0) {
-        const QString period = from == to ? from.toString(QStringLiteral("yyyy-MM-dd"))
-                                          : from.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 至 ")
-                                                + to.toString(QStringLiteral("yyyy-MM-dd"));
+        const QString period = from == to
+                                   ? from.toString(QStringLiteral("yyyy-MM-dd"))
+                                   : from.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 至 ") +
+                                         to.toString(QStringLiteral("yyyy-MM-dd"));
         setError(error, customer.isEmpty()
                             ? QStringLiteral("%1 没有送货单。").arg(period)
                             : QStringLiteral("往来单位“%1”在 %2 没有送货单。").arg(customer, period));

@@ -34,9 +34,11 @@ struct BatchSummary {
 // the first listed in ZlReport. False with a message for an unknown
 // customer or template and when no note matches.
 // The pages of writeNotesPdf without writing them.
-bool prepareNotes(const QDate &from, const QDate &to, const QString &customerCode, const QString &templateName,
-                  PreparedReport *pages, QString *error, BatchSummary *summary = nullptr);
-bool writeNotesPdf(const QDate &from, const QDate &to, const QString &customerCode, const QString &templateName,
-                   const QString &pdfFile, QString *error, BatchSummary *summary = nullptr);
+bool prepareNotes(const QDate &from, const QDate &to, const QString &customerCode,
+                  const QString &templateName, PreparedReport *pages, QString *error,
+                  BatchSummary *summary = nullptr);
+bool writeNotesPdf(const QDate &from, const QDate &to, const QString &customerCode,
+                   const QString &templateName, const QString &pdfFile, QString *error,
+                   BatchSummary *summary = nullptr);
 
 } // namespace NotePrint

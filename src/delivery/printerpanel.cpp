@@ -43,9 +43,10 @@ bool PrinterAccess::print(const PreparedReport &report, const QString &printerNa
     return ReportPrinting::print(report, printerName, offsetMm, documentName, error);
 }
 
-PrinterAccess::DialogResult PrinterAccess::printWithDialog(const PreparedReport &report, const QString &presetName,
-                                                           const std::function<QPointF(const QString &)> &offsetFor,
-                                                           QWidget *parent, QString *error)
+PrinterAccess::DialogResult
+PrinterAccess::printWithDialog(const PreparedReport &report, const QString &presetName,
+                               const std::function<QPointF(const QString &)> &offsetFor, QWidget *parent,
+                               QString *error)
 {
     QPrinter printer(QPrinter::HighResolution);
     if (!QPrinterInfo::printerInfo(presetName).isNull())
@@ -54,7 +55,8 @@ PrinterAccess::DialogResult PrinterAccess::printWithDialog(const PreparedReport 
     if (dialog.exec() != QDialog::Accepted)
         return DialogResult::Cancelled;
     const QPointF offset = offsetFor ? offsetFor(printer.printerName()) : QPointF();
-    return ReportPrinting::printOn(printer, report, offset, error) ? DialogResult::Printed : DialogResult::Failed;
+    return ReportPrinting::printOn(printer, report, offset, error) ? DialogResult::Printed
+                                                                   : DialogResult::Failed;
 }
 
 PrinterAccess &printerAccess()
@@ -100,8 +102,10 @@ bool write(const QString &printerName, const QPointF &offsetMm, QString *error)
         return false;
     IniFile ini(SysVar.iniFileName());
     ini.beginUpdate();
-    ini.writeString(OffsetSection, keyFor(printerName, QLatin1Char('X')), QString::number(offsetMm.x(), 'f', 1));
-    ini.writeString(OffsetSection, keyFor(printerName, QLatin1Char('Y')), QString::number(offsetMm.y(), 'f', 1));
+    ini.writeString(OffsetSection, keyFor(printerName, QLatin1Char('X')),
+                    QString::number(offsetMm.x(), 'f', 1));
+    ini.writeString(OffsetSection, keyFor(printerName, QLatin1Char('Y')),
+                    QString::number(offsetMm.y(), 'f', 1));
     if (!ini.endUpdate()) {
         if (error)
             *error = ini.errorString();
@@ -178,8 +182,10 @@ PrinterPanel::PrinterPanel(QWidget *parent) : QWidget(parent)
         box->setToolTip(tip);
         return box;
     };
-    m_offsetX = spin(QStringLiteral("edtOffsetX"), QStringLiteral("打印内容在这台打印机上向右移动的距离（负数向左）"));
-    m_offsetY = spin(QStringLiteral("edtOffsetY"), QStringLiteral("打印内容在这台打印机上向下移动的距离（负数向上）"));
+    m_offsetX = spin(QStringLiteral("edtOffsetX"),
+                     QStringLiteral("打印内容在这台打印机上向右移动的距离（负数向左）"));
+    m_offsetY = spin(QStringLiteral("edtOffsetY"),
+                     QStringLiteral("打印内容在这台打印机上向下移动的距离（负数向上）"));
     row->addWidget(new QLabel(QStringLiteral("左右偏移"), this));
     row->addWidget(m_offsetX);
     row->addWidget(new QLabel(QStringLiteral("上下偏移"), this));
@@ -248,7 +254,8 @@ PrinterPanel::PrintResult PrinterPanel::printByRule(Report &report, QWidget *par
             return PrintResult::Failed;
         return PrintResult::Printed;
     }
-    switch (printerAccess().printWithDialog(report.prepared(), name, &PrinterPanel::offsetFor, parent, engineError)) {
+    switch (printerAccess().printWithDialog(report.prepared(), name, &PrinterPanel::offsetFor, parent,
+                                            engineError)) {
     case PrinterAccess::DialogResult::Printed:
         return PrintResult::Printed;
     case PrinterAccess::DialogResult::Cancelled:

@@ -111,8 +111,9 @@ void TfrmReport::ShowReport(TBillType BillType, const QString &sBillCode)
     lstReport->setCurrentRow(0);
     m_data = dataSetOf(BillType);
     const QString name = templateOf(BillType);
-    FstrReportFileName =
-        name.isEmpty() ? QString() : SysVar.AppPath + QStringLiteral("Reports/") + name + QStringLiteral(".json");
+    FstrReportFileName = name.isEmpty()
+                             ? QString()
+                             : SysVar.AppPath + QStringLiteral("Reports/") + name + QStringLiteral(".json");
     if (FstrReportFileName.isEmpty() || !QFileInfo::exists(FstrReportFileName)) {
         ShowError(QStringLiteral("报表文件不存在，请联系软件开发商。"), ErrorCaption);
         return;
@@ -137,8 +138,8 @@ bool TfrmReport::prepareReport(QString *error)
     m_report->setMaster(current);
     m_report->setDetail(rows);
     setContractVariables(*m_report, PrintWindow::ReportOutput,
-                         CompanyInfo{SysVar.CompanyName, SysVar.CompanyPhone, SysVar.CompanyFax, SysVar.CompanyMan,
-                                     SysVar.CompanyEmail, SysVar.CompanyAddr},
+                         CompanyInfo{SysVar.CompanyName, SysVar.CompanyPhone, SysVar.CompanyFax,
+                                     SysVar.CompanyMan, SysVar.CompanyEmail, SysVar.CompanyAddr},
                          FBeginDate, FEndDate);
     return m_report->prepare(error);
 }
@@ -146,14 +147,15 @@ bool TfrmReport::prepareReport(QString *error)
 void TfrmReport::runOutput(Output what)
 {
     if (!QFileInfo::exists(FstrReportFileName)) {
-        ShowError(QStringLiteral("报表文件不存在，请与软件开发商联系。（官方网站：") + Tdm::MakerWebAddress
-                      + QStringLiteral("）"),
+        ShowError(QStringLiteral("报表文件不存在，请与软件开发商联系。（官方网站：") + Tdm::MakerWebAddress +
+                      QStringLiteral("）"),
                   ErrorCaption);
         return;
     }
     const auto engineError = [](const QString &error) {
-        ShowError(QStringLiteral("打印失败，调用打印进程出错，错误信息：") + error
-                      + QStringLiteral("; 请与软件开发商联系。（官网：") + Tdm::MakerWebAddress + QStringLiteral("）"),
+        ShowError(QStringLiteral("打印失败，调用打印进程出错，错误信息：") + error +
+                      QStringLiteral("; 请与软件开发商联系。（官网：") + Tdm::MakerWebAddress +
+                      QStringLiteral("）"),
                   ErrorCaption);
     };
     QString error;

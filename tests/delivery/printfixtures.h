@@ -91,20 +91,40 @@ inline QString preparedText(const PreparedReport &report)
     return texts.join(QLatin1Char('\n'));
 }
 
-// Runs `act` on the next modal window that opens (a preview, the designer),
-// which must then close it.
-inline void onNextModal(const std::function<void(QWidget *)> &act)
+// Runs `act` once on the first modal window that `match` accepts (polling
+// the event loop that a modal exec() runs). The returned poll may be deleted
+// to stop waiting.
+inline QTimer *onModal(const std::function<bool(QWidget *)> &match, const std::function<void(QWidget *)> &act)
 {
     auto *poll = new QTimer;
     poll->setInterval(20);
-    QObject::connect(poll, &QTimer::timeout, poll, [poll, act] {
+    // Gives up after ten seconds, so a test that failed early leaves nothing
+    // behind to act on a later test's window.
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, match, act, ticks = 0]() mutable {
         QWidget *modal = QApplication::activeModalWidget();
-        if (!modal || modal->objectName() == QLatin1String("frmBillReport")
-            || modal->objectName() == QLatin1String("frmReport"))
+        if (!modal || !match(modal)) {
+            if (++ticks > 500) {
+                poll->stop();
+                poll->deleteLater();
+            }
             return;
+        }
         poll->stop();
         poll->deleteLater();
         act(modal);
     });
     poll->start();
+    return poll;
+}
+
+// The next modal window other than the print windows (a preview, the
+// designer); `act` must close it.
+inline void onNextModal(const std::function<void(QWidget *)> &act)
+{
+    onModal(
+        [](QWidget *w) {
+            return w->objectName() != QLatin1String("frmBillReport") &&
+                   w->objectName() != QLatin1String("frmReport");
+        },
+        act);
 }

@@ -1,7 +1,7 @@
 #include "billreport.h"
 #include "demodata.h"
-#include "printfixtures.h"
 #include "inifile.h"
+#include "printfixtures.h"
 #include "prompter.h"
 #include "report.h"
 #include "reportdesigner.h"
@@ -84,8 +84,9 @@ void TestBillReport::init()
     dm->InitVar();
     SysVar.CompanyName = QStringLiteral("测试商行");
     QSqlQuery q(dm->ADOCon());
-    QVERIFY(q.exec(QStringLiteral("SELECT s.BillCode, COUNT(*) FROM SXCH s, SXCH_2 a WHERE a.BillCode=s.BillCode "
-                                  "GROUP BY s.BillCode ORDER BY COUNT(*) DESC, s.BillCode")));
+    QVERIFY(
+        q.exec(QStringLiteral("SELECT s.BillCode, COUNT(*) FROM SXCH s, SXCH_2 a WHERE a.BillCode=s.BillCode "
+                              "GROUP BY s.BillCode ORDER BY COUNT(*) DESC, s.BillCode")));
     QVERIFY(q.next());
     m_code = q.value(0).toString();
     m_lines = q.value(1).toInt();
@@ -149,10 +150,11 @@ void TestBillReport::templateListInReturnedOrder()
     QCOMPARE(shown, (QStringList{QStringLiteral("乙单"), QStringLiteral("甲单"), QStringLiteral("丙单")}));
     QCOMPARE(list->currentRow(), 0);
     QCOMPARE(list->toolTip(), QStringLiteral("双击可执行报表输出操作"));
-    const QList<QPair<const char *, QString>> buttons = {
-        {"btnYes", QStringLiteral("打印预览")},   {"btnPrint", QStringLiteral("直接打印")},
-        {"btnDes", QStringLiteral("设计单据")},   {"btnRename", QStringLiteral("重命名单据")},
-        {"btnClose", QStringLiteral("关闭")}};
+    const QList<QPair<const char *, QString>> buttons = {{"btnYes", QStringLiteral("打印预览")},
+                                                         {"btnPrint", QStringLiteral("直接打印")},
+                                                         {"btnDes", QStringLiteral("设计单据")},
+                                                         {"btnRename", QStringLiteral("重命名单据")},
+                                                         {"btnClose", QStringLiteral("关闭")}};
     for (const auto &b : buttons) {
         auto *button = w.findChild<QPushButton *>(QLatin1String(b.first));
         QVERIFY2(button, b.first);
@@ -183,10 +185,10 @@ void TestBillReport::outputChecks_data()
             << Fixture << true << false << QString() << QByteArray(button) << noFile;
     }
     // Only direct printing asks for the printer, and only once the template is there.
-    QTest::newRow("print: file missing before printer") << Fixture << true << false << QString()
-                                                        << QByteArray("btnPrint") << noFile;
-    QTest::newRow("print: empty printer box") << Fixture << true << true << QString() << QByteArray("btnPrint")
-                                              << noPrinter;
+    QTest::newRow("print: file missing before printer")
+        << Fixture << true << false << QString() << QByteArray("btnPrint") << noFile;
+    QTest::newRow("print: empty printer box")
+        << Fixture << true << true << QString() << QByteArray("btnPrint") << noPrinter;
 }
 
 void TestBillReport::outputChecks()
@@ -203,7 +205,8 @@ void TestBillReport::outputChecks()
         writeFixture(listed.trimmed().isEmpty() ? QString() : listed);
     else
         QFile::remove(reportsDir() + listed + QStringLiteral(".json"));
-    QVERIFY(IniFile(m_home->iniFile()).writeString(QStringLiteral("SysSet"), QStringLiteral("Printer"), printerText));
+    QVERIFY(IniFile(m_home->iniFile())
+                .writeString(QStringLiteral("SysSet"), QStringLiteral("Printer"), printerText));
     m_printers->printers = {QStringLiteral("PrinterA")};
 
     TfrmBillReport w;
@@ -236,15 +239,16 @@ void TestBillReport::printerRule_data()
     const QStringList two{QStringLiteral("PrinterA"), QStringLiteral("Printer B")};
     QTest::newRow("installed name prints without dialog")
         << QStringLiteral("Printer B") << two << false << false << QStringLiteral("Printer B") << true;
-    QTest::newRow("name with blanks around it") << QStringLiteral("  PrinterA ") << two << false << false
-                                                << QStringLiteral("PrinterA") << true;
+    QTest::newRow("name with blanks around it")
+        << QStringLiteral("  PrinterA ") << two << false << false << QStringLiteral("PrinterA") << true;
     QTest::newRow("placeholder text opens the dialog")
         << QStringLiteral("请选择打印机") << two << false << true << QStringLiteral("PrinterA") << true;
     QTest::newRow("printer gone opens the dialog")
         << QStringLiteral("OldPrinter") << two << false << true << QStringLiteral("PrinterA") << true;
     QTest::newRow("name differs in case opens the dialog")
         << QStringLiteral("printera") << two << false << true << QStringLiteral("PrinterA") << true;
-    QTest::newRow("dialog cancelled") << QStringLiteral("OldPrinter") << two << true << true << QString() << true;
+    QTest::newRow("dialog cancelled")
+        << QStringLiteral("OldPrinter") << two << true << true << QString() << true;
 }
 
 void TestBillReport::printerRule()
@@ -258,7 +262,8 @@ void TestBillReport::printerRule()
 
     setTemplates({Fixture});
     writeFixture();
-    QVERIFY(IniFile(m_home->iniFile()).writeString(QStringLiteral("SysSet"), QStringLiteral("Printer"), printerText));
+    QVERIFY(IniFile(m_home->iniFile())
+                .writeString(QStringLiteral("SysSet"), QStringLiteral("Printer"), printerText));
     m_printers->printers = installed;
     m_printers->cancelDialog = cancel;
 
@@ -277,7 +282,8 @@ void TestBillReport::printerRule()
         QCOMPARE(job.viaDialog, viaDialog);
         if (viaDialog)
             QCOMPARE(job.preset, printerText.trimmed());
-        QVERIFY2(preparedText(job.pages).contains(QStringLiteral("单号=") + m_code), qPrintable(preparedText(job.pages)));
+        QVERIFY2(preparedText(job.pages).contains(QStringLiteral("单号=") + m_code),
+                 qPrintable(preparedText(job.pages)));
     }
     QCOMPARE(!w.isVisible(), windowCloses);
     // Printing never marks the note.
@@ -294,15 +300,17 @@ void TestBillReport::withoutAnyPrinter()
 {
     setTemplates({Fixture});
     writeFixture();
-    QVERIFY(IniFile(m_home->iniFile()).writeString(QStringLiteral("SysSet"), QStringLiteral("Printer"),
-                                                   QStringLiteral("PrinterA")));
+    QVERIFY(
+        IniFile(m_home->iniFile())
+            .writeString(QStringLiteral("SysSet"), QStringLiteral("Printer"), QStringLiteral("PrinterA")));
     {
         m_printers->printers.clear();
         TfrmBillReport w;
         w.setBillCode(m_code);
         w.show();
         click(&w, "btnPrint");
-        QCOMPARE(m_prompter->log(), QStringList{QStringLiteral("错误提示|") + ReportPrinting::noPrinterMessage()});
+        QCOMPARE(m_prompter->log(),
+                 QStringList{QStringLiteral("错误提示|") + ReportPrinting::noPrinterMessage()});
         QVERIFY(w.isVisible());
         QCOMPARE(m_printers->dialogs, 0);
     }
@@ -327,7 +335,8 @@ void TestBillReport::withoutAnyPrinter()
     w.setBillCode(m_code);
     w.show();
     click(&w, "btnPrint");
-    QCOMPARE(m_prompter->log(), QStringList{QStringLiteral("错误提示|") + ReportPrinting::noPrinterMessage()});
+    QCOMPARE(m_prompter->log(),
+             QStringList{QStringLiteral("错误提示|") + ReportPrinting::noPrinterMessage()});
     QVERIFY(w.isVisible());
 }
 
@@ -355,11 +364,13 @@ void TestBillReport::printerBox()
         Q_EMIT box->activated(2);
         box->hidePopup();
         QCOMPARE(box->currentText(), QStringLiteral("Printer B"));
-        QCOMPARE(IniFile(m_home->iniFile()).readString(QStringLiteral("SysSet"), QStringLiteral("Printer"), QString()),
+        QCOMPARE(IniFile(m_home->iniFile())
+                     .readString(QStringLiteral("SysSet"), QStringLiteral("Printer"), QString()),
                  QStringLiteral("Printer B"));
         // An empty choice is not written.
         Q_EMIT box->activated(1);
-        QCOMPARE(IniFile(m_home->iniFile()).readString(QStringLiteral("SysSet"), QStringLiteral("Printer"), QString()),
+        QCOMPARE(IniFile(m_home->iniFile())
+                     .readString(QStringLiteral("SysSet"), QStringLiteral("Printer"), QString()),
                  QStringLiteral("Printer B"));
         QVERIFY(m_prompter->log().isEmpty());
 
@@ -373,7 +384,8 @@ void TestBillReport::printerBox()
     // A new window shows the stored choice.
     m_printers->listError.clear();
     TfrmBillReport again;
-    QCOMPARE(again.findChild<QComboBox *>(QStringLiteral("cbbPrinter"))->currentText(), QStringLiteral("Printer B"));
+    QCOMPARE(again.findChild<QComboBox *>(QStringLiteral("cbbPrinter"))->currentText(),
+             QStringLiteral("Printer B"));
 }
 
 // Offsets are kept per printer in SysSet.ini and handed to the printer.
@@ -384,9 +396,12 @@ void TestBillReport::printerOffsets()
     m_printers->printers = {QStringLiteral("PrinterA"), QStringLiteral("Printer=B")};
     {
         IniFile ini(m_home->iniFile());
-        QVERIFY(ini.writeString(QStringLiteral("PrintOffset"), QStringLiteral("PrinterAX"), QStringLiteral("1.5")));
-        QVERIFY(ini.writeString(QStringLiteral("PrintOffset"), QStringLiteral("PrinterAY"), QStringLiteral("-2")));
-        QVERIFY(ini.writeString(QStringLiteral("SysSet"), QStringLiteral("Printer"), QStringLiteral("PrinterA")));
+        QVERIFY(ini.writeString(QStringLiteral("PrintOffset"), QStringLiteral("PrinterAX"),
+                                QStringLiteral("1.5")));
+        QVERIFY(ini.writeString(QStringLiteral("PrintOffset"), QStringLiteral("PrinterAY"),
+                                QStringLiteral("-2")));
+        QVERIFY(
+            ini.writeString(QStringLiteral("SysSet"), QStringLiteral("Printer"), QStringLiteral("PrinterA")));
     }
     TfrmBillReport w;
     w.setBillCode(m_code);
@@ -424,7 +439,8 @@ void TestBillReport::printerOffsets()
     m_printers->jobs.clear();
     {
         IniFile ini(m_home->iniFile());
-        QVERIFY(ini.writeString(QStringLiteral("SysSet"), QStringLiteral("Printer"), QStringLiteral("请选择打印机")));
+        QVERIFY(ini.writeString(QStringLiteral("SysSet"), QStringLiteral("Printer"),
+                                QStringLiteral("请选择打印机")));
     }
     TfrmBillReport viaDialog;
     viaDialog.setBillCode(m_code);
@@ -447,7 +463,8 @@ void TestBillReport::handedOver_data()
     QTest::newRow("note as stored") << QString() << 0;
     QTest::newRow("note without lines") << QStringLiteral("DELETE FROM SXCH_2 WHERE BillCode=:c") << -1000;
     QTest::newRow("line of deleted goods is left out")
-        << QStringLiteral("DELETE FROM ZlSpInfo WHERE SpCode=(SELECT SpCode FROM SXCH_2 WHERE BillCode=:c AND SH=1)")
+        << QStringLiteral(
+               "DELETE FROM ZlSpInfo WHERE SpCode=(SELECT SpCode FROM SXCH_2 WHERE BillCode=:c AND SH=1)")
         << -1;
 }
 
@@ -464,8 +481,9 @@ void TestBillReport::handedOver()
         QVERIFY2(q.exec(), qPrintable(change));
     }
     const int lines = qMax(0, m_lines + lineDelta);
-    QVERIFY(IniFile(m_home->iniFile()).writeString(QStringLiteral("SysSet"), QStringLiteral("Printer"),
-                                                   QStringLiteral("PrinterA")));
+    QVERIFY(
+        IniFile(m_home->iniFile())
+            .writeString(QStringLiteral("SysSet"), QStringLiteral("Printer"), QStringLiteral("PrinterA")));
     m_printers->printers = {QStringLiteral("PrinterA")};
 
     TfrmBillReport w;
@@ -478,7 +496,8 @@ void TestBillReport::handedOver()
     QVERIFY2(text.contains(QStringLiteral("单号=") + m_code), qPrintable(text));
     QVERIFY2(text.contains(QStringLiteral("行数=%1 每页=10").arg(lines)), qPrintable(text));
     QVERIFY(text.contains(QStringLiteral("公司=测试商行")));
-    QCOMPARE(text.count(QRegularExpression(QStringLiteral("^行\\d+="), QRegularExpression::MultilineOption)), lines);
+    QCOMPARE(text.count(QRegularExpression(QStringLiteral("^行\\d+="), QRegularExpression::MultilineOption)),
+             lines);
     if (lines > 0)
         QVERIFY(text.contains(QStringLiteral("行%1=").arg(m_lines)));
 
@@ -541,7 +560,8 @@ void TestBillReport::previewAndDesign()
     QCOMPARE(designed, Fixture); // the name inside the second file
     QFile saved(reportsDir() + QStringLiteral("第二个.json"));
     QVERIFY(saved.open(QIODevice::ReadOnly));
-    const QJsonArray bands = QJsonDocument::fromJson(saved.readAll()).object().value(QStringLiteral("bands")).toArray();
+    const QJsonArray bands =
+        QJsonDocument::fromJson(saved.readAll()).object().value(QStringLiteral("bands")).toArray();
     double height = 0;
     for (const QJsonValue &b : bands)
         if (b.toObject().value(QStringLiteral("type")).toString() == QStringLiteral("detail"))
