@@ -4,19 +4,24 @@
 // title click, going to the last note and moving to the next note (its lines
 // are read).
 //
-//   mvsale-registerbench [--home DIR] [--notes 200000] [--runs 9]
+//   mvsale-registerbench [--home DIR] [--notes 200000] [--runs 9] [--server HOST:PORT]
 //
+// With --server the account set is the PostgreSQL database "mvbench_register"
+// on that server (user postgres, no password), created when missing.
 // Runs on the offscreen platform unless QT_QPA_PLATFORM says otherwise.
 // Without --home a temporary folder is used. An account set without notes is
 // filled with demonstration data first; one that has notes is used as it is.
 
+#include "base64.h"
 #include "clock.h"
 #include "dataset.h"
 #include "dbgrid.h"
 #include "demodata.h"
 #include "formats.h"
+#include "inifile.h"
 #include "installation.h"
 #include "prompter.h"
+#include "serversetup.h"
 #include "sqldialect.h"
 #include "startup.h"
 #include "sxch.h"
@@ -104,7 +109,10 @@ int main(int argc, char **argv)
                                 QStringLiteral("N"), QStringLiteral("200000"));
     QCommandLineOption runsOpt(QStringLiteral("runs"), QStringLiteral("timed runs per step"),
                                QStringLiteral("N"), QStringLiteral("9"));
-    parser.addOptions({homeOpt, notesOpt, runsOpt});
+    QCommandLineOption serverOpt(QStringLiteral("server"),
+                                 QStringLiteral("PostgreSQL server of the network edition"),
+                                 QStringLiteral("HOST:PORT"));
+    parser.addOptions({homeOpt, notesOpt, runsOpt, serverOpt});
     parser.process(app);
     const int notes = qBound(1, parser.value(notesOpt).toInt(), DemoData::MaxNotes);
     const int runs = qMax(1, parser.value(runsOpt).toInt());
@@ -122,8 +130,35 @@ int main(int argc, char **argv)
         out(error);
         return 1;
     }
+    QString setName = Installation::DefaultSetName;
+    if (parser.isSet(serverOpt)) {
+        ServerSetup::Server server;
+        server.host = parser.value(serverOpt).section(QLatin1Char(':'), 0, 0);
+        server.port = parser.value(serverOpt).section(QLatin1Char(':'), 1).toInt();
+        setName = QStringLiteral("mvbench_register");
+        bool exists = false;
+        if (!ServerSetup::databaseExists(server, setName, &exists, &error) ||
+            (!exists && !ServerSetup::createAccountSet(server, setName, &error))) {
+            out(error);
+            return 1;
+        }
+        IniFile ini(SysVar.AppPath + QStringLiteral("SysSet.ini"));
+        ini.beginUpdate();
+        ini.writeInteger(QStringLiteral("SysSet"), QStringLiteral("DBType"), SwitchOn);
+        ini.writeInteger(QStringLiteral("SysSet"), QStringLiteral("MultiDB"), SwitchOn);
+        ini.writeInteger(QStringLiteral("Servercfg"), QStringLiteral("LinkFlag"), 1);
+        ini.writeString(QStringLiteral("Servercfg"), QStringLiteral("ServerIP"), server.host);
+        ini.writeString(QStringLiteral("Servercfg"), QStringLiteral("ServerPort"),
+                        QString::number(server.port));
+        ini.writeString(QStringLiteral("Servercfg"), QStringLiteral("LoginNetName"), server.user);
+        ini.writeString(QStringLiteral("Servercfg"), QStringLiteral("PWD"), EncodePassword(server.password));
+        if (!ini.endUpdate()) {
+            out(ini.errorString());
+            return 1;
+        }
+    }
     ReadEditionSwitches();
-    SysVar.DBName = Installation::DefaultSetName;
+    SysVar.DBName = setName;
     auto data = std::make_unique<Tdm>();
     dm = data.get();
     if (!data->DataModuleCreate())
