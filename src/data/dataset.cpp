@@ -4,6 +4,23 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+QVariant DataSetModel::data(const QModelIndex &item, int role) const
+{
+    if (!m_local.isEmpty() && (role == Qt::DisplayRole || role == Qt::EditRole) && item.isValid()) {
+        const auto it = m_local.constFind((qint64(item.row()) << 16) | item.column());
+        if (it != m_local.cend())
+            return it.value();
+    }
+    return QSqlQueryModel::data(item, role);
+}
+
+void DataSetModel::setLocalValue(int row, int column, const QVariant &value)
+{
+    m_local.insert((qint64(row) << 16) | column, value);
+    const QModelIndex i = index(row, column);
+    Q_EMIT dataChanged(i, i);
+}
+
 DataSet::DataSet(const QString &name, const QString &baseSql, QObject *parent)
     : QObject(parent), m_baseSql(baseSql), m_sql(baseSql)
 {
@@ -61,12 +78,9 @@ void DataSet::bindValue(const QString &placeholder, const QVariant &value)
     m_bindings.insert(placeholder, value);
 }
 
-bool DataSet::open()
+bool DataSet::prepare(QSqlQuery &q, const QString &sql)
 {
-    close();
-    m_error.clear();
-    QSqlQuery q(m_db);
-    if (!q.prepare(effectiveSql())) {
+    if (!q.prepare(sql)) {
         m_error = q.lastError().text();
         return false;
     }
@@ -76,6 +90,17 @@ bool DataSet::open()
         for (int i = 0; i < m_keptValues.size(); ++i)
             q.bindValue(QStringLiteral(":kept_%1").arg(i), m_keptValues.at(i));
     }
+    return true;
+}
+
+bool DataSet::open()
+{
+    close();
+    m_error.clear();
+    m_model.clearLocalValues();
+    QSqlQuery q(m_db);
+    if (!prepare(q, effectiveSql()))
+        return false;
     if (!q.exec()) {
         m_error = q.lastError().text();
         return false;
@@ -93,10 +118,47 @@ bool DataSet::open()
     return true;
 }
 
+QList<Money> DataSet::sums(const QStringList &fields)
+{
+    m_error.clear();
+    if (fields.isEmpty())
+        return {};
+    // Added up as whole ten-thousandths: the embedded edition holds amounts
+    // as doubles, whose sum would drift in the last places.
+    QStringList terms;
+    for (const QString &f : fields)
+        terms << QStringLiteral("SUM(CAST(ROUND(t.%1 * %2) AS BIGINT))").arg(f).arg(Money::Scale);
+    // The set's own text as a derived table: the same condition, the same
+    // bound values; an ORDER BY in it costs nothing the totals would notice.
+    const QString sql =
+        QStringLiteral("SELECT %1 FROM (%2) t").arg(terms.join(QLatin1Char(',')), effectiveSql());
+    QSqlQuery q(m_db);
+    q.setForwardOnly(true);
+    if (!prepare(q, sql))
+        return {};
+    if (!q.exec() || !q.next()) {
+        m_error = q.lastError().text();
+        return {};
+    }
+    QList<Money> out;
+    for (int i = 0; i < fields.size(); ++i)
+        out << Money::fromUnits(q.value(i).toLongLong());
+    return out;
+}
+
+void DataSet::setLocalValue(int row, const QString &field, const QVariant &value)
+{
+    const int col = fieldIndex(field);
+    if (!m_open || col < 0 || row < 0 || row >= m_model.rowCount())
+        return;
+    m_model.setLocalValue(row, col, value);
+}
+
 void DataSet::close()
 {
     if (!m_open)
         return;
+    m_model.clearLocalValues();
     m_model.clear();
     m_open = false;
     m_current = -1;
@@ -112,7 +174,7 @@ bool DataSet::reopen(const QString &keyField)
     if (key.isValid() && !key.isNull() && locate(keyField, key))
         return true;
     if (row >= 0)
-        setCurrentRow(qMin(row, recordCount() - 1));
+        setCurrentRow(row); // the last row when fewer are left
     return true;
 }
 
@@ -121,7 +183,7 @@ int DataSet::recordCount() const
     // A model that never ran a query claims it can fetch more forever.
     if (!m_open)
         return 0;
-    auto &model = const_cast<QSqlQueryModel &>(m_model);
+    auto &model = const_cast<DataSetModel &>(m_model);
     while (model.canFetchMore())
         model.fetchMore();
     return model.rowCount();
@@ -141,8 +203,7 @@ void DataSet::setCurrentRow(int row)
 {
     if (!m_open)
         return;
-    if (row >= m_model.rowCount())
-        recordCount();
+    fetchUpTo(row);
     row = qBound(-1, row, m_model.rowCount() - 1);
     if (row != m_current) {
         m_current = row;
@@ -184,7 +245,11 @@ bool DataSet::last()
 
 bool DataSet::isEof() const
 {
-    return m_current < 0 || m_current >= recordCount() - 1;
+    if (m_current < 0)
+        return true;
+    if (m_current < m_model.rowCount() - 1)
+        return false; // no need to read the remaining rows
+    return m_current >= recordCount() - 1;
 }
 
 QVariant DataSet::value(int row, const QString &field) const
@@ -206,12 +271,28 @@ bool DataSet::locate(const QString &field, const QVariant &v)
     if (!m_open || col < 0)
         return false;
     const QString wanted = v.toString().trimmed();
-    const int n = recordCount();
-    for (int r = 0; r < n; ++r) {
+    // Rows are read as far as the one looked for, not further.
+    for (int r = 0;; ++r) {
+        fetchUpTo(r);
+        if (r >= m_model.rowCount())
+            return false;
         if (m_model.data(m_model.index(r, col)).toString().trimmed() == wanted) {
             setCurrentRow(r);
             return true;
         }
     }
-    return false;
+}
+
+void DataSet::fetchUpTo(int row)
+{
+    if (!m_open)
+        return;
+    int rows = m_model.rowCount();
+    while (row >= rows && m_model.canFetchMore()) {
+        m_model.fetchMore();
+        const int now = m_model.rowCount();
+        if (now == rows)
+            break;
+        rows = now;
+    }
 }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "money.h"
+
+#include <QHash>
 #include <QObject>
 #include <QSqlDatabase>
 #include <QSqlQueryModel>
@@ -7,6 +10,22 @@
 #include <QString>
 #include <QVariant>
 #include <QVariantMap>
+
+class QSqlQuery;
+
+// The rows of a DataSet: the query's rows, with values posted by the program
+// shown in place of what the query read until the set is opened again.
+class DataSetModel : public QSqlQueryModel {
+    Q_OBJECT
+public:
+    using QSqlQueryModel::QSqlQueryModel;
+    QVariant data(const QModelIndex &item, int role = Qt::DisplayRole) const override;
+    void setLocalValue(int row, int column, const QVariant &value);
+    void clearLocalValues() { m_local.clear(); }
+
+private:
+    QHash<qint64, QVariant> m_local; // row << 16 | column
+};
 
 // A named, shared query of the data module: an SQL text with its bound
 // values, the rows it returned and a current row. List pages bind their grids
@@ -62,6 +81,18 @@ public:
     QString text(const QString &field) const { return value(field).toString().trimmed(); }
     bool locate(const QString &field, const QVariant &value);
 
+    // Shows `value` in the row's field until the set is opened again, after
+    // the program has written it to the database itself: columns the query
+    // computes from it keep what they read.
+    void setLocalValue(int row, const QString &field, const QVariant &value);
+
+    // Exact totals (four decimals) of the named columns over every row the
+    // set's text selects, kept rows included, by one aggregate query with the
+    // same bound values, without reading the rows. The columns must be names
+    // of the program's own. Empty with lastError() when the database refuses
+    // the query.
+    QList<Money> sums(const QStringList &fields);
+
     QSqlQueryModel *model() { return &m_model; }
     QString lastError() const { return m_error; }
 
@@ -77,8 +108,13 @@ private:
     QString m_keptField;
     QVariantList m_keptValues;
     QSqlDatabase m_db;
-    QSqlQueryModel m_model;
+    DataSetModel m_model;
     bool m_open = false;
     int m_current = -1;
     QString m_error;
+
+    // Reads rows from the database until `row` is among them or none are left.
+    void fetchUpTo(int row);
+    // Prepares sql and binds the set's values, the kept rows' included.
+    bool prepare(QSqlQuery &q, const QString &sql);
 };

@@ -620,6 +620,13 @@ bool Tdm::CompressDB(const QString &fileName)
     return true;
 }
 
+void Tdm::finishReads()
+{
+    for (DataSet *ds : std::as_const(m_dataSets))
+        if (ds->isOpen())
+            ds->recordCount();
+}
+
 bool Tdm::BackupTo(const QString &targetFile, QString *error)
 {
     if (m_dialect->backend() != SqlDialect::Backend::SQLite || !isConnected()) {
@@ -638,6 +645,7 @@ bool Tdm::BackupTo(const QString &targetFile, QString *error)
     // replace a file that appeared meanwhile.
     const QString scratch = targetFile + QStringLiteral(".part");
     QFile::remove(scratch);
+    finishReads();
     QSqlQuery q(ADOCon());
     if (!q.exec(QStringLiteral("VACUUM INTO '%1'").arg(QString(scratch).replace(QLatin1Char('\''), QStringLiteral("''"))))) {
         if (error)

@@ -77,6 +77,11 @@ public:
     // file; an existing file is never overwritten.
     bool BackupTo(const QString &targetFile, QString *error);
 
+    // Reads the remaining rows of every open shared set. A list read on
+    // demand keeps its statement running on the connection, and SQLite
+    // refuses VACUUM and schema changes while one does.
+    void finishReads();
+
     // The account-set file of the single-user edition.
     QString accountSetFile() const;
     bool isConnected() const;

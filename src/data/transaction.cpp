@@ -1,7 +1,22 @@
 #include "transaction.h"
 
+#include <QHash>
 #include <QSqlError>
 #include <QSqlQuery>
+
+namespace {
+// Open transactions per connection name.
+QHash<QString, int> &runningTransactions()
+{
+    static QHash<QString, int> running;
+    return running;
+}
+} // namespace
+
+bool TransactionRunning(const QString &connectionName)
+{
+    return runningTransactions().value(connectionName) > 0;
+}
 
 Transaction::~Transaction()
 {
@@ -11,6 +26,8 @@ Transaction::~Transaction()
 bool Transaction::begin(QString *error)
 {
     m_active = m_db.transaction();
+    if (m_active)
+        ++runningTransactions()[m_db.connectionName()];
     if (!m_active && error)
         *error = m_db.lastError().text();
     return m_active;
@@ -27,6 +44,7 @@ bool Transaction::commit(QString *error)
         return false;
     }
     m_active = false;
+    --runningTransactions()[m_db.connectionName()];
     return true;
 }
 
@@ -35,6 +53,7 @@ void Transaction::rollback()
     if (m_active) {
         m_db.rollback();
         m_active = false;
+        --runningTransactions()[m_db.connectionName()];
     }
 }
 

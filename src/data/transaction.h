@@ -40,3 +40,7 @@ private:
     QString m_name;
     bool m_active = false;
 };
+
+// True while a Transaction is open on the connection of that name: another
+// step's save is running on the shared connection.
+bool TransactionRunning(const QString &connectionName);

@@ -123,6 +123,11 @@ void TfrmBaseManager::navigate(DBGrid *grid, int step)
         return;
     // The grid may be sorted by a title click: move through the rows as shown.
     const int shown = grid->rowOfSourceRow(ds->currentRow());
+    // A long list may not have read its remaining rows yet.
+    if (step == NavLast)
+        grid->fetchAllRows();
+    else if (step == NavNext && shown >= grid->rowCount() - 1)
+        grid->fetchMoreRows();
     const int last = grid->rowCount() - 1;
     int target = shown;
     if (step == NavFirst)

@@ -402,14 +402,21 @@ void DBGrid::setModel(QAbstractItemModel *model)
     m_proxy->setSourceModel(model);
     if (model) {
         auto changed = [this] {
+            m_setSums.clear();
             recomputeSums();
+            m_view->viewport()->update();
+        };
+        // Rows read on demand are rows the set already had: its sums stand.
+        auto rowsRead = [this] {
+            if (!m_onDemand)
+                recomputeSums();
             m_view->viewport()->update();
         };
         m_modelConnections << connect(model, &QAbstractItemModel::modelReset, this, &DBGrid::onModelReset)
                            << connect(model, &QAbstractItemModel::columnsInserted, this,
                                       &DBGrid::onModelReset)
                            << connect(model, &QAbstractItemModel::columnsRemoved, this, &DBGrid::onModelReset)
-                           << connect(model, &QAbstractItemModel::rowsInserted, this, changed)
+                           << connect(model, &QAbstractItemModel::rowsInserted, this, rowsRead)
                            << connect(model, &QAbstractItemModel::rowsRemoved, this, changed)
                            << connect(model, &QAbstractItemModel::dataChanged, this, changed)
                            << connect(model, &QObject::destroyed, this, [this] { setModel(nullptr); });
@@ -501,9 +508,37 @@ void DBGrid::fetchAll()
     }
 }
 
-void DBGrid::onModelReset()
+void DBGrid::setFetchOnDemand(bool on)
+{
+    if (m_onDemand == on)
+        return;
+    m_onDemand = on;
+    m_setSums.clear();
+    if (!on)
+        fetchAll();
+    recomputeSums();
+}
+
+void DBGrid::fetchAllRows()
 {
     fetchAll();
+}
+
+bool DBGrid::fetchMoreRows()
+{
+    if (!m_source || !m_source->canFetchMore(QModelIndex()))
+        return false;
+    const int rows = m_source->rowCount();
+    m_source->fetchMore(QModelIndex());
+    return m_source->rowCount() > rows;
+}
+
+void DBGrid::onModelReset()
+{
+    m_setSums.clear();
+    // A sorted list is sorted whole.
+    if (!m_onDemand || columnIndex(m_sortField) >= 0)
+        fetchAll();
     if (m_autoColumns) {
         const QStringList names = sourceFieldNames();
         QList<Column> kept;
@@ -596,6 +631,11 @@ void DBGrid::applyColumnsToView()
 void DBGrid::recomputeSums()
 {
     m_sums = QList<Money>(m_columns.size());
+    if (m_onDemand) {
+        // The data set adds them up; see footerSum().
+        m_footer->update();
+        return;
+    }
     for (int col = 0; col < m_columns.size(); ++col) {
         if (m_columns[col].footer != FooterType::Sum)
             continue;
@@ -765,7 +805,33 @@ void DBGrid::setSumFields(const QStringList &fieldNames)
 
 Money DBGrid::footerSum(int column) const
 {
-    return m_sums.value(column);
+    if (!m_onDemand)
+        return m_sums.value(column);
+    if (column < 0 || column >= m_columns.size() || m_columns[column].footer != FooterType::Sum)
+        return Money();
+    const QString key = m_columns[column].fieldName.toLower();
+    if (!m_setSums.contains(key))
+        loadSetSums();
+    return m_setSums.value(key);
+}
+
+void DBGrid::loadSetSums() const
+{
+    QStringList fields;
+    for (int col = 0; col < m_columns.size(); ++col) {
+        const Column &c = m_columns[col];
+        if (c.footer == FooterType::Sum && sourceColumn(col) >= 0 &&
+            !m_setSums.contains(c.fieldName.toLower()))
+            fields << c.fieldName;
+    }
+    if (fields.isEmpty())
+        return;
+    QList<Money> values;
+    if (m_dataSet && m_dataSet->isOpen())
+        values = m_dataSet->sums(fields);
+    // A refused query leaves zeros; the list itself shows what went wrong.
+    for (int i = 0; i < fields.size(); ++i)
+        m_setSums.insert(fields[i].toLower(), values.value(i));
 }
 
 QString DBGrid::footerText(int column) const
@@ -805,6 +871,8 @@ void DBGrid::sortByColumn(int column, Qt::SortOrder order)
         return;
     m_sortField = m_columns[column].fieldName;
     m_sortOrder = order;
+    if (m_onDemand)
+        fetchAll();
     m_proxy->sort(src, order);
     header()->setSortIndicator(src, order);
 }
@@ -914,6 +982,8 @@ bool DBGrid::gotoPrior()
 bool DBGrid::gotoNext()
 {
     const int row = currentShownRow(m_view);
+    if (row >= rowCount() - 1)
+        fetchMoreRows();
     if (rowCount() == 0 || row >= rowCount() - 1)
         return false;
     setCurrentSourceRow(sourceRow(row + 1));
@@ -922,6 +992,7 @@ bool DBGrid::gotoNext()
 
 bool DBGrid::gotoLast()
 {
+    fetchAll();
     if (rowCount() == 0 || currentShownRow(m_view) == rowCount() - 1)
         return false;
     setCurrentSourceRow(sourceRow(rowCount() - 1));

@@ -6,6 +6,7 @@
 #include <QAbstractItemModel>
 
 #include <QColor>
+#include <QHash>
 #include <QList>
 #include <QPointer>
 #include <QString>
@@ -76,6 +77,19 @@ public:
     DataSet *dataSet() const { return m_dataSet; }
     // The data set is open, or (without one) the model has columns.
     bool isDataOpen() const;
+
+    // Long lists: rows are read from the database as the view reaches them
+    // instead of all at once, and the footer's sums come from one aggregate
+    // query of the bound data set over its whole condition (without a bound
+    // set they stay zero). A title click, going to the last row and the
+    // export read the remaining rows first. rowCount() counts the rows read
+    // so far.
+    void setFetchOnDemand(bool on);
+    bool fetchesOnDemand() const { return m_onDemand; }
+    // Reads every remaining row of the model.
+    void fetchAllRows();
+    // Reads the next batch of rows; false when there was none.
+    bool fetchMoreRows();
 
     // Fixes the grid's columns, in this order; model fields not listed are not
     // shown. Without it every field of the model is a column, titled by name.
@@ -185,6 +199,10 @@ private:
     int m_redSource = -1;
     int m_applying = 0;
     bool m_syncing = false;
+    bool m_onDemand = false;
+    // Sums from the data set, by lower-case field name, read when the
+    // footer first needs them after the rows or the columns changed.
+    mutable QHash<QString, Money> m_setSums;
 
     QStringList sourceFieldNames() const;
     Kind detectKind(int sourceColumn) const;
@@ -197,4 +215,5 @@ private:
     void onCurrentChanged(const QModelIndex &current);
     void onDataSetRow(int row);
     void fetchAll();
+    void loadSetSums() const;
 };

@@ -16,6 +16,7 @@
 #include "usermanager.h"
 
 #include "editspclass.h"
+#include "sxch.h"
 #include "group.h"
 #include "zlcustom.h"
 #include "zlemployee.h"
@@ -287,6 +288,10 @@ void TfrmMain::runMenuItem(const QString &name)
     }
     if (name == QLatin1String("mmSpInfo")) {
         ShowMPIForm<TfrmZlSp>();
+        return;
+    }
+    if (name == QLatin1String("mmSXCH")) {
+        ShowMPIForm<TfrmSXCH>();
         return;
     }
     if (name == QLatin1String("mmCls")) {

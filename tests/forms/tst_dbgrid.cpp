@@ -110,6 +110,7 @@ private Q_SLOTS:
     void currentRowFollowsDataSetBothWays();
     void falseRowsAreRed();
     void movedColumnsSurviveRequery();
+    void longListReadOnDemand();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -572,6 +573,68 @@ void TestDBGrid::movedColumnsSurviveRequery()
     const int name = grid.columnIndex(u"SpName"_s);
     QCOMPARE(grid.columns()[name].width, 180);
     QCOMPARE(h->sectionSize(grid.sourceColumn(name)), 180);
+}
+
+void TestDBGrid::longListReadOnDemand()
+{
+    // 1 000 more goods behind the five of the fixture.
+    Money total = Money::parse(u"1222222221222.2225"_s);
+    {
+        QSqlQuery q(db());
+        QVERIFY(db().transaction());
+        q.prepare(u"INSERT INTO goods VALUES (?, '件', ?, ?, '2026-03-01 00:00:00', 1)"_s);
+        for (int i = 0; i < 1000; ++i) {
+            const Money money = Money::fromUnits(1000000001LL + i); // 100000.0001 + i/10000
+            q.addBindValue(u"X%1"_s.arg(i, 4, 10, QLatin1Char('0')));
+            q.addBindValue(i);
+            q.addBindValue(money.toDouble());
+            QVERIFY(q.exec());
+            total += money;
+        }
+        QVERIFY(db().commit());
+    }
+    openGoods();
+    DBGrid grid;
+    grid.resize(800, 300);
+    grid.setFetchOnDemand(true);
+    grid.setColumns(goodsColumns());
+    grid.bindDataSet(m_ds.get());
+    grid.setSumFields({u"SpMoney"_s, u"SpQty"_s});
+    grid.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&grid));
+
+    // Only the first rows are read, yet the totals cover every row, exactly.
+    QVERIFY(grid.rowCount() < 1005);
+    const int money = grid.columnIndex(u"SpMoney"_s);
+    QCOMPARE(grid.footerSum(money), total);
+    QCOMPARE(grid.footerSum(grid.columnIndex(u"SpQty"_s)), Money::parse(u"121.5"_s) + Money::fromInt(499500));
+    QVERIFY(grid.rowCount() < 1005);
+
+    // Going to the last row reads the rest.
+    QVERIFY(grid.gotoLast());
+    QCOMPARE(grid.rowCount(), 1005);
+    QCOMPARE(m_ds->text(u"SpCode"_s), u"X0999"_s);
+
+    // A reopened set is read on demand again; a row looked for is found
+    // beyond the rows read, and a title click sorts the whole list.
+    QVERIFY(m_ds->first());
+    QVERIFY(m_ds->reopen());
+    QVERIFY(grid.rowCount() < 1005);
+    QVERIFY(m_ds->locate(u"SpCode"_s, u"X0900"_s));
+    QCOMPARE(grid.currentSourceRow(), 905);
+    grid.clickTitle(grid.columnIndex(u"SpQty"_s));
+    QCOMPARE(grid.rowCount(), 1005);
+    QCOMPARE(grid.cellText(0, 0), u"X0000"_s);
+    QCOMPARE(grid.cellText(1004, 0), u"X0999"_s);
+
+    // The totals follow the set's condition with its kept rows and bound values.
+    m_ds->setSql(u"SELECT spcode, spname, spqty, spmoney, indate, issh FROM goods WHERE spqty < :most"_s);
+    m_ds->bindValue(u":most"_s, 10);
+    m_ds->keepListed(u"spcode"_s, u"S010"_s);
+    QVERIFY(m_ds->open());
+    QCOMPARE(grid.footerSum(grid.columnIndex(u"SpQty"_s)), Money::parse(u"11.5"_s) + Money::fromInt(100 + 45));
+    m_ds->close();
+    QCOMPARE(grid.footerSum(money), Money());
 }
 
 QTEST_MAIN(TestDBGrid)
