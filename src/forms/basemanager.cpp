@@ -111,7 +111,8 @@ ButtonLook lookOf(const QString &name)
         {QStringLiteral("btnNext"), {QStringLiteral("下"), grey, QStringLiteral("当前记录的下一条记录")}},
         {QStringLiteral("btnLast"), {QStringLiteral("尾"), grey, QStringLiteral("定位到最后一条记录")}},
     };
-    return looks.value(name, ButtonLook{name.mid(3, 1), grey, QString()});
+    // A page's own button shows the first character of its caption.
+    return looks.value(name, ButtonLook{QString(), grey, QString()});
 }
 
 } // namespace
@@ -143,7 +144,7 @@ void TfrmBaseManager::navigate(DBGrid *grid, int step)
 QToolButton *TfrmBaseManager::addToolButton(QWidget *bar, const char *name, const QString &caption)
 {
     const ButtonLook look = lookOf(QString::fromLatin1(name));
-    const QString &glyph = look.glyph;
+    const QString glyph = look.glyph.isEmpty() ? caption.left(1) : look.glyph;
     const QColor &colour = look.colour;
     const QString &hint = look.hint;
     auto *button = new QToolButton(bar);

@@ -1,5 +1,6 @@
 #include "formutil.h"
 
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPixmap>
 
@@ -42,6 +43,22 @@ ButtonEdit::ButtonEdit(QWidget *parent) : QLineEdit(parent)
     action->setText(QStringLiteral("..."));
     action->setObjectName(QStringLiteral("actButton"));
     connect(action, &QAction::triggered, this, &ButtonEdit::buttonClicked);
+}
+
+void ButtonEdit::keyPressEvent(QKeyEvent *event)
+{
+    const auto mods = event->modifiers() & ~Qt::KeypadModifier;
+    const int key = event->key();
+    const bool opens = (key == Qt::Key_F4 && mods == Qt::NoModifier)
+                       || (key == Qt::Key_Down && mods == Qt::AltModifier)
+                       || (isReadOnly() && mods == Qt::NoModifier
+                           && (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter));
+    if (opens && isEnabled()) {
+        event->accept();
+        Q_EMIT buttonClicked();
+        return;
+    }
+    QLineEdit::keyPressEvent(event);
 }
 
 QLabel *MakeEditLabel(const QString &text, QWidget *buddy, QWidget *parent)

@@ -7,13 +7,18 @@ class QLabel;
 class QWidget;
 
 // An edit with a "..." button on its right, for values picked from a list
-// or a dialog. ClearInputs leaves it alone.
+// or a dialog. ClearInputs leaves it alone. From the keyboard the button is
+// F4 or Alt+Down, and, in a read-only box where typing means nothing, also
+// Space and Enter (where the window does not take Enter for moving on).
 class ButtonEdit : public QLineEdit {
     Q_OBJECT
 public:
     explicit ButtonEdit(QWidget *parent = nullptr);
 Q_SIGNALS:
     void buttonClicked();
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
 };
 
 // A label that belongs to an edit (a "labelled edit"): SetViewOnly leaves it
