@@ -84,6 +84,26 @@ TfrmSXCHBill::TfrmSXCHBill(QWidget *parent) : TfrmBaseBillInput(parent)
         strGrid->setColWidth(c, widths[c]);
     InitGrid();
     applyInputMethod();
+    setKeyboardOrder();
+}
+
+// Tab walks the header as it reads, left to right and row by row, then the
+// lines, the typed money boxes, the scanner box and the buttons. The boxes
+// the program fills itself (number, totals, amount due) are left out of the
+// walk; they still take the focus when clicked or when a check points at them.
+void TfrmSXCHBill::setKeyboardOrder()
+{
+    for (QWidget *w : {static_cast<QWidget *>(edtCode), static_cast<QWidget *>(edtMoney),
+                       static_cast<QWidget *>(edtBillQty), static_cast<QWidget *>(edtYsMoney)})
+        w->setFocusPolicy(Qt::ClickFocus);
+    const QList<QWidget *> order = {CheckBox1,   CheckBox2,     dDate,     edtEmp,       edtMoneyType,
+                                    edtCustomName, edtDBillCode, edtSHType, edtCusAddr,   edtCusMan,
+                                    edtCusPhone, edtWLUnit,     edtUnitMan, edtWLPhone,  edtWLBillCode,
+                                    edtWlMoney,  edtFpCode,     edtRemark, strGrid,      edtYhMoney,
+                                    edtGetedMoney, edtSn,       btnAdd,    btnSave,      btnPrint,
+                                    btnSh,       btnClose};
+    for (qsizetype i = 1; i < order.size(); ++i)
+        setTabOrder(order.at(i - 1), order.at(i));
 }
 
 void TfrmSXCHBill::buildHeader()

@@ -78,6 +78,7 @@ private:
     void showHeader(const NoteHeader &h);
     void showLines(const QList<NoteLine> &lines, bool processEvents);
     void applyPanels();
+    void setKeyboardOrder();
     void buildHeader();
     void buildFooter();
 };

@@ -43,6 +43,7 @@ private Q_SLOTS:
     void recalculation();
     void keyRulesOfTheNumberCells();
     void enterMovesThroughTheLine();
+    void tabWalksTheHeaderAsItReads();
     void checkInput_data();
     void checkInput();
     void saveFlows_data();
@@ -346,6 +347,44 @@ void TestSXCHBill::keyRulesOfTheNumberCells()
     w->edtGetedMoney->clear();
     QTest::keyClicks(w->edtGetedMoney, QStringLiteral("-9x"));
     QCOMPARE(w->edtGetedMoney->text(), QStringLiteral("9"));
+}
+
+void TestSXCHBill::tabWalksTheHeaderAsItReads()
+{
+    // Both panels shown, so every header box is on the way.
+    auto w = newNote();
+    w->CheckBox1->setChecked(true);
+    w->CheckBox2->setChecked(true);
+    w->CheckBox1Click();
+    w->CheckBox2Click();
+    w->CheckBox1->setFocus();
+    QStringList walked;
+    for (int i = 0; i < 40; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget *f = QApplication::focusWidget();
+        QVERIFY(f);
+        if (f == w->strGrid || w->strGrid->isAncestorOf(f)) {
+            walked << QStringLiteral("strGrid");
+            break;
+        }
+        // The date box walks its year, month and day sections first.
+        if (walked.isEmpty() || walked.last() != f->objectName())
+            walked << f->objectName();
+    }
+    const QStringList expected = {
+        QStringLiteral("CheckBox2"),   QStringLiteral("dDate"),         QStringLiteral("edtEmp"),
+        QStringLiteral("edtMoneyType"), QStringLiteral("edtCustomName"), QStringLiteral("edtDBillCode"),
+        QStringLiteral("edtSHType"),   QStringLiteral("edtCusAddr"),    QStringLiteral("edtCusMan"),
+        QStringLiteral("edtCusPhone"), QStringLiteral("edtWLUnit"),     QStringLiteral("edtUnitMan"),
+        QStringLiteral("edtWLPhone"),  QStringLiteral("edtWLBillCode"), QStringLiteral("edtWlMoney"),
+        QStringLiteral("edtFpCode"),   QStringLiteral("edtRemark"),     QStringLiteral("strGrid")};
+    QCOMPARE(walked.join(QLatin1Char(' ')), expected.join(QLatin1Char(' ')));
+    // The grid keeps Tab for its cells; the boxes after it follow in order.
+    w->edtYhMoney->setFocus();
+    QTest::keyClick(w->edtYhMoney, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w->edtGetedMoney));
+    QTest::keyClick(w->edtGetedMoney, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w->edtSn));
 }
 
 void TestSXCHBill::enterMovesThroughTheLine()
