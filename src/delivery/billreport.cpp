@@ -11,13 +11,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QHBoxLayout>
 #include <QListWidget>
 #include <QPushButton>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
-#include <QVBoxLayout>
 
 namespace {
 
@@ -36,34 +34,16 @@ TfrmBillReport::TfrmBillReport(QWidget *parent) : TfrmBase(parent), m_report(std
     setObjectName(QStringLiteral("frmBillReport"));
     setWindowTitle(QStringLiteral("送货单报表管理"));
 
-    m_printer = new PrinterPanel(this);
-    lstReport = new QListWidget(this);
-    lstReport->setObjectName(QStringLiteral("lstReport"));
-    lstReport->setToolTip(QStringLiteral("双击可执行报表输出操作"));
-
-    const auto button = [this](const char *name, const QString &text) {
-        auto *b = new QPushButton(text, this);
-        b->setObjectName(QLatin1String(name));
-        b->setAutoDefault(false);
-        return b;
-    };
-    btnYes = button("btnYes", QStringLiteral("打印预览"));
-    btnPrint = button("btnPrint", QStringLiteral("直接打印"));
-    btnDes = button("btnDes", QStringLiteral("设计单据"));
-    btnRename = button("btnRename", QStringLiteral("重命名单据"));
-    btnClose = button("btnClose", QStringLiteral("关闭"));
-
-    auto *buttons = new QVBoxLayout;
-    for (QPushButton *b : {btnYes, btnPrint, btnDes, btnRename})
-        buttons->addWidget(b);
-    buttons->addStretch(1);
-    buttons->addWidget(btnClose);
-    auto *body = new QHBoxLayout;
-    body->addWidget(lstReport, 1);
-    body->addLayout(buttons);
-    auto *layout = new QVBoxLayout(this);
-    layout->addWidget(m_printer);
-    layout->addLayout(body, 1);
+    QList<QPushButton *> extras;
+    const PrintWindowBody body =
+        BuildPrintWindowBody(this, {{"btnRename", QStringLiteral("重命名单据")}}, &extras);
+    m_printer = body.printer;
+    lstReport = body.lstReport;
+    btnYes = body.btnYes;
+    btnPrint = body.btnPrint;
+    btnDes = body.btnDes;
+    btnRename = extras.first();
+    btnClose = body.btnClose;
     resize(560, 360);
 
     connect(btnYes, &QPushButton::clicked, this, [this] { runOutput(Output::Preview); });

@@ -10,9 +10,12 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QPushButton>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -264,4 +267,46 @@ PrinterPanel::PrintResult PrinterPanel::printByRule(Report &report, QWidget *par
         break;
     }
     return PrintResult::Failed;
+}
+
+PrintWindowBody BuildPrintWindowBody(QWidget *window,
+                                     const QList<std::pair<const char *, QString>> &extraButtons,
+                                     QList<QPushButton *> *extras)
+{
+    PrintWindowBody body;
+    body.printer = new PrinterPanel(window);
+    body.lstReport = new QListWidget(window);
+    body.lstReport->setObjectName(QStringLiteral("lstReport"));
+    body.lstReport->setToolTip(QStringLiteral("双击可执行报表输出操作"));
+
+    const auto button = [window](const char *name, const QString &text) {
+        auto *b = new QPushButton(text, window);
+        b->setObjectName(QLatin1String(name));
+        b->setAutoDefault(false);
+        return b;
+    };
+    body.btnYes = button("btnYes", QStringLiteral("打印预览"));
+    body.btnPrint = button("btnPrint", QStringLiteral("直接打印"));
+    body.btnDes = button("btnDes", QStringLiteral("设计单据"));
+    QList<QPushButton *> made;
+    for (const auto &[name, text] : extraButtons)
+        made << button(name, text);
+    body.btnClose = button("btnClose", QStringLiteral("关闭"));
+
+    auto *buttons = new QVBoxLayout;
+    for (QPushButton *b : {body.btnYes, body.btnPrint, body.btnDes})
+        buttons->addWidget(b);
+    for (QPushButton *b : made)
+        buttons->addWidget(b);
+    buttons->addStretch(1);
+    buttons->addWidget(body.btnClose);
+    auto *row = new QHBoxLayout;
+    row->addWidget(body.lstReport, 1);
+    row->addLayout(buttons);
+    auto *layout = new QVBoxLayout(window);
+    layout->addWidget(body.printer);
+    layout->addLayout(row, 1);
+    if (extras)
+        *extras = made;
+    return body;
 }

@@ -9,7 +9,9 @@
 #include <functional>
 
 class QDoubleSpinBox;
+class QListWidget;
 class QPrinter;
+class QPushButton;
 class Report;
 struct PreparedReport;
 
@@ -85,3 +87,17 @@ private:
     QDoubleSpinBox *m_offsetY = nullptr;
     bool m_loading = false;
 };
+
+// The body both print windows share: the printer panel on top, the template
+// list on the left, the output buttons on its right (打印预览, 直接打印,
+// 设计单据, then the window's own extra buttons) and 关闭 at the bottom.
+struct PrintWindowBody {
+    PrinterPanel *printer;
+    QListWidget *lstReport;
+    QPushButton *btnYes, *btnPrint, *btnDes, *btnClose;
+};
+// extraButtons: object name and caption of each button placed after 设计单据;
+// they are created as children of the window and returned in *extras.
+PrintWindowBody BuildPrintWindowBody(QWidget *window,
+                                     const QList<std::pair<const char *, QString>> &extraButtons = {},
+                                     QList<QPushButton *> *extras = nullptr);

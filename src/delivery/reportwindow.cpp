@@ -8,10 +8,8 @@
 #include "tdm.h"
 
 #include <QFileInfo>
-#include <QHBoxLayout>
 #include <QListWidget>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 namespace {
 
@@ -52,33 +50,13 @@ TfrmReport::TfrmReport(QWidget *parent) : TfrmBase(parent), m_report(std::make_u
     setObjectName(QStringLiteral("frmReport"));
     setWindowTitle(QStringLiteral("报表输出"));
 
-    m_printer = new PrinterPanel(this);
-    lstReport = new QListWidget(this);
-    lstReport->setObjectName(QStringLiteral("lstReport"));
-    lstReport->setToolTip(QStringLiteral("双击可执行报表输出操作"));
-
-    const auto button = [this](const char *name, const QString &text) {
-        auto *b = new QPushButton(text, this);
-        b->setObjectName(QLatin1String(name));
-        b->setAutoDefault(false);
-        return b;
-    };
-    btnYes = button("btnYes", QStringLiteral("打印预览"));
-    btnPrint = button("btnPrint", QStringLiteral("直接打印"));
-    btnDes = button("btnDes", QStringLiteral("设计单据"));
-    btnClose = button("btnClose", QStringLiteral("关闭"));
-
-    auto *buttons = new QVBoxLayout;
-    for (QPushButton *b : {btnYes, btnPrint, btnDes})
-        buttons->addWidget(b);
-    buttons->addStretch(1);
-    buttons->addWidget(btnClose);
-    auto *body = new QHBoxLayout;
-    body->addWidget(lstReport, 1);
-    body->addLayout(buttons);
-    auto *layout = new QVBoxLayout(this);
-    layout->addWidget(m_printer);
-    layout->addLayout(body, 1);
+    const PrintWindowBody body = BuildPrintWindowBody(this);
+    m_printer = body.printer;
+    lstReport = body.lstReport;
+    btnYes = body.btnYes;
+    btnPrint = body.btnPrint;
+    btnDes = body.btnDes;
+    btnClose = body.btnClose;
     resize(520, 300);
 
     connect(btnYes, &QPushButton::clicked, this, [this] { runOutput(Output::Preview); });
