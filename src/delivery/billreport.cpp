@@ -4,7 +4,6 @@
 #include "printerpanel.h"
 #include "prompter.h"
 #include "report.h"
-#include "reportactions.h"
 #include "sysvar.h"
 #include "tdm.h"
 
@@ -100,27 +99,9 @@ void TfrmBillReport::runOutput(Output what)
         ShowError(error, QStringLiteral("错误提示"));
         return;
     }
-    switch (what) {
-    case Output::Preview:
-        ReportActions::preview(*m_report, this, &PrinterPanel::offsetFor);
-        break;
-    case Output::Print: {
-        const PrinterPanel::PrintResult result = m_printer->printByRule(*m_report, this, &error);
-        if (result == PrinterPanel::PrintResult::NoPrinterChosen)
-            return;
-        if (result == PrinterPanel::PrintResult::Failed) {
-            // Nothing was printed: the operator may choose another printer.
-            if (!error.isEmpty())
-                ShowError(error, QStringLiteral("错误提示"));
-            return;
-        }
-        break;
-    }
-    case Output::Design:
-        ReportActions::design(*m_report, this);
-        break;
-    }
-    close();
+    if (RunReportOutput(what, *m_report, m_printer, this,
+                        [](const QString &e) { ShowError(e, QStringLiteral("错误提示")); }))
+        close();
 }
 
 void TfrmBillReport::renameReport()

@@ -1,12 +1,12 @@
 #pragma once
 
 #include "base.h"
+#include "printerpanel.h"
 
 #include <memory>
 
 class QListWidget;
 class QPushButton;
-class PrinterPanel;
 class PrinterComboBox;
 class Report;
 
@@ -27,7 +27,7 @@ public:
     // Reloads the template list from ZlReport.
     void LoadReportList();
 
-    enum class Output { Preview, Print, Design };
+    using Output = ReportOutput;
     void runOutput(Output what);
     void renameReport();
 

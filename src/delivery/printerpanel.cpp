@@ -3,6 +3,7 @@
 #include "inifile.h"
 #include "prompter.h"
 #include "report.h"
+#include "reportactions.h"
 #include "reportprinter.h"
 #include "sysvar.h"
 
@@ -309,4 +310,31 @@ PrintWindowBody BuildPrintWindowBody(QWidget *window,
     if (extras)
         *extras = made;
     return body;
+}
+
+bool RunReportOutput(ReportOutput what, Report &report, PrinterPanel *printer, QWidget *window,
+                     const std::function<void(const QString &error)> &onFailure)
+{
+    switch (what) {
+    case ReportOutput::Preview:
+        ReportActions::preview(report, window, &PrinterPanel::offsetFor);
+        return true;
+    case ReportOutput::Print: {
+        QString error;
+        const PrinterPanel::PrintResult result = printer->printByRule(report, window, &error);
+        if (result == PrinterPanel::PrintResult::NoPrinterChosen)
+            return false;
+        if (result == PrinterPanel::PrintResult::Failed) {
+            // Nothing was printed: the operator may choose another printer.
+            if (!error.isEmpty())
+                onFailure(error);
+            return false;
+        }
+        return true;
+    }
+    case ReportOutput::Design:
+        ReportActions::design(report, window);
+        return true;
+    }
+    return false;
 }

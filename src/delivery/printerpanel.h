@@ -101,3 +101,12 @@ struct PrintWindowBody {
 PrintWindowBody BuildPrintWindowBody(QWidget *window,
                                      const QList<std::pair<const char *, QString>> &extraButtons = {},
                                      QList<QPushButton *> *extras = nullptr);
+
+// One output of a print window on its prepared report: the preview, direct
+// printing by the printer rule, or the designer. True when the window closes
+// afterwards; false when it stays open: no printer was chosen, or printing
+// failed (onFailure has been called with the engine's or printer's error,
+// when there is one; other failures have shown their message).
+enum class ReportOutput { Preview, Print, Design };
+bool RunReportOutput(ReportOutput what, Report &report, PrinterPanel *printer, QWidget *window,
+                     const std::function<void(const QString &error)> &onFailure);

@@ -3,7 +3,6 @@
 #include "printerpanel.h"
 #include "prompter.h"
 #include "report.h"
-#include "reportactions.h"
 #include "sysvar.h"
 #include "tdm.h"
 
@@ -141,24 +140,6 @@ void TfrmReport::runOutput(Output what)
         engineError(error);
         return;
     }
-    switch (what) {
-    case Output::Preview:
-        ReportActions::preview(*m_report, this, &PrinterPanel::offsetFor);
-        break;
-    case Output::Print: {
-        const PrinterPanel::PrintResult result = m_printer->printByRule(*m_report, this, &error);
-        if (result == PrinterPanel::PrintResult::NoPrinterChosen)
-            return;
-        if (result == PrinterPanel::PrintResult::Failed) {
-            if (!error.isEmpty())
-                engineError(error);
-            return;
-        }
-        break;
-    }
-    case Output::Design:
-        ReportActions::design(*m_report, this);
-        break;
-    }
-    close();
+    if (RunReportOutput(what, *m_report, m_printer, this, engineError))
+        close();
 }

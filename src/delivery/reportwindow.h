@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base.h"
+#include "printerpanel.h"
 
 #include <QDateTime>
 
@@ -9,7 +10,6 @@
 class DataSet;
 class QListWidget;
 class QPushButton;
-class PrinterPanel;
 class Report;
 
 enum TBillType {
@@ -46,7 +46,7 @@ public:
     QString FstrReportFileName;
     Report &report() const { return *m_report; }
 
-    enum class Output { Preview, Print, Design };
+    using Output = ReportOutput;
     void runOutput(Output what);
 
 private:
