@@ -1,11 +1,13 @@
 #include "lookuputil.h"
 
 #include "dataset.h"
+#include "prompter.h"
 #include "tdm.h"
 #include "textutil.h"
 
 #include <QLineEdit>
 #include <QPalette>
+#include <QSqlError>
 
 namespace Lookup {
 
@@ -58,6 +60,16 @@ bool reload(DataSet *dataSet, const QString &where, const QVariantMap &params)
     for (auto it = params.cbegin(); it != params.cend(); ++it)
         dataSet->bindValue(it.key(), it.value());
     return dataSet->open();
+}
+
+DataSet *privateDataSet(const QString &sql, QObject *parent)
+{
+    auto *dataSet = new DataSet(QStringLiteral("dsQry"), sql, parent);
+    if (!dm->isConnected())
+        ShowError(QStringLiteral("连接数据源失败，请重试。") + dm->ADOCon().lastError().text(),
+                  QStringLiteral("错误提示"));
+    dataSet->setDatabase(dm->ADOCon());
+    return dataSet;
 }
 
 SharedSetGuard::SharedSetGuard(DataSet *dataSet) : m_dataSet(dataSet)

@@ -6,6 +6,7 @@
 
 class DataSet;
 class QLineEdit;
+class QObject;
 
 // What the three lookup dialogs share.
 namespace Lookup {
@@ -26,6 +27,10 @@ QString keywordCondition(const QStringList &columns, const QString &keyword, QVa
 // Closes the set, gives it its text before WHERE followed by `where`, binds
 // the values and opens it. False with the set's error.
 bool reload(DataSet *dataSet, const QString &where, const QVariantMap &params);
+
+// The private list of a lookup dialog, on the shared connection; a
+// connection that is not open is reported ("连接数据源失败，请重试。").
+DataSet *privateDataSet(const QString &sql, QObject *parent);
 
 // A shared master-data set that an add dialog appends to: opened empty when
 // it is closed, and closed again at the end of the scope.

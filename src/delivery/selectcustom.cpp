@@ -40,14 +40,10 @@ TfrmSelectCustom::TfrmSelectCustom(QWidget *parent) : TfrmBase(parent)
     setWindowTitle(QStringLiteral("往来单位选择"));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
 
-    dsQry =
-        new DataSet(QStringLiteral("dsQry"),
-                    QStringLiteral("SELECT CusCode,CusName,CusMan, CusAddr,CusPhone,CusEmail,CusUrl,CusFax  "
-                                   "FROM ZlCustom"),
-                    this);
-    if (!dm->isConnected())
-        ShowError(QStringLiteral("连接数据源失败，请重试。") + dm->ADOCon().lastError().text(), ErrorCaption);
-    dsQry->setDatabase(dm->ADOCon());
+    dsQry = Lookup::privateDataSet(
+        QStringLiteral("SELECT CusCode,CusName,CusMan, CusAddr,CusPhone,CusEmail,CusUrl,CusFax  "
+                       "FROM ZlCustom"),
+        this);
 
     edtCustom = new QLineEdit(this);
     edtCustom->setObjectName(QStringLiteral("edtCustom"));

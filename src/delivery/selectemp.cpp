@@ -46,14 +46,10 @@ TfrmSelectEmp::TfrmSelectEmp(QWidget *parent) : TfrmBase(parent)
     setWindowTitle(QStringLiteral("员工选择"));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
 
-    dsQry =
-        new DataSet(QStringLiteral("dsQry"),
-                    QStringLiteral("SELECT EmpCode, EmpName, EmpSex, EmpPhone, EmpAddr, EmpInDate, EmpNote "
-                                   "FROM ZlEmployee"),
-                    this);
-    if (!dm->isConnected())
-        ShowError(QStringLiteral("连接数据源失败，请重试。") + dm->ADOCon().lastError().text(), ErrorCaption);
-    dsQry->setDatabase(dm->ADOCon());
+    dsQry = Lookup::privateDataSet(
+        QStringLiteral("SELECT EmpCode, EmpName, EmpSex, EmpPhone, EmpAddr, EmpInDate, EmpNote "
+                       "FROM ZlEmployee"),
+        this);
 
     cbbField = new QComboBox(this);
     cbbField->setObjectName(QStringLiteral("cbbField"));
