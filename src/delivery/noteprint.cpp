@@ -56,6 +56,19 @@ bool loadRows(const QString &sql, const QString &billCode, DataTable *rows, QStr
     return true;
 }
 
+// The named template, or without a name the first one listed in ZlReport;
+// empty with the reason in *error when there is none.
+QString templateOrDefault(const QString &templateName, QString *error)
+{
+    const QString name = templateName.trimmed();
+    if (!name.isEmpty())
+        return name;
+    const QString first = NotePrint::defaultTemplate(error);
+    if (first.isEmpty() && error && error->isEmpty())
+        *error = QStringLiteral("没有可用的送货单模板。");
+    return first;
+}
+
 } // namespace
 
 QString NotePrint::defaultTemplate(QString *error)
@@ -102,15 +115,9 @@ bool NotePrint::prepare(Report &report, const QString &billCode, const QString &
 bool NotePrint::writePdf(const QString &billCode, const QString &templateName, const QString &pdfFile,
                          QString *error)
 {
-    QString name = templateName.trimmed();
-    if (name.isEmpty()) {
-        name = defaultTemplate(error);
-        if (name.isEmpty()) {
-            if (error && error->isEmpty())
-                *error = QStringLiteral("没有可用的送货单模板。");
-            return false;
-        }
-    }
+    const QString name = templateOrDefault(templateName, error);
+    if (name.isEmpty())
+        return false;
     Report report;
     return prepare(report, billCode, name, error) && report.exportPdf(pdfFile, error);
 }
@@ -123,10 +130,7 @@ bool NotePrint::writeNotesPdf(const QDate &from, const QDate &to, const QString 
     BatchSummary done;
     if (!prepareNotes(from, to, customerCode, templateName, &pages, error, &done))
         return false;
-    QString name = templateName.trimmed();
-    if (name.isEmpty())
-        name = defaultTemplate(nullptr);
-    if (!ReportPainter::writePdf(pages, pdfFile, error, name))
+    if (!ReportPainter::writePdf(pages, pdfFile, error, templateOrDefault(templateName, nullptr)))
         return false;
     if (summary)
         *summary = done;
@@ -137,15 +141,9 @@ bool NotePrint::prepareNotes(const QDate &from, const QDate &to, const QString &
                              const QString &templateName, PreparedReport *pages, QString *error,
                              BatchSummary *summary)
 {
-    QString name = templateName.trimmed();
-    if (name.isEmpty()) {
-        name = defaultTemplate(error);
-        if (name.isEmpty()) {
-            if (error && error->isEmpty())
-                *error = QStringLiteral("没有可用的送货单模板。");
-            return false;
-        }
-    }
+    const QString name = templateOrDefault(templateName, error);
+    if (name.isEmpty())
+        return false;
     const QString file = templateFileOf(name);
     if (!QFileInfo::exists(file)) {
         setError(error, QStringLiteral("报表模板“%1”不存在（找不到文件 %2）。").arg(name, file));
