@@ -288,3 +288,101 @@ list_report("货品统计", "按货品统计报表", [
     ("销售总数量", "SpQty", 22, "right", QTY, True),
     ("销售总金额", "SpMoney", 26, "right", MONEY, True),
 ])
+
+# ------------------------------------------------------------ customer statement
+
+
+def customer_statement():
+    """One customer's account for a period, sent to the customer: the notes
+    with a running balance between what was owed before and after."""
+    name = "客户对账单"
+    width, height = 210, 297
+    margins = (12, 12, 12, 12)
+    content = width - margins[0] - margins[2]
+    columns = [  # title, field, width, align, format
+        ("日期", "dDate", 22, "center", DATE),
+        ("单据编号", "BillCode", 38, "left", None),
+        ("经手人", "SXMan", 18, "center", None),
+        ("应收金额", "YsMoney", 24, "right", MONEY),
+        ("已收金额", "GetedMoney", 24, "right", MONEY),
+        ("结欠余额", "Balance", 24, "right", MONEY),
+        ("摘要", "SxNote", 36, "left", None),
+    ]
+    total = sum(c[2] for c in columns)
+    xs, x = [], 0.0
+    for c in columns:
+        w = content * c[2] / total
+        xs.append((x, w))
+        x += w
+    row_h = 6.5
+    half = content * 0.6
+    title_band = [
+        text("txtCompany", 0, 0, content, 9, "[CompanyName]", 16, True, "center"),
+        text("txtTitle", 0, 9, content, 8, "客户对账单", 14, True, "center"),
+        text("txtCustomer", 0, 19, half, 6, '客户名称：[主表."CustomerName"]', 10, True),
+        text("txtCustomerCode", half, 19, content - half, 6, '客户编号：[主表."CustomerCode"]', 10, align="right"),
+        text("txtAddr", 0, 25, half, 6, '地址：[主表."CustomerAddr"]', 9),
+        text("txtPhone", half, 25, content - half, 6, '电话：[主表."CustomerPhone"]', 9, align="right"),
+        text("txtPeriod", 0, 31, half, 6, '对账期间：[主表."BeginDate"] 至 [主表."EndDate"]', 9, fmt=DATE),
+        text("txtOpening", half, 31, content - half, 6, '上期结欠：[主表."OpeningBalance"]', 9, True, "right",
+             fmt=MONEY),
+    ]
+    head = [text("hdr%d" % i, x, 0, w, 8, c[0], 9, True, "center", border="lrtb", fill="#eeeeee")
+            for i, ((x, w), c) in enumerate(zip(xs, columns))]
+    # The balance brought forward opens the table on the first page, so the
+    # running balance of the first note reads on from it.
+    balance_x = xs[5][0]
+    opening_row = [
+        text("txtOpeningLabel", 0, 0, balance_x, row_h, "上期结欠", 9, True, "center", border="lrtb"),
+        text("txtOpeningBalance", balance_x, 0, xs[5][1], row_h, '[主表."OpeningBalance"]', 9, True, "right",
+             border="lrtb", fmt=MONEY),
+        text("txtOpeningNote", xs[6][0], 0, xs[6][1], row_h, "", 9, border="lrtb"),
+    ]
+    head_band = band("columnHeader", 8, head)
+    head_band["children"] = [band("detail", row_h, opening_row, condition="[Page#] = 1")]
+    detail = [text("cell%d" % i, x, 0, w, row_h, '[从表."%s"]' % c[1], 9, False, c[3], border="lrtb", fmt=c[4],
+                   wrap=c[4] is None)
+              for i, ((x, w), c) in enumerate(zip(xs, columns))]
+    due_x = xs[3][0]
+    summary = [
+        text("txtSumLabel", 0, 0, due_x, row_h, "本期合计", 9, True, "center", border="lrtb"),
+        text("txtSumDue", due_x, 0, xs[3][1], row_h, '[主表."PeriodDue"]', 9, True, "right", border="lrtb",
+             fmt=MONEY),
+        text("txtSumReceived", xs[4][0], 0, xs[4][1], row_h, '[主表."PeriodReceived"]', 9, True, "right",
+             border="lrtb", fmt=MONEY),
+        text("txtSumBalance", balance_x, 0, xs[5][1], row_h, '[主表."ClosingBalance"]', 9, True, "right",
+             border="lrtb", fmt=MONEY),
+        text("txtSumNote", xs[6][0], 0, xs[6][1], row_h, "", 9, border="lrtb"),
+        text("txtClosing", 0, row_h, due_x, 7, '期末结欠：￥[主表."ClosingBalance"]', 10, True, border="lrtb",
+             fmt=MONEY),
+        text("txtClosingInWords", due_x, row_h, content - due_x, 7, '大写：[主表."ClosingInWords"]', 10, True,
+             border="lrtb"),
+        text("txtFormula", 0, row_h + 8, content, 5,
+             '上期结欠 [主表."OpeningBalance"] + 本期应收 [主表."PeriodDue"] − 本期已收 [主表."PeriodReceived"]'
+             ' = 期末结欠 [主表."ClosingBalance"]', 8, fmt=MONEY),
+        text("txtConfirm", 0, row_h + 14, content, 5, "请核对以上账目，如有不符请及时与我们联系。", 8),
+        text("txtIssuer", 0, row_h + 22, content / 2, 6, "对账单位（盖章）：", 9),
+        text("txtSigner", content / 2, row_h + 22, content / 2, 6, "客户确认（签章）：", 9),
+    ]
+    footer = [
+        text("txtFooterCustomer", 0, 0, content / 2, 5, '[主表."CustomerName"] 对账单　打印日期：[Date]', 8,
+             fmt=DATE),
+        text("txtPage", content / 2, 0, content / 2, 5, "第 [Page#] 页 / 共 [TotalPages#] 页", 8, align="right"),
+    ]
+    t = template(name, width, height, margins, [
+        band("reportTitle", 39, title_band),
+        head_band,
+        band("detail", row_h, detail),
+        band("summary", round(row_h + 30, 2), summary),
+        band("pageFooter", 6, footer),
+    ])
+    for v in t["variables"]:
+        v["category"] = "Movanta软件变量" if v["category"] == "用户变量" else "企业信息"
+    t["variables"] += [
+        {"name": "mvBeginDate", "category": "Movanta软件变量", "value": "Date"},
+        {"name": "mvEndDate", "category": "Movanta软件变量", "value": "Date"},
+    ]
+    save(t)
+
+
+customer_statement()

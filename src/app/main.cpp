@@ -1,12 +1,14 @@
+#include "base64.h"
 #include "clock.h"
 #include "demodata.h"
 #include "formats.h"
 #include "importtemplates.h"
-#include "installation.h"
-#include "base64.h"
 #include "inifile.h"
+#include "installation.h"
+#include "menuitems.h"
 #include "messageboxes.h"
 #include "noteprint.h"
+#include "reportcli.h"
 #include "serversetup.h"
 #include "shippedtemplates.h"
 #include "startup.h"
@@ -21,6 +23,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -40,9 +43,9 @@ void printErr(const QString &text)
     std::fprintf(stderr, "%s\n", text.toUtf8().constData());
 }
 
-// Fills the default account set of the program folder (installing the folder
-// first when needed) with demonstration data.
-int SeedDemo(const QString &appPath, const QString &countText)
+// Fills an account set of the program folder (installing the folder first
+// when needed) with demonstration data.
+int SeedDemo(const QString &appPath, const QString &accountSet, const QString &countText)
 {
     bool ok = false;
     const int notes = countText.trimmed().toInt(&ok);
@@ -52,36 +55,28 @@ int SeedDemo(const QString &appPath, const QString &countText)
                      .arg(countText));
         return 2;
     }
-    QString prepareError;
-    if (!Installation::prepareRunState(appPath, true, &prepareError)) {
-        printErr(prepareError);
-        return 1;
-    }
-    Tdm data;
-    dm = &data;
-    // The data module reports a failed connection itself (on standard error
-    // without a window).
-    if (!data.DataModuleCreate())
-        return 1;
+    ReportCli::BatchSession session;
+    if (const int rc = session.open(appPath, accountSet, true))
+        return rc;
 
     const auto progress = [](int done, int total) {
-        std::fprintf(stderr, "\r%s", QStringLiteral("正在生成送货单 %1 / %2").arg(done).arg(total).toUtf8().constData());
+        std::fprintf(stderr, "\r%s",
+                     QStringLiteral("正在生成送货单 %1 / %2").arg(done).arg(total).toUtf8().constData());
         if (done == total)
             std::fprintf(stderr, "\n");
         std::fflush(stderr);
     };
     QString error;
     DemoData::Summary s;
-    if (!DemoData::seed(data, notes, &error, &s, progress)) {
+    if (!DemoData::seed(session.data(), notes, &error, &s, progress)) {
         printErr(QStringLiteral("生成演示数据失败：") + error);
         return 1;
     }
-    const QString where = SysVar.isNetworkEdition() ? QStringLiteral("服务器上的账套“%1”").arg(SysVar.DBName)
-                                                    : data.accountSetFile();
     const QString summary =
-        QStringLiteral("已在 %1 生成演示数据：商品类别 %2 个，货品 %3 种，客户 %4 家，职员 %5 名，"
-                       "送货单 %6 张（%7 至 %8），明细 %9 行；合计金额 %10，应收 %11，已收 %12；用时 %13 秒。")
-            .arg(where)
+        QStringLiteral(
+            "已在 %1 生成演示数据：商品类别 %2 个，货品 %3 种，客户 %4 家，职员 %5 名，"
+            "送货单 %6 张（%7 至 %8），明细 %9 行；合计金额 %10，应收 %11，已收 %12；用时 %13 秒。")
+            .arg(session.where())
             .arg(s.categories)
             .arg(s.goods)
             .arg(s.customers)
@@ -92,7 +87,6 @@ int SeedDemo(const QString &appPath, const QString &countText)
             .arg(s.billMoney.toString(2), s.receivable.toString(2), s.received.toString(2))
             .arg(double(s.milliseconds) / 1000.0, 0, 'f', 1);
     std::printf("%s\n", summary.toUtf8().constData());
-    dm = nullptr;
     return 0;
 }
 
@@ -106,10 +100,12 @@ int ServerInit(const QString &appPath, const QString &setName)
     const QString section = QStringLiteral("Servercfg");
     ServerSetup::Server server;
     server.host = ini.readString(section, QStringLiteral("ServerIP"), QString()).trimmed();
-    server.port = ini.readString(section, QStringLiteral("ServerPort"), QStringLiteral("5432")).trimmed().toInt();
+    server.port =
+        ini.readString(section, QStringLiteral("ServerPort"), QStringLiteral("5432")).trimmed().toInt();
     if (server.port <= 0)
         server.port = 5432;
-    server.user = ini.readString(section, QStringLiteral("LoginNetName"), QStringLiteral("postgres")).trimmed();
+    server.user =
+        ini.readString(section, QStringLiteral("LoginNetName"), QStringLiteral("postgres")).trimmed();
     server.password = DecodePassword(ini.readString(section, QStringLiteral("PWD"), QString())).trimmed();
     if (server.host.isEmpty()) {
         printErr(QStringLiteral("请先在 %1 的 [Servercfg] 中填写 ServerIP。").arg(SysVar.iniFileName()));
@@ -137,79 +133,52 @@ int ServerInit(const QString &appPath, const QString &setName)
         printErr(QStringLiteral("建立账套失败：") + error);
         return 1;
     }
-    std::printf("%s\n", QStringLiteral("已在服务器 %1:%2 上建立账套“%3”。").arg(server.host).arg(server.port).arg(name)
+    std::printf("%s\n", QStringLiteral("已在服务器 %1:%2 上建立账套“%3”。")
+                            .arg(server.host)
+                            .arg(server.port)
+                            .arg(name)
                             .toUtf8()
                             .constData());
     return 0;
 }
 
-// Writes one delivery note of the current account set as a PDF file.
-int PrintNote(const QString &appPath, const QString &billCode, const QString &templateName, const QString &pdfFile)
+// Writes one delivery note of an account set as a PDF file.
+int PrintNote(const QString &appPath, const QString &accountSet, const QString &billCode,
+              const QString &templateName, const QString &pdfFile)
 {
     if (pdfFile.trimmed().isEmpty()) {
         printErr(QStringLiteral("--print-note 需要 --pdf 文件名。"));
         return 2;
     }
+    ReportCli::BatchSession session;
+    if (const int rc = session.open(appPath, accountSet, false))
+        return rc;
     QString error;
-    if (!Installation::prepareRunState(appPath, false, &error)) {
-        printErr(error);
-        return 1;
-    }
-    Tdm data;
-    dm = &data;
-    if (!data.DataModuleCreate())
-        return 1;
-    const bool ok = NotePrint::writePdf(billCode, templateName, pdfFile, &error);
-    dm = nullptr;
-    if (!ok) {
+    if (!NotePrint::writePdf(billCode, templateName, pdfFile, &error)) {
         printErr(error);
         return 1;
     }
     return 0;
 }
 
-// Reads a day given on the command line as yyyy-mm-dd.
-bool parseDay(const QString &option, const QString &text, QDate *day)
-{
-    *day = QDate::fromString(text.trimmed(), QStringLiteral("yyyy-MM-dd"));
-    if (day->isValid())
-        return true;
-    printErr(QStringLiteral("%1 的日期“%2”无效，请写成 yyyy-mm-dd，例如 2024-03-05。").arg(option, text));
-    return false;
-}
-
 // Writes every delivery note of a period (of one customer) into one PDF file.
-int PrintNotes(const QString &appPath, const QString &fromText, const QString &toText, const QString &customer,
-               const QString &templateName, const QString &pdfFile)
+int PrintNotes(const QString &appPath, const QString &accountSet, const QString &fromText,
+               const QString &toText, const QString &customer, const QString &templateName,
+               const QString &pdfFile)
 {
-    if (fromText.trimmed().isEmpty() || toText.trimmed().isEmpty()) {
-        printErr(QStringLiteral("--print-notes 需要 --from 和 --to 日期（yyyy-mm-dd）。"));
-        return 2;
-    }
     QDate from, to;
-    if (!parseDay(QStringLiteral("--from"), fromText, &from) || !parseDay(QStringLiteral("--to"), toText, &to))
-        return 2;
-    if (from > to) {
-        printErr(QStringLiteral("起始日期 %1 晚于结束日期 %2。").arg(fromText.trimmed(), toText.trimmed()));
-        return 2;
-    }
+    if (const int rc = ReportCli::parsePeriod(QStringLiteral("--print-notes"), fromText, toText, &from, &to))
+        return rc;
     if (pdfFile.trimmed().isEmpty()) {
         printErr(QStringLiteral("--print-notes 需要 --pdf 文件名。"));
         return 2;
     }
+    ReportCli::BatchSession session;
+    if (const int rc = session.open(appPath, accountSet, false))
+        return rc;
     QString error;
-    if (!Installation::prepareRunState(appPath, false, &error)) {
-        printErr(error);
-        return 1;
-    }
-    Tdm data;
-    dm = &data;
-    if (!data.DataModuleCreate())
-        return 1;
     NotePrint::BatchSummary summary;
-    const bool ok = NotePrint::writeNotesPdf(from, to, customer, templateName, pdfFile, &error, &summary);
-    dm = nullptr;
-    if (!ok) {
+    if (!NotePrint::writeNotesPdf(from, to, customer, templateName, pdfFile, &error, &summary)) {
         printErr(error);
         return 1;
     }
@@ -227,18 +196,26 @@ int PrintNotes(const QString &appPath, const QString &fromText, const QString &t
 int main(int argc, char **argv)
 {
     // Command-line jobs run without a window.
-    const bool batch = hasArg(argc, argv, "--setup") || hasArg(argc, argv, "--seed-demo")
-                       || hasArg(argc, argv, "--server-init") || hasArg(argc, argv, "--print-note")
-                       || hasArg(argc, argv, "--print-notes")
-                       || hasArg(argc, argv, "--version")
-                       || hasArg(argc, argv, "--help") || hasArg(argc, argv, "-h");
+    const bool reportJob = hasArg(argc, argv, "--report") || hasArg(argc, argv, "--statement");
+    const bool printJob = hasArg(argc, argv, "--print-note") || hasArg(argc, argv, "--print-notes");
+    bool batch = reportJob || printJob;
+    // The options of the jobs count too: without a job they are refused
+    // before any window would open.
+    for (const char *name :
+         {"--setup", "--seed-demo", "--server-init", "--version", "--help", "-h", "--account-set", "--from",
+          "--to", "--customer", "--handler", "--goods", "--state", "--template", "--pdf", "--xlsx", "--png"})
+        batch = batch || hasArg(argc, argv, name);
     std::unique_ptr<QCoreApplication> app;
-    if (hasArg(argc, argv, "--print-note") || hasArg(argc, argv, "--print-notes")) {
+    if (reportJob || printJob) {
         // Printing lays text out with fonts, which needs the GUI side of Qt,
-        // but never a screen.
+        // and a report's workbook is written from the page's grid, a widget;
+        // neither needs a screen.
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
-        app = std::make_unique<QGuiApplication>(argc, argv);
+        if (reportJob)
+            app = std::make_unique<QApplication>(argc, argv);
+        else
+            app = std::make_unique<QGuiApplication>(argc, argv);
     } else if (batch) {
         app = std::make_unique<QCoreApplication>(argc, argv);
     } else {
@@ -248,55 +225,141 @@ int main(int argc, char **argv)
     QCoreApplication::setApplicationVersion(QStringLiteral(MVSALE_VERSION));
     // A fresh installation also lays down the shipped print and import templates.
     Installation::addInstallStep([](const QString &appPath, QString *error) {
-        return installShippedTemplates(appPath + QStringLiteral("Reports"), error)
-               && WriteImportTemplates(appPath + QStringLiteral("Excel"), error);
+        return installShippedTemplates(appPath + QStringLiteral("Reports"), error) &&
+               WriteImportTemplates(appPath + QStringLiteral("Excel"), error);
     });
 
     QCommandLineParser parser;
     parser.setApplicationDescription(AppTitle);
-    parser.addHelpOption();
-    const QCommandLineOption homeOpt(QStringLiteral("home"), QStringLiteral("程序目录（数据、设置、模板所在的文件夹）"),
+    const QCommandLineOption helpOpt = parser.addHelpOption();
+    const QCommandLineOption homeOpt(QStringLiteral("home"),
+                                     QStringLiteral("程序目录（数据、设置、模板所在的文件夹）"),
                                      QStringLiteral("DIR"));
-    const QCommandLineOption setupOpt(QStringLiteral("setup"), QStringLiteral("在程序目录中建立全新的安装后退出"));
+    const QCommandLineOption accountSetOpt(
+        QStringLiteral("account-set"),
+        QStringLiteral("命令行任务所用的账套（单机版为 data/NAME.db，网络版为服务器上的数据库 "
+                       "NAME；不给出时为默认账套）"),
+        QStringLiteral("NAME"));
+    const QCommandLineOption setupOpt(QStringLiteral("setup"),
+                                      QStringLiteral("在程序目录中建立全新的安装后退出"));
     const QCommandLineOption versionOpt(QStringLiteral("version"), QStringLiteral("显示版本号"));
-    const QCommandLineOption seedOpt(QStringLiteral("seed-demo"),
-                                     QStringLiteral("在当前账套中生成演示数据（货品、客户、职员和 N 张送货单）后退出"),
-                                     QStringLiteral("N"));
+    const QCommandLineOption seedOpt(
+        QStringLiteral("seed-demo"),
+        QStringLiteral("在账套中生成演示数据（货品、客户、职员和 N 张送货单）后退出"), QStringLiteral("N"));
     const QCommandLineOption serverInitOpt(
         QStringLiteral("server-init"),
-        QStringLiteral("在 SysSet.ini [Servercfg] 所指的 PostgreSQL 服务器上建立账套（首次同时建立账套列表）后退出"),
+        QStringLiteral(
+            "在 SysSet.ini [Servercfg] 所指的 PostgreSQL 服务器上建立账套（首次同时建立账套列表）后退出"),
         QStringLiteral("NAME"));
     const QCommandLineOption printNoteOpt(QStringLiteral("print-note"),
-                                          QStringLiteral("把一张送货单按模板写成 PDF 文件后退出"), QStringLiteral("CODE"));
-    const QCommandLineOption templateOpt(QStringLiteral("template"), QStringLiteral("打印模板名称"),
-                                         QStringLiteral("NAME"));
-    const QCommandLineOption pdfOpt(QStringLiteral("pdf"), QStringLiteral("输出的 PDF 文件"), QStringLiteral("FILE"));
+                                          QStringLiteral("把一张送货单按模板写成 PDF 文件后退出"),
+                                          QStringLiteral("CODE"));
     const QCommandLineOption printNotesOpt(
         QStringLiteral("print-notes"),
-        QStringLiteral("把 --from 至 --to 期间（可用 --customer 限定往来单位）的全部送货单按单号顺序写入一个 PDF 文件后退出"));
+        QStringLiteral("把 --from 至 --to 期间（可用 --customer 限定往来单位）的全部送货单按单号顺序写入一个 "
+                       "PDF 文件后退出"));
+    const QCommandLineOption reportOpt(
+        QStringLiteral("report"),
+        QStringLiteral(
+            "把报表页（以页面标题指定，如 日销售报表、按客户统计报表、送货单明细报表）在 --from 至 --to "
+            "期间的数据写成 PDF（--pdf）或 Excel 文件（--xlsx）后退出"),
+        QStringLiteral("KIND"));
+    const QCommandLineOption statementOpt(QStringLiteral("statement"),
+                                          QStringLiteral("把一个往来单位在 --from 至 --to 期间的对账单写成 "
+                                                         "PDF（--pdf）或每页一张 PNG 图片（--png）后退出"),
+                                          QStringLiteral("CODE"));
+    const QCommandLineOption templateOpt(QStringLiteral("template"), QStringLiteral("打印模板名称"),
+                                         QStringLiteral("NAME"));
+    const QCommandLineOption pdfOpt(QStringLiteral("pdf"), QStringLiteral("输出的 PDF 文件"),
+                                    QStringLiteral("FILE"));
+    const QCommandLineOption xlsxOpt(QStringLiteral("xlsx"), QStringLiteral("输出的 Excel 文件（.xlsx）"),
+                                     QStringLiteral("FILE"));
+    const QCommandLineOption pngOpt(QStringLiteral("png"),
+                                    QStringLiteral("输出的 PNG 图片：PREFIX-1.png、PREFIX-2.png……每页一张"),
+                                    QStringLiteral("PREFIX"));
     const QCommandLineOption fromOpt(QStringLiteral("from"), QStringLiteral("起始日期 yyyy-mm-dd"),
                                      QStringLiteral("DATE"));
-    const QCommandLineOption toOpt(QStringLiteral("to"), QStringLiteral("结束日期 yyyy-mm-dd"), QStringLiteral("DATE"));
+    const QCommandLineOption toOpt(QStringLiteral("to"), QStringLiteral("结束日期 yyyy-mm-dd"),
+                                   QStringLiteral("DATE"));
     const QCommandLineOption customerOpt(QStringLiteral("customer"), QStringLiteral("往来单位编号"),
                                          QStringLiteral("CODE"));
-    parser.addOption(printNoteOpt);
-    parser.addOption(printNotesOpt);
-    parser.addOption(fromOpt);
-    parser.addOption(toOpt);
-    parser.addOption(customerOpt);
-    parser.addOption(templateOpt);
-    parser.addOption(pdfOpt);
-    parser.addOption(homeOpt);
-    parser.addOption(seedOpt);
-    parser.addOption(serverInitOpt);
-    parser.addOption(setupOpt);
-    parser.addOption(versionOpt);
-    parser.process(*app);
-
+    const QCommandLineOption handlerOpt(QStringLiteral("handler"), QStringLiteral("经手人姓名"),
+                                        QStringLiteral("NAME"));
+    const QCommandLineOption goodsOpt(QStringLiteral("goods"), QStringLiteral("货品编码"),
+                                      QStringLiteral("CODE"));
+    const QCommandLineOption stateOpt(
+        QStringLiteral("state"),
+        QStringLiteral(
+            "统计哪些单据：confirmed（已审核）、unconfirmed（未审核）或 all（全部）；默认与报表页打开时相同"),
+        QStringLiteral("STATE"));
+    parser.addOptions({homeOpt,       accountSetOpt, reportOpt,     statementOpt, printNoteOpt,
+                       printNotesOpt, fromOpt,       toOpt,         customerOpt,  handlerOpt,
+                       goodsOpt,      stateOpt,      templateOpt,   pdfOpt,       xlsxOpt,
+                       pngOpt,        seedOpt,       serverInitOpt, setupOpt,     versionOpt});
+    if (!parser.parse(app->arguments())) {
+        printErr(QStringLiteral("命令行参数有误：%1（mvsale --help 列出全部参数）").arg(parser.errorText()));
+        return 2;
+    }
+    if (parser.isSet(helpOpt))
+        parser.showHelp(0);
     if (parser.isSet(versionOpt)) {
         std::printf("mvsale %s\n", MVSALE_VERSION);
         return 0;
     }
+
+    // One job per run, each with only the options it reads.
+    struct Job {
+        const QCommandLineOption &option;
+        QList<const QCommandLineOption *> reads;
+    };
+    const Job jobs[] = {
+        {reportOpt,
+         {&accountSetOpt, &fromOpt, &toOpt, &customerOpt, &handlerOpt, &goodsOpt, &stateOpt, &pdfOpt,
+          &xlsxOpt}},
+        {statementOpt, {&accountSetOpt, &fromOpt, &toOpt, &pdfOpt, &pngOpt}},
+        {printNoteOpt, {&accountSetOpt, &templateOpt, &pdfOpt}},
+        {printNotesOpt, {&accountSetOpt, &fromOpt, &toOpt, &customerOpt, &templateOpt, &pdfOpt}},
+        {seedOpt, {&accountSetOpt}},
+        {serverInitOpt, {}},
+        {setupOpt, {}},
+    };
+    const Job *job = nullptr;
+    for (const Job &j : jobs) {
+        if (!parser.isSet(j.option))
+            continue;
+        if (job) {
+            printErr(QStringLiteral("一次只能执行一项任务：--%1 和 --%2 不能同时给出。")
+                         .arg(job->option.names().constFirst(), j.option.names().constFirst()));
+            return 2;
+        }
+        job = &j;
+    }
+    const QList<const QCommandLineOption *> jobOptions{&accountSetOpt, &fromOpt,  &toOpt,    &customerOpt,
+                                                       &handlerOpt,    &goodsOpt, &stateOpt, &templateOpt,
+                                                       &pdfOpt,        &xlsxOpt,  &pngOpt};
+    for (const QCommandLineOption *o : jobOptions) {
+        if (!parser.isSet(*o) || (job && job->reads.contains(o)))
+            continue;
+        const QString name = QStringLiteral("--") + o->names().constFirst();
+        printErr(
+            job ? QStringLiteral("%1 不能用于 --%2。").arg(name, job->option.names().constFirst())
+                : QStringLiteral("%1 只用于命令行任务（--report、--statement、--print-note、--print-notes、"
+                                 "--seed-demo）。")
+                      .arg(name));
+        return 2;
+    }
+    const QString accountSet = parser.value(accountSetOpt).trimmed();
+    if (parser.isSet(accountSetOpt) && accountSet.isEmpty()) {
+        printErr(QStringLiteral("--account-set 需要账套名称。"));
+        return 2;
+    }
+    // An option left out is not the same as one given empty (which filters
+    // nothing, as an empty box on the page).
+    const auto given = [&parser](const QCommandLineOption &o) -> std::optional<QString> {
+        if (!parser.isSet(o))
+            return std::nullopt;
+        return parser.value(o);
+    };
 
     const QString appPath = Installation::resolveHome(parser.value(homeOpt));
     if (parser.isSet(setupOpt)) {
@@ -308,17 +371,26 @@ int main(int argc, char **argv)
         std::printf("%s\n", QStringLiteral("已在 %1 建立新的安装。").arg(appPath).toUtf8().constData());
         return 0;
     }
-
+    if (parser.isSet(reportOpt))
+        return ReportCli::runReport({appPath, accountSet, parser.value(reportOpt), parser.value(fromOpt),
+                                     parser.value(toOpt), given(customerOpt), given(handlerOpt),
+                                     given(goodsOpt), given(stateOpt), given(pdfOpt), given(xlsxOpt)});
+    if (parser.isSet(statementOpt))
+        return ReportCli::runStatement({appPath, accountSet, parser.value(statementOpt),
+                                        parser.value(fromOpt), parser.value(toOpt), given(pdfOpt),
+                                        given(pngOpt)});
     if (parser.isSet(printNotesOpt))
-        return PrintNotes(appPath, parser.value(fromOpt), parser.value(toOpt), parser.value(customerOpt),
-                          parser.value(templateOpt), parser.value(pdfOpt));
+        return PrintNotes(appPath, accountSet, parser.value(fromOpt), parser.value(toOpt),
+                          parser.value(customerOpt), parser.value(templateOpt), parser.value(pdfOpt));
     if (parser.isSet(printNoteOpt))
-        return PrintNote(appPath, parser.value(printNoteOpt), parser.value(templateOpt), parser.value(pdfOpt));
+        return PrintNote(appPath, accountSet, parser.value(printNoteOpt), parser.value(templateOpt),
+                         parser.value(pdfOpt));
     if (parser.isSet(serverInitOpt))
         return ServerInit(appPath, parser.value(serverInitOpt));
     if (parser.isSet(seedOpt))
-        return SeedDemo(appPath, parser.value(seedOpt));
+        return SeedDemo(appPath, accountSet, parser.value(seedOpt));
 
+    RegisterProgramMenuItems();
     auto *gui = qobject_cast<QApplication *>(app.get());
     gui->setApplicationDisplayName(AppTitle);
     ApplyLookAndFeel(*gui);

@@ -165,6 +165,15 @@ bool Installation::prepareRunState(const QString &appPath, bool installWhenMissi
         }
         if (!install(appPath, error))
             return false;
+    } else {
+        // A folder installed by an earlier version gets the files shipped
+        // since. The steps never overwrite a file; one that cannot write (a
+        // read-only folder) does not keep the program from starting, since
+        // whoever needs a missing file reports it.
+        for (const InstallStep &step : std::as_const(installSteps())) {
+            QString ignored;
+            step(appPath, &ignored);
+        }
     }
     ReadEditionSwitches();
     SysVar.DBName = DefaultSetName;

@@ -29,8 +29,10 @@ void clearInstallSteps();
 
 // The run state before the data module connects: display formats, the
 // program folder (installed first when it is new and installWhenMissing
-// is set), the edition switches and the account set (the default one until
-// the account-set chooser exists). False with the reason.
+// is set; an installed one gets the install steps' files it lacks, such as
+// templates shipped after it was installed), the edition switches and the
+// account set (the default one until the account-set chooser exists). False
+// with the reason.
 bool prepareRunState(const QString &appPath, bool installWhenMissing, QString *error);
 
 // A new, seeded account-set file (fails when the file exists).

@@ -34,6 +34,14 @@ public:
         return c.name;
     }
 
+    QString monthKey(const QString &column) const override
+    {
+        return QStringLiteral("substr(%1,1,7)").arg(column);
+    }
+    QString yearKey(const QString &column) const override
+    {
+        return QStringLiteral("substr(%1,1,4)").arg(column);
+    }
     QString containsTest(const QString &column, const QString &param) const override
     {
         return column + QStringLiteral(" LIKE ") + param + QStringLiteral(" ESCAPE '\\'");
@@ -73,6 +81,14 @@ public:
         return c.name;
     }
 
+    QString monthKey(const QString &column) const override
+    {
+        return QStringLiteral("to_char(%1,'YYYY-MM')").arg(column);
+    }
+    QString yearKey(const QString &column) const override
+    {
+        return QStringLiteral("to_char(%1,'YYYY')").arg(column);
+    }
     QString containsTest(const QString &column, const QString &param) const override
     {
         return column + QStringLiteral(" ILIKE ") + param + QStringLiteral(" ESCAPE '\\'");

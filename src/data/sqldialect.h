@@ -40,6 +40,10 @@ public:
     // parameter (the parameter gets containsPattern()).
     virtual QString containsTest(const QString &column, const QString &param) const = 0;
     static QString containsPattern(const QString &value);
+    // The month ("yyyy-mm") and the year ("yyyy") of a date column as text,
+    // for grouping by period.
+    virtual QString monthKey(const QString &column) const = 0;
+    virtual QString yearKey(const QString &column) const = 0;
     // LIKE pattern for values that start with the text.
     static QString prefixPattern(const QString &value);
     static QString escapeLike(const QString &value);

@@ -79,6 +79,13 @@ QString TfrmReport::templateOf(TBillType kind)
     return info ? QString::fromUtf16(info->templateName) : QString();
 }
 
+QString TfrmReport::templateFileOf(TBillType kind)
+{
+    const QString name = templateOf(kind);
+    return name.isEmpty() ? QString()
+                          : SysVar.AppPath + QStringLiteral("Reports/") + name + QStringLiteral(".json");
+}
+
 void TfrmReport::ShowReport(TBillType BillType, const QString &sBillCode)
 {
     Q_UNUSED(sBillCode); // no kind that prints here is about one note
@@ -87,10 +94,7 @@ void TfrmReport::ShowReport(TBillType BillType, const QString &sBillCode)
     lstReport->addItem(QStringLiteral("报表模版"));
     lstReport->setCurrentRow(0);
     m_data = dataSetOf(BillType);
-    const QString name = templateOf(BillType);
-    FstrReportFileName = name.isEmpty()
-                             ? QString()
-                             : SysVar.AppPath + QStringLiteral("Reports/") + name + QStringLiteral(".json");
+    FstrReportFileName = templateFileOf(BillType);
     if (FstrReportFileName.isEmpty() || !QFileInfo::exists(FstrReportFileName)) {
         ShowError(QStringLiteral("报表文件不存在，请联系软件开发商。"), ErrorCaption);
         return;
@@ -98,27 +102,34 @@ void TfrmReport::ShowReport(TBillType BillType, const QString &sBillCode)
     exec();
 }
 
-bool TfrmReport::prepareReport(QString *error)
+bool TfrmReport::prepare(Report &report, TBillType kind, DataSet *data, const QDateTime &beginDate,
+                         const QDateTime &endDate, QString *error)
 {
-    m_report = std::make_unique<Report>();
-    if (!m_report->loadFromFile(FstrReportFileName, error))
+    const QString file = templateFileOf(kind);
+    if (file.isEmpty() || !QFileInfo::exists(file)) {
+        if (error)
+            *error = file.isEmpty() ? QStringLiteral("报表文件不存在，请联系软件开发商。")
+                                    : QStringLiteral("报表模板文件不存在：") + file;
+        return false;
+    }
+    if (!report.loadFromFile(file, error))
         return false;
     // 主表 and 从表 are the same rows: 主表 shows the current one.
     DataTable rows;
     DataTable current;
-    if (m_data && m_data->isOpen()) {
-        m_data->recordCount(); // fetches every row
-        rows = DataTable::fromModel(*m_data->model());
-        const int row = m_data->currentRow() >= 0 ? m_data->currentRow() : 0;
-        current = DataTable::fromModelRow(*m_data->model(), row);
+    if (data && data->isOpen()) {
+        data->recordCount(); // fetches every row
+        rows = DataTable::fromModel(*data->model());
+        const int row = data->currentRow() >= 0 ? data->currentRow() : 0;
+        current = DataTable::fromModelRow(*data->model(), row);
     }
-    m_report->setMaster(current);
-    m_report->setDetail(rows);
-    setContractVariables(*m_report, PrintWindow::ReportOutput,
+    report.setMaster(current);
+    report.setDetail(rows);
+    setContractVariables(report, PrintWindow::ReportOutput,
                          CompanyInfo{SysVar.CompanyName, SysVar.CompanyPhone, SysVar.CompanyFax,
                                      SysVar.CompanyMan, SysVar.CompanyEmail, SysVar.CompanyAddr},
-                         FBeginDate, FEndDate);
-    return m_report->prepare(error);
+                         beginDate, endDate);
+    return report.prepare(error);
 }
 
 void TfrmReport::runOutput(Output what)
@@ -136,7 +147,8 @@ void TfrmReport::runOutput(Output what)
                   ErrorCaption);
     };
     QString error;
-    if (!prepareReport(&error)) {
+    m_report = std::make_unique<Report>();
+    if (!prepare(*m_report, m_kind, m_data, FBeginDate, FEndDate, &error)) {
         engineError(error);
         return;
     }

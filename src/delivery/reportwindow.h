@@ -42,6 +42,18 @@ public:
     // without a report.
     static DataSet *dataSetOf(TBillType kind);
     static QString templateOf(TBillType kind);
+    // Reports/<template>.json under the program folder; empty for kinds
+    // without a report.
+    static QString templateFileOf(TBillType kind);
+
+    // Lays the kind's template out for the rows of `data` as the window
+    // prints them: 主表 the set's current row (the first when none is
+    // current), 从表 every row, the company profile and the period. The
+    // command line prints the report pages through it as well, so both give
+    // the same pages. False with the reason: a kind without a report, a
+    // missing or unreadable template, an expression the rows cannot satisfy.
+    static bool prepare(Report &report, TBillType kind, DataSet *data, const QDateTime &beginDate,
+                        const QDateTime &endDate, QString *error);
 
     QString FstrReportFileName;
     Report &report() const { return *m_report; }
@@ -50,8 +62,6 @@ public:
     void runOutput(Output what);
 
 private:
-    bool prepareReport(QString *error);
-
     TBillType m_kind = btSXCH;
     DataSet *m_data = nullptr;
     std::unique_ptr<Report> m_report;

@@ -2,6 +2,7 @@
 
 #include "dataset.h"
 #include "dbgrid.h"
+#include "formutil.h"
 #include "editsp.h"
 #include "gridlayout.h"
 #include "lookuputil.h"
@@ -34,15 +35,6 @@ const QString TfrmSelectSp::KeyPlaceholder =
 namespace {
 const QString FormName = QStringLiteral("frmSelectSp");
 const QString EnabledState = QStringLiteral("启用");
-
-// Wait cursor for the length of a reload, restored also when it fails.
-class WaitCursor {
-public:
-    WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor &) = delete;
-    WaitCursor &operator=(const WaitCursor &) = delete;
-};
 
 bool isEnter(const QKeyEvent *key)
 {

@@ -3,6 +3,7 @@
 #include "billreport.h"
 #include "clock.h"
 #include "dbgrid.h"
+#include "formutil.h"
 #include "money.h"
 #include "progress.h"
 #include "prompter.h"
@@ -78,14 +79,6 @@ DBGrid::Column column(const char *field, const QString &caption, DBGrid::Kind ki
     return c;
 }
 
-// Restores the cursor however the step ends.
-class WaitCursor {
-public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor &) = delete;
-    WaitCursor &operator=(const WaitCursor &) = delete;
-};
 
 } // namespace
 

@@ -32,3 +32,12 @@ void ClearInputs(QWidget *form);
 // Disables the form's controls except btnClose and btnPrint, and greys its
 // plain labels.
 void SetViewOnly(QWidget *form);
+
+// The hourglass cursor for the length of a step, restored however it ends.
+class WaitCursor {
+public:
+    WaitCursor();
+    ~WaitCursor();
+    WaitCursor(const WaitCursor &) = delete;
+    WaitCursor &operator=(const WaitCursor &) = delete;
+};

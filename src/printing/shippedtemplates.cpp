@@ -21,6 +21,11 @@ QStringList shippedReportTemplateNames()
             QStringLiteral("客户统计"),     QStringLiteral("经手人统计"),   QStringLiteral("货品统计")};
 }
 
+QStringList shippedDocumentTemplateNames()
+{
+    return {QStringLiteral("客户对账单")};
+}
+
 QString shippedTemplatePath(const QString &name)
 {
     initResources();
@@ -36,14 +41,28 @@ bool installShippedTemplates(const QString &reportsDir, QString *error)
         return false;
     }
     const QDir dir(reportsDir);
-    for (const QString &name : shippedNoteTemplateNames() + shippedReportTemplateNames()) {
+    for (const QString &name :
+         shippedNoteTemplateNames() + shippedReportTemplateNames() + shippedDocumentTemplateNames()) {
         const QString target = dir.filePath(name + QStringLiteral(".json"));
         if (QFile::exists(target))
             continue;
+        // Written beside and renamed: this runs on every start, and a file
+        // cut short by a full disk must not pass for the template next time.
         QFile source(shippedTemplatePath(name));
-        QFile out(target);
-        if (!source.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly) ||
-            out.write(source.readAll()) < 0) {
+        QFile out(target + QStringLiteral(".part"));
+        const QByteArray bytes = source.open(QIODevice::ReadOnly) ? source.readAll() : QByteArray();
+        if (bytes.isEmpty() || !out.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+            out.write(bytes) != bytes.size() || !out.flush()) {
+            if (error)
+                *error = QStringLiteral("无法复制报表模板“%1”：%2").arg(name, out.errorString());
+            out.remove();
+            return false;
+        }
+        out.close();
+        if (!out.rename(target)) {
+            out.remove();
+            if (QFile::exists(target)) // laid down meanwhile by another start
+                continue;
             if (error)
                 *error = QStringLiteral("无法复制报表模板“%1”：%2").arg(name, out.errorString());
             return false;

@@ -9,6 +9,8 @@
 QStringList shippedNoteTemplateNames();
 // The templates of the report windows, one per report kind.
 QStringList shippedReportTemplateNames();
+// Templates of documents with their own data, such as the customer statement.
+QStringList shippedDocumentTemplateNames();
 // Resource path of a shipped template (":/reports/<name>.json").
 QString shippedTemplatePath(const QString &name);
 // Copies every shipped template into reportsDir as <name>.json, creating the

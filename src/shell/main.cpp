@@ -1,32 +1,19 @@
 #include "main.h"
 
-#include "about.h"
 #include "base.h"
 #include "clock.h"
+#include "menutable.h"
 #include "progress.h"
 #include "prompter.h"
-#include "sysset.h"
+#include "rights.h"
 #include "sysvar.h"
 #include "tdm.h"
 #include "tip.h"
-#include "locksys.h"
-#include "modpwd.h"
-#include "modwenti.h"
-#include "rights.h"
-#include "usermanager.h"
-
-#include "editspclass.h"
-#include "sxch.h"
-#include "group.h"
-#include "zlcustom.h"
-#include "zlemployee.h"
-#include "zlsp.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QDir>
 #include <QLabel>
 #include <QMdiArea>
@@ -37,7 +24,6 @@
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTimer>
-#include <QUrl>
 
 TfrmMain *frmMain = nullptr;
 std::function<void()> TfrmMain::restartHook;
@@ -141,8 +127,8 @@ TfrmMain::TfrmMain(QWidget *parent) : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("frmMain"));
     frmMain = this;
-    setWindowTitle(AppTitle + QLatin1Char(' ') + ShortVersion() + QStringLiteral(" - 【") + SysVar.CompanyName.trimmed()
-                   + QStringLiteral("】"));
+    setWindowTitle(AppTitle + QLatin1Char(' ') + ShortVersion() + QStringLiteral(" - 【") +
+                   SysVar.CompanyName.trimmed() + QStringLiteral("】"));
 
     m_mdi = new QMdiArea(this);
     m_mdi->setObjectName(QStringLiteral("MainPage"));
@@ -238,99 +224,18 @@ QAction *TfrmMain::menuItem(const QString &objectName) const
 
 void TfrmMain::runMenuItem(const QString &name)
 {
-    // Registered actions come first, so a test or a later module can supply
-    // an item's window.
+    // Registered actions come first, so a test can supply an item's window.
     const auto &actions = menuActions();
     const auto registered = actions.constFind(name);
     if (registered != actions.cend()) {
         registered.value()(this);
         return;
     }
-    if (name == QLatin1String("mmNetConne") && SysVar.DBType == SwitchOff) {
-        ShowWarning(QStringLiteral("单机版不需设置服务器连接信息。"), QStringLiteral("系统警告"));
-        return;
-    }
-    if (name == QLatin1String("mmClose")) {
-        closeAllPages();
-        return;
-    }
-    if (name == QLatin1String("N9")) {
-        restart();
-        return;
-    }
-    if (name == QLatin1String("mmOut")) {
-        close();
-        return;
-    }
-    if (name == QLatin1String("N5")) {
-        QDesktopServices::openUrl(QUrl::fromLocalFile(SysVar.HelpFile));
-        return;
-    }
-    if (name == QLatin1String("N24")) {
-        QDesktopServices::openUrl(QUrl(Tdm::MakerWebAddress));
-        return;
-    }
-    if (name == QLatin1String("N26")) {
-        QDesktopServices::openUrl(QUrl(QStringLiteral("mailto:service@movanta.cn")));
-        return;
-    }
-    if (name == QLatin1String("mmOperMan")) {
-        ShowMPIForm<TfrmUserManager>();
-        return;
-    }
-    if (name == QLatin1String("mmCustom")) {
-        ShowMPIForm<TfrmZlCustom>();
-        return;
-    }
-    if (name == QLatin1String("mmEmp")) {
-        ShowMPIForm<TfrmZlEmployee>();
-        return;
-    }
-    if (name == QLatin1String("mmSpInfo")) {
-        ShowMPIForm<TfrmZlSp>();
-        return;
-    }
-    if (name == QLatin1String("mmSXCH")) {
-        ShowMPIForm<TfrmSXCH>();
-        return;
-    }
-    if (name == QLatin1String("mmCls")) {
-        TfrmEditSpClass dialog(this);
-        dialog.exec();
-        return;
-    }
-    static const QHash<QString, int> namedLists{{QStringLiteral("mmSpKG"), 3},
-                                                {QStringLiteral("mmDW"), 5},
-                                                {QStringLiteral("mmMoneyType"), 6},
-                                                {QStringLiteral("mmShType"), 7}};
-    if (namedLists.contains(name)) {
-        TfrmGroup dialog(this);
-        dialog.ShowME(namedLists.value(name));
-        return;
-    }
-    if (name == QLatin1String("mmModPas")) {
-        TfrmModPWD dialog(this);
-        dialog.exec();
-        return;
-    }
-    if (name == QLatin1String("mmModWenTi")) {
-        TfrmModWenTi dialog(this);
-        dialog.exec();
-        return;
-    }
-    if (name == QLatin1String("mmLock")) {
-        TfrmLockSys dialog(this);
-        dialog.exec();
-        return;
-    }
-    if (name == QLatin1String("mmSysSet")) {
-        TfrmSysSet dialog(this);
-        dialog.exec();
-        return;
-    }
-    if (name == QLatin1String("N65")) {
-        TfrmAbout about(this);
-        about.exec();
+    if (const MenuTable::Entry *entry = MenuTable::find(name)) {
+        if (entry->isPage())
+            ShowMPIForm(entry->pageClass, entry->createPage);
+        else
+            entry->run(this);
         return;
     }
     ShowInfo(QStringLiteral("该功能将在后续版本中提供。"), QStringLiteral("友情提示"));
@@ -416,7 +321,8 @@ void TfrmMain::autoBackup()
     const QString dir = SysVar.AutoDir.trimmed();
     if (!dir.isEmpty()) {
         if (!QDir(dir).exists()) {
-            ShowInfo(QStringLiteral("指定的自动备份目录不存在，本次备份不成功，请在系统管理-系统全局参数设置处重新指定目录。"),
+            ShowInfo(QStringLiteral("指定的自动备份目录不存在，本次备份不成功，请在系统管理-"
+                                    "系统全局参数设置处重新指定目录。"),
                      QStringLiteral("友情提示"));
             return;
         }
@@ -445,7 +351,8 @@ void TfrmMain::closeEvent(QCloseEvent *event)
 
 void TfrmMain::restart()
 {
-    const bool quit = SysVar.OutIfTip != 0 || AskYesNo(QStringLiteral("退出软件吗？"), QStringLiteral("系统询问"));
+    const bool quit =
+        SysVar.OutIfTip != 0 || AskYesNo(QStringLiteral("退出软件吗？"), QStringLiteral("系统询问"));
     if (quit)
         autoBackup();
     if (dm)

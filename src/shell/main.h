@@ -24,11 +24,10 @@ public:
     // Opens the page of the given class, or brings its open page to the
     // front. The factory runs only when no page of that class is open.
     QWidget *ShowMPIForm(const QString &className, const std::function<QWidget *()> &factory);
-    template <typename T>
-    T *ShowMPIForm()
+    template <typename T> T *ShowMPIForm()
     {
-        return static_cast<T *>(ShowMPIForm(QString::fromLatin1(T::staticMetaObject.className()),
-                                            [] { return new T; }));
+        return static_cast<T *>(
+            ShowMPIForm(QString::fromLatin1(T::staticMetaObject.className()), [] { return new T; }));
     }
     // The open page of a class, or nullptr.
     QWidget *pageOf(const QString &className) const;
@@ -37,14 +36,17 @@ public:
 
     // "关闭打开的所有页面": asks every page to close, last to first.
     void closeAllPages();
+    // "重启软件": starts the program again and closes this one.
+    void restart();
     // The automatic backup of the single-user account set (when enabled).
     void autoBackup();
 
     // The program's own executable started again when restarting
     // (replaceable for tests).
     static std::function<void()> restartHook;
-    // Opens a menu item's window; registered by the subsystems that own
-    // them. Items without a registered action say they come later.
+    // Replaces what a menu item opens (tests). Otherwise items open what the
+    // libraries registered in MenuTable; items without an entry say they
+    // come later.
     static QHash<QString, std::function<void(TfrmMain *)>> &menuActions();
 
 protected:
@@ -65,7 +67,6 @@ private:
     void runMenuItem(const QString &name);
     void onSubWindowDestroyed(QMdiSubWindow *closing);
     void showStartTip();
-    void restart();
 };
 
 // The main window of the running program.

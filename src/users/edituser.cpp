@@ -1,5 +1,6 @@
 #include "edituser.h"
 
+#include "formutil.h"
 #include "prompter.h"
 #include "sysvar.h"
 #include "tdm.h"
@@ -23,12 +24,6 @@ const QString Warning = QStringLiteral("系统警告");
 const QString StateInUse = QStringLiteral("使用");
 const QString StateStopped = QStringLiteral("停用");
 constexpr int NoteLimit = 255;
-
-class WaitCursor {
-public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-};
 
 QLineEdit *makeEdit(const char *name, int maxLength, QWidget *parent)
 {

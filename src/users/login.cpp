@@ -1,5 +1,6 @@
 #include "login.h"
 
+#include "formutil.h"
 #include "getpassword.h"
 #include "inifile.h"
 #include "passwordhash.h"
@@ -18,12 +19,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-class WaitCursor {
-public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-};
 
 const QString DbErrorCaption = QStringLiteral("错误提示");
 

@@ -1,20 +1,21 @@
 #include "usermanager.h"
 
+#include "dbgrid.h"
 #include "edituser.h"
+#include "gridlayout.h"
 #include "progress.h"
 #include "prompter.h"
 #include "rights.h"
+#include "setcol.h"
 #include "sysvar.h"
 #include "tdm.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QHBoxLayout>
 #include <QHash>
-#include <QHeaderView>
-#include <QIdentityProxyModel>
+#include <QMenu>
 #include <QSplitter>
-#include <QTableView>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -31,33 +32,6 @@ class WaitCursor {
 public:
     WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
     ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-};
-
-// Column titles of the operator list, and the light grey of every other row.
-class UserListModel : public QIdentityProxyModel {
-public:
-    using QIdentityProxyModel::QIdentityProxyModel;
-
-    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
-    {
-        if (orientation == Qt::Horizontal && role == Qt::DisplayRole) {
-            static const QHash<QString, QString> titles = {
-                {QStringLiteral("usercode"), QStringLiteral("操作员编码")},
-                {QStringLiteral("username"), QStringLiteral("操作员名称")},
-                {QStringLiteral("usestate"), QStringLiteral("使用状态")},
-                {QStringLiteral("usernote"), QStringLiteral("操作员描述")}};
-            const QString field = QIdentityProxyModel::headerData(section, orientation, role).toString();
-            return titles.value(field.toLower(), field);
-        }
-        return QIdentityProxyModel::headerData(section, orientation, role);
-    }
-
-    QVariant data(const QModelIndex &index, int role) const override
-    {
-        if (role == Qt::BackgroundRole && index.row() % 2 == 1)
-            return QColor(246, 246, 246);
-        return QIdentityProxyModel::data(index, role);
-    }
 };
 
 QToolButton *toolButton(const char *name, const QString &caption, QToolBar *bar)
@@ -89,11 +63,17 @@ TfrmUserManager::TfrmUserManager(QWidget *parent) : TfrmBase(parent)
     btnSelectAll = toolButton("btnSelectAll", QStringLiteral("全选"), tbTop);
     btnClean = toolButton("btnClean", QStringLiteral("全清"), tbTop);
     btnClose = toolButton("btnClose", QStringLiteral("退出"), tbTop);
+    btnSet = toolButton("btnSet", QStringLiteral("设置"), tbTop);
 
     TVQX = new QTreeWidget(this);
     TVQX->setObjectName(QStringLiteral("TVQX"));
     TVQX->setHeaderHidden(true);
     TVQX->setColumnCount(1);
+
+    PopupMenu = new QMenu(this);
+    PopupMenu->setObjectName(QStringLiteral("PopupMenu"));
+    QAction *setColumns = PopupMenu->addAction(QStringLiteral("表格列设置"));
+    setColumns->setObjectName(QStringLiteral("N1"));
 
     DBGrid = createUserGrid();
 
@@ -114,49 +94,34 @@ TfrmUserManager::TfrmUserManager(QWidget *parent) : TfrmBase(parent)
     connect(btnSelectAll, &QToolButton::clicked, this, &TfrmUserManager::btnSelectAllClick);
     connect(btnClean, &QToolButton::clicked, this, &TfrmUserManager::btnCleanClick);
     connect(btnClose, &QToolButton::clicked, this, &QWidget::close);
-    // Whoever moves or reopens the shared list, the grid and the tree follow.
-    // Queued, so that a reopen that passes the first row on its way back to
-    // the operator shown does not throw away unsaved checks; the page's own
-    // operations follow at once.
-    connect(dm->dsQryUser, &DataSet::currentRowChanged, this, &TfrmUserManager::followCurrentOperator,
-            Qt::QueuedConnection);
+    connect(btnSet, &QToolButton::clicked, this, &TfrmUserManager::btnSetClick);
+    connect(setColumns, &QAction::triggered, this, &TfrmUserManager::btnSetClick);
+    // Whoever moves the shared list (a click or a key in the grid, a dialog
+    // that saved an operator), the tree follows. After a reopen the list
+    // passes the first row on its way back to the operator shown: the tree
+    // waits for the end of it, so unsaved checks are not thrown away.
+    connect(dm->dsQryUser, &DataSet::opened, this, [this] { m_listReopened = true; });
+    connect(dm->dsQryUser, &DataSet::currentRowChanged, this, &TfrmUserManager::listRowChanged);
 }
 
-QTableView *TfrmUserManager::createUserGrid()
+::DBGrid *TfrmUserManager::createUserGrid()
 {
-    auto *grid = new QTableView(this);
+    auto *grid = new ::DBGrid(this);
     grid->setObjectName(QStringLiteral("DBGrid"));
-    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grid->setSelectionMode(QAbstractItemView::SingleSelection);
-    grid->verticalHeader()->hide();
-    auto *model = new UserListModel(grid);
-    model->setSourceModel(dm->dsQryUser->model());
-    grid->setModel(model);
-    // A reopened list comes with fresh columns: hide and order them again.
-    connect(model, &QAbstractItemModel::modelReset, this, &TfrmUserManager::layOutUserGrid);
-    connect(grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this](const QModelIndex &current) { gridRowChanged(current.row()); });
+    grid->setAlternateRowColor(::DBGrid::MasterDataRowColor);
+    grid->setFooterVisible(false);
+    ::DBGrid::Column state(QStringLiteral("UseState"), QStringLiteral("使用状态"));
+    state.kind = ::DBGrid::Kind::Number;
+    // The password, question and answer are no columns at all: neither the
+    // column chooser nor a layout file can bring them into view.
+    grid->setColumns({{QStringLiteral("UserCode"), QStringLiteral("操作员编码")},
+                      {QStringLiteral("UserName"), QStringLiteral("操作员名称")},
+                      state,
+                      {QStringLiteral("UserNote"), QStringLiteral("操作员描述")}});
+    grid->setPopupMenu(PopupMenu);
+    // The grid and the shared list keep the same row, also in a sorted grid.
+    grid->bindDataSet(dm->dsQryUser);
     return grid;
-}
-
-void TfrmUserManager::layOutUserGrid()
-{
-    QHeaderView *header = DBGrid->horizontalHeader();
-    const DataSet *users = dm->dsQryUser;
-    for (const char *hidden : {"UserPassWord", "UserWenTi", "UserDaan"}) {
-        const int column = users->fieldIndex(QString::fromLatin1(hidden));
-        if (column >= 0)
-            DBGrid->setColumnHidden(column, true);
-    }
-    int visual = 0;
-    for (const char *shown : {"UserCode", "UserName", "UseState", "UserNote"}) {
-        const int column = users->fieldIndex(QString::fromLatin1(shown));
-        if (column < 0)
-            continue;
-        DBGrid->setColumnHidden(column, false);
-        header->moveSection(header->visualIndex(column), visual++);
-    }
 }
 
 void TfrmUserManager::showEvent(QShowEvent *event)
@@ -171,14 +136,18 @@ void TfrmUserManager::showEvent(QShowEvent *event)
 void TfrmUserManager::closeEvent(QCloseEvent *event)
 {
     TfrmBase::closeEvent(event);
-    if (event->isAccepted())
-        Q_EMIT closed();
+    if (!event->isAccepted())
+        return;
+    // A layout that cannot be written is reported there; the page closes all the same.
+    SaveDBGridCol(objectName(), DBGrid);
+    Q_EMIT closed();
 }
 
 void TfrmUserManager::FormShow()
 {
     ModuleIfTrue(ParentRight, this);
     RefreshUserList();
+    GetDBGridCol(objectName(), DBGrid);
 }
 
 void TfrmUserManager::RefreshUserList()
@@ -190,17 +159,27 @@ void TfrmUserManager::RefreshUserList()
     followCurrentOperator();
 }
 
+void TfrmUserManager::listRowChanged()
+{
+    if (!m_listReopened) {
+        followCurrentOperator();
+        return;
+    }
+    if (m_followQueued)
+        return;
+    m_followQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_followQueued = false;
+            followCurrentOperator();
+        },
+        Qt::QueuedConnection);
+}
+
 void TfrmUserManager::followCurrentOperator()
 {
-    const int row = dm->dsQryUser->currentRow();
-    m_syncing = true;
-    if (row >= 0) {
-        const int column = qMax(0, dm->dsQryUser->fieldIndex(QStringLiteral("UserCode")));
-        DBGrid->setCurrentIndex(DBGrid->model()->index(row, column));
-    } else {
-        DBGrid->setCurrentIndex(QModelIndex());
-    }
-    m_syncing = false;
+    m_listReopened = false;
     // The tree keeps unsaved checks while it already shows this operator.
     const QString code = selectedCode();
     if (code.isEmpty()) {
@@ -209,16 +188,6 @@ void TfrmUserManager::followCurrentOperator()
     } else if (code != m_rightsCode) {
         LoadRights(code);
     }
-}
-
-void TfrmUserManager::gridRowChanged(int row)
-{
-    if (m_syncing || row < 0)
-        return;
-    // The tree always shows the rights of the row the grid is on, whether
-    // it was reached by mouse or by keyboard.
-    dm->dsQryUser->setCurrentRow(row);
-    followCurrentOperator();
 }
 
 QString TfrmUserManager::selectedCode() const
@@ -465,4 +434,10 @@ void TfrmUserManager::btnCleanClick()
         return;
     }
     ClearAllRights();
+}
+
+void TfrmUserManager::btnSetClick()
+{
+    TfrmSetCol chooser(this);
+    chooser.ShowMe(DBGrid);
 }

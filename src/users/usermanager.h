@@ -5,7 +5,8 @@
 
 #include <QMetaType>
 
-class QTableView;
+class DBGrid;
+class QMenu;
 class QToolBar;
 class QToolButton;
 class QTreeWidget;
@@ -23,6 +24,8 @@ Q_DECLARE_METATYPE(TNoteRecord)
 // The operator page: the list of operators and the rights of the selected
 // one as a check tree. A tab page of the main window: the host shows it,
 // and is told by closed() when the page has closed (it deletes itself).
+// The list is the program's shared grid: it sorts on a title click, keeps
+// its column layout under the form name and offers the column chooser.
 class TfrmUserManager : public TfrmBase {
     Q_OBJECT
 public:
@@ -36,8 +39,11 @@ public:
     QToolButton *btnSelectAll;
     QToolButton *btnClean;
     QToolButton *btnClose;
+    QToolButton *btnSet;
     QTreeWidget *TVQX;
-    QTableView *DBGrid;
+    QMenu *PopupMenu;
+    // Named as the grid's object name; inside the page write ::DBGrid for the class.
+    ::DBGrid *DBGrid;
 
 Q_SIGNALS:
     void closed();
@@ -49,6 +55,7 @@ public Q_SLOTS:
     void btnSaveClick();
     void btnSelectAllClick();
     void btnCleanClick();
+    void btnSetClick();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -56,7 +63,10 @@ protected:
 
 private:
     bool m_shown = false;
-    bool m_syncing = false;
+    // After the shared list is opened again, the tree waits until the list
+    // stands on its row again: the follow runs from the event loop.
+    bool m_listReopened = false;
+    bool m_followQueued = false;
     QString m_rightsCode; // the operator whose rights the tree shows
 
     void FormShow();
@@ -68,12 +78,10 @@ private:
     bool SaveRights(const QString &AUserCode);
     bool DeleteUser(const QString &AUserCode);
 
-    // The operator list; the one place that knows which grid shows it.
-    QTableView *createUserGrid();
-    void layOutUserGrid();
-    // Puts the grid on the shared list's current row and shows its rights.
+    ::DBGrid *createUserGrid();
+    // Shows the rights of the shared list's current operator.
     void followCurrentOperator();
-    void gridRowChanged(int row);
+    void listRowChanged();
 
     QString selectedCode() const;
     QString selectedName() const;

@@ -55,6 +55,7 @@ private Q_SLOTS:
     void installRefusesAnExistingDataFolder();
     void failedInstallLeavesNoDataFolder();
     void installStepsRunBeforeTheDataFolderAppears();
+    void startCompletesAnOlderInstallation();
     void resolveHomePrecedence();
     void setupCommandLine();
 };
@@ -229,6 +230,39 @@ void TestInstallation::installStepsRunBeforeTheDataFolderAppears()
     QVERIFY(QFileInfo::exists(home + QStringLiteral("Reports/shipped.json")));
     QCOMPARE(seen.size(), 2);
     Installation::clearInstallSteps();
+}
+
+void TestInstallation::startCompletesAnOlderInstallation()
+{
+    QTemporaryDir dir;
+    const QString home = dir.path() + QLatin1Char('/');
+    QString error;
+    // Installed by a version that shipped nothing more.
+    QVERIFY2(Installation::install(home, &error), qPrintable(error));
+    const QString shipped = home + QStringLiteral("Reports/new.json");
+    bool refuse = false;
+    int runs = 0;
+    Installation::addInstallStep([&](const QString &appPath, QString *error) {
+        ++runs;
+        if (refuse) {
+            *error = QStringLiteral("只读文件夹");
+            return false;
+        }
+        QFile f(appPath + QStringLiteral("Reports/new.json"));
+        return f.open(QIODevice::WriteOnly) && f.write("{}") == 2;
+    });
+    struct Clear {
+        ~Clear() { Installation::clearInstallSteps(); }
+    } clear;
+    QVERIFY2(Installation::prepareRunState(home, false, &error), qPrintable(error));
+    QCOMPARE(runs, 1);
+    QVERIFY(QFileInfo::exists(shipped));
+    // A folder the program cannot write to does not keep it from starting.
+    QVERIFY(QFile::remove(shipped));
+    refuse = true;
+    QVERIFY2(Installation::prepareRunState(home, false, &error), qPrintable(error));
+    QCOMPARE(runs, 2);
+    QVERIFY(!QFileInfo::exists(shipped));
 }
 
 void TestInstallation::resolveHomePrecedence()

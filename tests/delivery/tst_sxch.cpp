@@ -3,6 +3,8 @@
 #include "dbgrid.h"
 #include "formutil.h"
 #include "main.h"
+#include "menuitems.h"
+#include "menutable.h"
 #include "money.h"
 #include "progress.h"
 #include "prompter.h"
@@ -319,6 +321,7 @@ private:
 void TestSXCH::initTestCase()
 {
     MVSALE_REQUIRE_BACKEND();
+    RegisterProgramMenuItems();
 }
 
 void TestSXCH::init()

@@ -1,6 +1,8 @@
 #include "editspclass.h"
 #include "group.h"
 #include "main.h"
+#include "menuitems.h"
+#include "menutable.h"
 #include "masterfixture.h"
 #include "zlcustom.h"
 #include "zlemployee.h"
@@ -15,7 +17,11 @@ using namespace MasterTest;
 class TestMasterMenu : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void initTestCase() { MVSALE_REQUIRE_BACKEND(); }
+    void initTestCase()
+    {
+        MVSALE_REQUIRE_BACKEND();
+        RegisterProgramMenuItems();
+    }
     void init()
     {
         QVERIFY(m_fx.start());

@@ -20,6 +20,8 @@ private Q_SLOTS:
     void reports_data();
     void reports();
     void longReportRepeatsColumnHeader();
+    void documentsOnSampleData_data();
+    void documentsOnSampleData();
     void exports();
     void install();
     void contractVariablesByWindow();
@@ -60,6 +62,7 @@ void TestShippedTemplates::initTestCase()
              QStringList({QStringLiteral("送货单(A4)"), QStringLiteral("送货单(241×93三等分)"),
                           QStringLiteral("送货单(241×140二等分)")}));
     QCOMPARE(shippedReportTemplateNames().size(), 9);
+    QCOMPARE(shippedDocumentTemplateNames(), QStringList{QStringLiteral("客户对账单")});
 }
 
 QString TestShippedTemplates::pdfText(const Report &report, const QString &name)
@@ -265,6 +268,38 @@ void TestShippedTemplates::longReportRepeatsColumnHeader()
     QCOMPARE(items(p, QStringLiteral("hdr0"), 1).at(0)->rect.top(), 12.0);
 }
 
+void TestShippedTemplates::documentsOnSampleData_data()
+{
+    QTest::addColumn<QString>("name");
+    for (const QString &n : shippedDocumentTemplateNames())
+        QTest::newRow(n.toUtf8().constData()) << n;
+}
+
+void TestShippedTemplates::documentsOnSampleData()
+{
+    // What the designer's sample preview hands a document template: a row
+    // of made-up header fields and lines for whatever the template reads.
+    QFETCH(QString, name);
+    Report r;
+    QString error;
+    QVERIFY2(r.loadFromFile(shippedTemplatePath(name), &error), qPrintable(error));
+    r.setMaster(ReportSamples::rowsFor(r.reportTemplate(), QStringLiteral("主表"), 1));
+    r.setDetail(ReportSamples::rowsFor(r.reportTemplate(), QStringLiteral("从表"), 3));
+    contractVariables(r, true);
+    QVERIFY2(r.prepare(&error), qPrintable(error));
+    const PreparedReport &p = r.prepared();
+    QCOMPARE(p.pageCount(), 1);
+    const PageSetup &page = r.reportTemplate().page;
+    for (const PreparedItem &item : p.pages.at(0).items)
+        QVERIFY2(item.rect.left() >= page.marginLeft - 0.01 &&
+                     item.rect.right() <= page.width - page.marginRight + 0.01 &&
+                     item.rect.top() >= page.marginTop - 0.01 &&
+                     item.rect.bottom() <= page.height - page.marginBottom + 0.01,
+                 qPrintable(item.objectName));
+    QCOMPARE(items(p, QStringLiteral("txtCompany")).at(0)->text, QStringLiteral("宏达五金贸易商行"));
+    QCOMPARE(items(p, QStringLiteral("cell1")).size(), 3);
+}
+
 void TestShippedTemplates::exports()
 {
     Report r;
@@ -326,7 +361,8 @@ void TestShippedTemplates::install()
     const QString dir = m_dir.filePath(QStringLiteral("home/Reports"));
     QString error;
     QVERIFY2(installShippedTemplates(dir, &error), qPrintable(error));
-    const QStringList all = shippedNoteTemplateNames() + shippedReportTemplateNames();
+    const QStringList all =
+        shippedNoteTemplateNames() + shippedReportTemplateNames() + shippedDocumentTemplateNames();
     for (const QString &n : all)
         QVERIFY2(QFile::exists(dir + QLatin1Char('/') + n + QStringLiteral(".json")), qPrintable(n));
     // A template the user changed is kept.

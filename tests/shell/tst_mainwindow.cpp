@@ -2,6 +2,8 @@
 #include "clock.h"
 #include "inifile.h"
 #include "main.h"
+#include "menuitems.h"
+#include "menutable.h"
 #include "prompter.h"
 #include "sysvar.h"
 #include "tdm.h"
@@ -97,6 +99,7 @@ private:
 void TestMainWindow::initTestCase()
 {
     MVSALE_REQUIRE_BACKEND();
+    RegisterProgramMenuItems();
 }
 
 void TestMainWindow::init()
@@ -318,8 +321,10 @@ void TestMainWindow::backupFailures()
 void TestMainWindow::itemsThatComeLater()
 {
     TfrmMain w;
-    TfrmMain::menuActions().remove(QStringLiteral("mmYs"));
+    // An item nothing is registered for.
+    MenuTable::remove(QStringLiteral("mmYs"));
     w.menuItem(QStringLiteral("mmYs"))->trigger();
+    RegisterProgramMenuItems();
     QCOMPARE(m_prompter->log(), QStringList{"友情提示|该功能将在后续版本中提供。"});
     m_prompter->clear();
     w.menuItem(QStringLiteral("mmNetConne"))->trigger();

@@ -1,4 +1,7 @@
+#include "dbgrid.h"
 #include "edituser.h"
+#include "gridlayout.h"
+#include "inifile.h"
 #include "prompter.h"
 #include "seed.h"
 #include "testhome.h"
@@ -8,13 +11,16 @@
 #include "userwidgets.h"
 
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QInputMethodEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QTableView>
+#include <QTableWidget>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
@@ -25,6 +31,8 @@ using namespace UserTest;
 namespace {
 
 const QString Question = QStringLiteral("我的家乡在那里");
+const QStringList ListTitles{QStringLiteral("操作员编码"), QStringLiteral("操作员名称"),
+                             QStringLiteral("使用状态"), QStringLiteral("操作员描述")};
 
 void typeText(QWidget *w, const QString &text)
 {
@@ -64,22 +72,57 @@ int nodeCount(QTreeWidget *tree)
     return n;
 }
 
-QStringList gridCodes(QTableView *grid)
+// The operator codes as the grid shows them, top to bottom.
+QStringList gridCodes(const DBGrid *grid)
 {
     QStringList codes;
-    const int column = dm->dsQryUser->fieldIndex(QStringLiteral("UserCode"));
-    for (int row = 0; row < grid->model()->rowCount(); ++row)
-        codes << grid->model()->index(row, column).data().toString().trimmed();
+    const int column = grid->columnIndex(QStringLiteral("UserCode"));
+    for (int row = 0; row < grid->rowCount(); ++row)
+        codes << grid->cellText(row, column).trimmed();
     return codes;
 }
 
+// The code in the row the grid stands on.
+QString currentGridCode(const DBGrid *grid)
+{
+    return gridCodes(grid).value(grid->view()->currentIndex().row());
+}
+
+// Clicks the row showing the operator, as the operator would.
 bool selectOperator(TfrmUserManager *page, const QString &code)
 {
     const int row = gridCodes(page->DBGrid).indexOf(code);
     if (row < 0)
         return false;
-    page->DBGrid->setCurrentIndex(page->DBGrid->model()->index(row, 0));
-    return dm->dsQryUser->text(QStringLiteral("UserCode")) == code;
+    QTableView *view = page->DBGrid->view();
+    const int column = page->DBGrid->sourceColumn(page->DBGrid->columnIndex(QStringLiteral("UserName")));
+    const QModelIndex index = view->model()->index(row, column);
+    view->scrollTo(index);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, view->visualRect(index).center());
+    return dm->dsQryUser->text(QStringLiteral("UserCode")) == code && currentGridCode(page->DBGrid) == code;
+}
+
+// The column titles the grid shows, left to right.
+QStringList shownTitles(const DBGrid *grid)
+{
+    QStringList titles;
+    const QHeaderView *header = grid->header();
+    for (int visual = 0; visual < header->count(); ++visual) {
+        const int logical = header->logicalIndex(visual);
+        if (!header->isSectionHidden(logical))
+            titles << header->model()->headerData(logical, Qt::Horizontal).toString();
+    }
+    return titles;
+}
+
+void clickTitle(DBGrid *grid, const QString &field)
+{
+    QHeaderView *header = grid->header();
+    const int section = grid->sourceColumn(grid->columnIndex(field));
+    QVERIFY(section >= 0 && !header->isSectionHidden(section));
+    const QPoint centre(header->sectionViewportPosition(section) + header->sectionSize(section) / 2,
+                        header->height() / 2);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier, centre);
 }
 
 QToolButton *button(TfrmUserManager *page, const QString &name)
@@ -123,6 +166,10 @@ private Q_SLOTS:
     void pageButtonsFollowTheRights();
     void emptyList();
     void addAndEditFromThePage();
+    void titleSortKeepsTheTreeOnTheSelectedOperator();
+    void layoutIsRememberedAcrossOpenings();
+    void columnChooserOffersOnlyTheListColumns_data();
+    void columnChooserOffersOnlyTheListColumns();
 
 private:
     std::unique_ptr<TestHome> m_home;
@@ -533,18 +580,22 @@ void TestOperators::pageListsOperatorsAndTheirRights()
     QStringList codes = gridCodes(page->DBGrid);
     codes.sort();
     QCOMPARE(codes, (QStringList{QStringLiteral("admin"), QStringLiteral("clerk"), QStringLiteral("ops2")}));
+    // The password, question and answer are read with the list but are no
+    // columns of the grid.
     const DataSet *users = dm->dsQryUser;
-    for (const char *hidden : {"UserPassWord", "UserWenTi", "UserDaan"})
-        QVERIFY(page->DBGrid->isColumnHidden(users->fieldIndex(QString::fromLatin1(hidden))));
-    QStringList titles;
-    QHeaderView *header = page->DBGrid->horizontalHeader();
-    for (int visual = 0; visual < header->count(); ++visual) {
-        const int logical = header->logicalIndex(visual);
-        if (!header->isSectionHidden(logical))
-            titles << page->DBGrid->model()->headerData(logical, Qt::Horizontal).toString();
+    for (const char *hidden : {"UserPassWord", "UserWenTi", "UserDaan"}) {
+        const QString field = QString::fromLatin1(hidden);
+        QVERIFY2(users->fieldIndex(field) >= 0, hidden);
+        QCOMPARE(page->DBGrid->columnIndex(field), -1);
+        QVERIFY(page->DBGrid->header()->isSectionHidden(users->fieldIndex(field)));
     }
-    QCOMPARE(titles, (QStringList{QStringLiteral("操作员编码"), QStringLiteral("操作员名称"),
-                                  QStringLiteral("使用状态"), QStringLiteral("操作员描述")}));
+    QCOMPARE(shownTitles(page->DBGrid), ListTitles);
+    // The state as the number it is; every other row in the light grey.
+    const int clerkRow = gridCodes(page->DBGrid).indexOf(QStringLiteral("clerk"));
+    QCOMPARE(page->DBGrid->cellText(clerkRow, page->DBGrid->columnIndex(QStringLiteral("UseState"))),
+             QStringLiteral("1"));
+    QVERIFY(page->DBGrid->view()->alternatingRowColors());
+    QCOMPARE(page->DBGrid->view()->palette().color(QPalette::AlternateBase), DBGrid::MasterDataRowColor);
 
     QVERIFY(selectOperator(page, QStringLiteral("clerk")));
     QCOMPARE(nodeCount(page->TVQX), int(Seed::funModules().size()));
@@ -760,13 +811,13 @@ void TestOperators::treeFollowsTheSharedList()
     QVERIFY(dm->dsQryUser->reopen(QStringLiteral("UserCode")));
     QCoreApplication::processEvents();
     QCOMPARE(checkedNodes(page->TVQX).size(), nodeCount(page->TVQX));
-    QCOMPARE(gridCodes(page->DBGrid).value(page->DBGrid->currentIndex().row()), QStringLiteral("clerk"));
+    QCOMPARE(currentGridCode(page->DBGrid), QStringLiteral("clerk"));
 
     // Moved elsewhere: grid and tree go along, and a save writes what the
     // tree shows to the operator it shows.
     QVERIFY(dm->dsQryUser->locate(QStringLiteral("UserCode"), QStringLiteral("ops2")));
     QCoreApplication::processEvents();
-    QCOMPARE(gridCodes(page->DBGrid).value(page->DBGrid->currentIndex().row()), QStringLiteral("ops2"));
+    QCOMPARE(currentGridCode(page->DBGrid), QStringLiteral("ops2"));
     QVERIFY(checkedNodes(page->TVQX).isEmpty());
     node(page->TVQX, QStringLiteral("锁定系统"))->setCheckState(0, Qt::Checked);
     m_prompter->yesNoAnswers = {true};
@@ -801,7 +852,7 @@ void TestOperators::deleteOperator()
     QVERIFY(!gridCodes(page->DBGrid).contains(QStringLiteral("clerk")));
     // The grid and the tree stand on the same operator again.
     const QString current = dm->dsQryUser->text(QStringLiteral("UserCode"));
-    QCOMPARE(gridCodes(page->DBGrid).value(page->DBGrid->currentIndex().row()), current);
+    QCOMPARE(currentGridCode(page->DBGrid), current);
     QCOMPARE(checkedNodes(page->TVQX).isEmpty(), current != QLatin1String("admin"));
 }
 
@@ -830,6 +881,8 @@ void TestOperators::pageButtonsFollowTheRights()
     TfrmUserManager *page = openPage();
     QVERIFY(page->btnMod->isEnabled());
     QVERIFY(page->btnClose->isEnabled());
+    // The column chooser is no right of its own.
+    QVERIFY(page->btnSet->isEnabled());
     for (QToolButton *b : {page->btnAdd, page->btnDel, page->btnSave, page->btnSelectAll, page->btnClean})
         QVERIFY2(!b->isEnabled(), qPrintable(b->objectName()));
 
@@ -846,7 +899,8 @@ void TestOperators::emptyList()
 {
     QVERIFY(exec(QStringLiteral("DELETE FROM ZlUserInfo")));
     TfrmUserManager *page = openPage();
-    QCOMPARE(page->DBGrid->model()->rowCount(), 0);
+    QCOMPARE(page->DBGrid->rowCount(), 0);
+    QVERIFY(page->DBGrid->isShowingEmptyText());
     page->btnMod->click();
     page->btnDel->click();
     QCOMPARE(m_prompter->log(), (QStringList{QStringLiteral("系统警告|请选中列表中的用户。"),
@@ -868,7 +922,7 @@ void TestOperators::addAndEditFromThePage()
              QStringList{QStringLiteral("友情提示|添加用户成功，请返回用户帐户管理界面赋予该用户权限。")});
     QVERIFY(gridCodes(page->DBGrid).contains(QStringLiteral("w3")));
     QCOMPARE(dm->dsQryUser->text(QStringLiteral("UserCode")), QStringLiteral("w3"));
-    QCOMPARE(gridCodes(page->DBGrid).value(page->DBGrid->currentIndex().row()), QStringLiteral("w3"));
+    QCOMPARE(currentGridCode(page->DBGrid), QStringLiteral("w3"));
     QCOMPARE(nodeCount(page->TVQX), int(Seed::funModules().size()));
     QVERIFY(checkedNodes(page->TVQX).isEmpty());
 
@@ -889,6 +943,208 @@ void TestOperators::addAndEditFromThePage()
     page->btnClose->click();
     QCOMPARE(closed.count(), 1);
     QTRY_VERIFY(m_page.isNull());
+}
+
+void TestOperators::titleSortKeepsTheTreeOnTheSelectedOperator()
+{
+    // Rights that tell the three operators apart in the tree.
+    QVERIFY(setRight(QStringLiteral("clerk"), QStringLiteral("mmOperMan"), 1));
+    QVERIFY(setRight(QStringLiteral("clerk"), QStringLiteral("mmLock"), 1));
+    TfrmUserManager *page = openPage();
+    const int allRights = int(Seed::funModules().size());
+    QVERIFY(selectOperator(page, QStringLiteral("clerk")));
+    QCOMPARE(checkedNodes(page->TVQX),
+             (QStringList{QStringLiteral("系统操作员管理"), QStringLiteral("锁定系统")}));
+    node(page->TVQX, QStringLiteral("删除操作员"))->setCheckState(0, Qt::Checked);
+    const QStringList clerkRights{QStringLiteral("系统操作员管理"), QStringLiteral("删除操作员"),
+                                  QStringLiteral("锁定系统")};
+
+    // A title click sorts text descending first; the grid, the list and the
+    // tree stay on the operator, unsaved checks included.
+    clickTitle(page->DBGrid, QStringLiteral("UserCode"));
+    QCOMPARE(page->DBGrid->sortColumn(), page->DBGrid->columnIndex(QStringLiteral("UserCode")));
+    QCOMPARE(page->DBGrid->sortOrder(), Qt::DescendingOrder);
+    QCOMPARE(gridCodes(page->DBGrid),
+             (QStringList{QStringLiteral("ops2"), QStringLiteral("clerk"), QStringLiteral("admin")}));
+    bool moved = false;
+    for (int row = 0; row < page->DBGrid->rowCount(); ++row)
+        moved = moved || page->DBGrid->sourceRow(row) != row;
+    QVERIFY2(moved, "the sort must put rows where the query did not");
+    QCOMPARE(currentGridCode(page->DBGrid), QStringLiteral("clerk"));
+    QCOMPARE(dm->dsQryUser->text(QStringLiteral("UserCode")), QStringLiteral("clerk"));
+    QCOMPARE(checkedNodes(page->TVQX), clerkRights);
+
+    // Saving after the sort writes to the operator shown.
+    m_prompter->yesNoAnswers = {true};
+    page->btnSave->click();
+    QCOMPARE(m_prompter->log().first(), QStringLiteral("系统询问|确定要更改用户：王小二 的权限吗？"));
+    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM ZlUserModule WHERE UserCode='clerk' AND CanPop=1")),
+             3);
+    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM ZlUserModule WHERE UserCode='ops2' AND CanPop=1")),
+             0);
+
+    // Every row clicked in the sorted grid shows the rights of the operator
+    // in that row, not of the row at that place in the query.
+    for (const QString &code : gridCodes(page->DBGrid)) {
+        QVERIFY2(selectOperator(page, code), qPrintable(code));
+        const QStringList checked = checkedNodes(page->TVQX);
+        if (code == QLatin1String("admin"))
+            QCOMPARE(checked.size(), allRights);
+        else if (code == QLatin1String("clerk"))
+            QCOMPARE(checked, clerkRights);
+        else
+            QVERIFY2(checked.isEmpty(), qPrintable(code));
+    }
+
+    // The keyboard moves through the rows as they are shown.
+    QVERIFY(selectOperator(page, QStringLiteral("ops2")));
+    QTest::keyClick(page->DBGrid->view(), Qt::Key_Down);
+    QCOMPARE(currentGridCode(page->DBGrid), QStringLiteral("clerk"));
+    QCOMPARE(dm->dsQryUser->text(QStringLiteral("UserCode")), QStringLiteral("clerk"));
+    QCOMPARE(checkedNodes(page->TVQX), clerkRights);
+
+    // A second click reverses the order and still keeps the operator.
+    clickTitle(page->DBGrid, QStringLiteral("UserCode"));
+    QCOMPARE(page->DBGrid->sortOrder(), Qt::AscendingOrder);
+    QCOMPARE(gridCodes(page->DBGrid),
+             (QStringList{QStringLiteral("admin"), QStringLiteral("clerk"), QStringLiteral("ops2")}));
+    QCOMPARE(currentGridCode(page->DBGrid), QStringLiteral("clerk"));
+    QCOMPARE(checkedNodes(page->TVQX), clerkRights);
+}
+
+void TestOperators::layoutIsRememberedAcrossOpenings()
+{
+    const QString file = GridLayoutFile(QStringLiteral("frmUserManager"));
+    QVERIFY(!QFileInfo::exists(file));
+    TfrmUserManager *page = openPage();
+    QHeaderView *header = page->DBGrid->header();
+    const auto section = [&](const char *field) {
+        return page->DBGrid->sourceColumn(page->DBGrid->columnIndex(QString::fromLatin1(field)));
+    };
+    // No layout yet: every column 100 pixels wide.
+    for (const char *field : {"UserCode", "UserName", "UseState", "UserNote"})
+        QCOMPARE(header->sectionSize(section(field)), 100);
+
+    // Hidden through the chooser, at once.
+    {
+        ModalDriver driver([](QDialog *d) {
+            auto *list = d->findChild<QTableWidget *>(QStringLiteral("lView"));
+            for (int row = 0; row < list->rowCount(); ++row)
+                if (list->item(row, 1)->text() == QStringLiteral("操作员描述"))
+                    list->item(row, 0)->setCheckState(Qt::Unchecked);
+            d->findChild<QPushButton *>(QStringLiteral("btnSave"))->click();
+        });
+        m_prompter->yesNoAnswers = {true};
+        page->btnSet->click();
+        QCOMPARE(driver.runs(), 1);
+    }
+    QCOMPARE(m_prompter->log(), (QStringList{QStringLiteral("系统询问|确定要设置当前的列参数吗？"),
+                                             QStringLiteral("友情提示|设置成功。")}));
+    QCOMPARE(shownTitles(page->DBGrid), ListTitles.first(3));
+    // Dragged and widened as the operator does it on the titles.
+    header->moveSection(header->visualIndex(section("UserName")), 0);
+    header->resizeSection(section("UseState"), 150);
+    QCOMPARE(shownTitles(page->DBGrid),
+             (QStringList{QStringLiteral("操作员名称"), QStringLiteral("操作员编码"),
+                          QStringLiteral("使用状态")}));
+
+    m_prompter->clear();
+    page->btnClose->click();
+    QTRY_VERIFY(m_page.isNull());
+    QVERIFY(m_prompter->entries.isEmpty());
+    // Only the list's columns are written.
+    QStringList keys = IniFile(file).keys(QStringLiteral("DBGridParams"));
+    for (QString &key : keys)
+        key = key.toLower();
+    keys.sort();
+    QCOMPARE(keys, (QStringList{QStringLiteral("usercode"), QStringLiteral("username"),
+                                QStringLiteral("usernote"), QStringLiteral("usestate")}));
+
+    page = openPage();
+    header = page->DBGrid->header();
+    QCOMPARE(shownTitles(page->DBGrid),
+             (QStringList{QStringLiteral("操作员名称"), QStringLiteral("操作员编码"),
+                          QStringLiteral("使用状态")}));
+    QCOMPARE(header->sectionSize(section("UseState")), 150);
+    QCOMPARE(header->sectionSize(section("UserCode")), 100);
+    const int note = page->DBGrid->columnIndex(QStringLiteral("UserNote"));
+    QVERIFY(!page->DBGrid->columns().at(note).visible);
+    QVERIFY(header->isSectionHidden(section("UserNote")));
+    // The rearranged grid still drives the tree.
+    QVERIFY(selectOperator(page, QStringLiteral("admin")));
+    QCOMPARE(checkedNodes(page->TVQX).size(), int(Seed::funModules().size()));
+    QVERIFY(selectOperator(page, QStringLiteral("ops2")));
+    QVERIFY(checkedNodes(page->TVQX).isEmpty());
+}
+
+void TestOperators::columnChooserOffersOnlyTheListColumns_data()
+{
+    QTest::addColumn<bool>("fromPopup");
+    QTest::addColumn<bool>("layoutNamesHiddenFields");
+
+    QTest::newRow("toolbar button") << false << false;
+    QTest::newRow("grid right-click") << true << false;
+    QTest::newRow("layout file naming the hidden fields") << false << true;
+}
+
+void TestOperators::columnChooserOffersOnlyTheListColumns()
+{
+    QFETCH(bool, fromPopup);
+    QFETCH(bool, layoutNamesHiddenFields);
+    if (layoutNamesHiddenFields) {
+        // A layout file that claims the password, question and answer as
+        // shown columns in front.
+        IniFile ini(GridLayoutFile(QStringLiteral("frmUserManager")));
+        ini.beginUpdate();
+        ini.writeString(QStringLiteral("DBGridParams"), QStringLiteral("UserPassWord"),
+                        QStringLiteral("0,80,1"));
+        ini.writeString(QStringLiteral("DBGridParams"), QStringLiteral("UserWenTi"),
+                        QStringLiteral("1,80,1"));
+        ini.writeString(QStringLiteral("DBGridParams"), QStringLiteral("UserDaan"), QStringLiteral("2,80,1"));
+        ini.writeString(QStringLiteral("DBGridParams"), QStringLiteral("UserCode"), QStringLiteral("3,90,1"));
+        QVERIFY2(ini.endUpdate(), qPrintable(ini.errorString()));
+    }
+    TfrmUserManager *page = openPage();
+    QCOMPARE(shownTitles(page->DBGrid), ListTitles);
+
+    QStringList offered;
+    int ticked = 0;
+    ModalDriver driver([&](QDialog *d) {
+        auto *list = d->findChild<QTableWidget *>(QStringLiteral("lView"));
+        for (int row = 0; row < list->rowCount(); ++row) {
+            offered << list->item(row, 1)->text();
+            ticked += list->item(row, 0)->checkState() == Qt::Checked ? 1 : 0;
+        }
+        d->findChild<QPushButton *>(QStringLiteral("btnCancel"))->click();
+    });
+    if (fromPopup) {
+        QWidget *viewport = page->DBGrid->view()->viewport();
+        const QPoint at(10, 5);
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, viewport->mapToGlobal(at));
+        QApplication::sendEvent(viewport, &event);
+        QTRY_VERIFY(page->PopupMenu->isVisible());
+        QAction *item = nullptr;
+        for (QAction *a : page->PopupMenu->actions())
+            if (a->objectName() == QLatin1String("N1"))
+                item = a;
+        QVERIFY(item);
+        QCOMPARE(item->text(), QStringLiteral("表格列设置"));
+        page->PopupMenu->hide();
+        item->trigger();
+    } else {
+        page->btnSet->click();
+    }
+    QCOMPARE(driver.runs(), 1);
+    QCOMPARE(offered, ListTitles);
+    QCOMPARE(ticked, 4);
+    for (const DBGrid::Column &c : page->DBGrid->columns())
+        QVERIFY2(!c.fieldName.startsWith(QLatin1String("UserPassWord"), Qt::CaseInsensitive) &&
+                     c.fieldName.compare(QLatin1String("UserWenTi"), Qt::CaseInsensitive) != 0 &&
+                     c.fieldName.compare(QLatin1String("UserDaan"), Qt::CaseInsensitive) != 0,
+                 qPrintable(c.fieldName));
+    // Cancelled: nothing asked, nothing changed.
+    QVERIFY(m_prompter->entries.isEmpty());
+    QCOMPARE(shownTitles(page->DBGrid), ListTitles);
 }
 
 QTEST_MAIN(TestOperators)

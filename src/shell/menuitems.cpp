@@ -1,0 +1,58 @@
+#include "menuitems.h"
+
+#include "about.h"
+#include "deliverymenu.h"
+#include "main.h"
+#include "mastermenu.h"
+#include "menutable.h"
+#include "prompter.h"
+#include "reportpages.h"
+#include "sysset.h"
+#include "sysvar.h"
+#include "tdm.h"
+#include "usersmenu.h"
+
+#include <QDesktopServices>
+#include <QUrl>
+
+namespace {
+
+// The shell's commands act on the main window itself.
+void addMainCommand(const char *item, void (*run)(TfrmMain *))
+{
+    MenuTable::addCommand(QString::fromLatin1(item), [run](QWidget *mainWindow) {
+        if (auto *main = qobject_cast<TfrmMain *>(mainWindow))
+            run(main);
+    });
+}
+
+} // namespace
+
+void RegisterProgramMenuItems()
+{
+    MasterData::registerMenuItems();
+    Delivery::registerMenuItems();
+    ReportPages::registerMenuItems();
+    Users::registerMenuItems();
+
+    MenuTable::addDialog<TfrmSysSet>("mmSysSet");
+    MenuTable::addDialog<TfrmAbout>("N65");
+    addMainCommand("mmClose", [](TfrmMain *main) { main->closeAllPages(); });
+    addMainCommand("N9", [](TfrmMain *main) { main->restart(); });
+    addMainCommand("mmOut", [](TfrmMain *main) { main->close(); });
+    MenuTable::addCommand(QStringLiteral("N5"),
+                          [](QWidget *) { QDesktopServices::openUrl(QUrl::fromLocalFile(SysVar.HelpFile)); });
+    MenuTable::addCommand(QStringLiteral("N24"),
+                          [](QWidget *) { QDesktopServices::openUrl(QUrl(Tdm::MakerWebAddress)); });
+    MenuTable::addCommand(QStringLiteral("N26"), [](QWidget *) {
+        QDesktopServices::openUrl(QUrl(QStringLiteral("mailto:service@movanta.cn")));
+    });
+    // The server dialog comes with the network edition's set-up; the
+    // single-user edition has nothing to set.
+    MenuTable::addCommand(QStringLiteral("mmNetConne"), [](QWidget *) {
+        if (SysVar.DBType == SwitchOff)
+            ShowWarning(QStringLiteral("单机版不需设置服务器连接信息。"), QStringLiteral("系统警告"));
+        else
+            ShowInfo(QStringLiteral("该功能将在后续版本中提供。"), QStringLiteral("友情提示"));
+    });
+}
