@@ -616,11 +616,15 @@ void DBGrid::applyColumnsToView()
         if (from != target)
             h->moveSection(from, target);
         ++target;
-        h->resizeSection(src, m_columns[col].width);
-        h->setSectionHidden(src, !m_columns[col].visible);
+        // Each change lays the header out again: after a refresh most
+        // sections already stand as they should.
+        if (h->sectionSize(src) != m_columns[col].width)
+            h->resizeSection(src, m_columns[col].width);
+        if (h->isSectionHidden(src) == m_columns[col].visible)
+            h->setSectionHidden(src, !m_columns[col].visible);
     }
     for (int s = 0; s < m_columnOfSource.size(); ++s)
-        if (m_columnOfSource[s] < 0)
+        if (m_columnOfSource[s] < 0 && !h->isSectionHidden(s))
             h->setSectionHidden(s, true);
     --m_applying;
     m_footer->update();

@@ -321,7 +321,15 @@ ReportSql Reports::build(ReportKind kind, const ReportFilter &f, const SqlDialec
         tail = QStringLiteral(" GROUP BY UnitCode, TheUnit ORDER BY UnitCode, TheUnit");
         break;
     case ReportKind::NotGet:
-        select = QStringLiteral("SELECT *,(YsMoney-GetedMoney) AS NoGet FROM SXCH");
+        // Every column of the note, in the order the grid shows them: the
+        // grid then has no sections to move on each refresh.
+        select = QStringLiteral("SELECT BillCode, dDate, SXMan, UnitCode, TheUnit, UnitAddr, UnitPhone, "
+                                "UnitMan, DBillCode, BillMoney,"
+                                " YhMoney, YsMoney, GetedMoney, SxNote, IsOver, IsSH, IsPrint, OperMan, "
+                                "InputDate, LastDate, IsFp,"
+                                " FpCode, SHMan, WlUnit, WLMan, WLPhone, WLBillCode, WLMoney, "
+                                "(YsMoney-GetedMoney) AS NoGet, MoneyType,"
+                                " ShType, BillQty FROM SXCH");
         w.addPeriod(QStringLiteral("dDate"), f);
         w.addText(QStringLiteral("UnitCode"), QStringLiteral(":sUnitCode"), f.customerCode);
         w.addText(QStringLiteral("SXMan"), QStringLiteral(":sSXMan"), f.handler);

@@ -23,6 +23,7 @@
 
 Q_DECLARE_METATYPE(ReportFilter)
 Q_DECLARE_METATYPE(ReportKind)
+Q_DECLARE_METATYPE(ConfirmFilter)
 
 namespace {
 
@@ -56,7 +57,8 @@ bool readRaw(Raw *raw, QString *error)
     *raw = Raw();
     QSqlQuery q(dm->ADOCon());
     q.setForwardOnly(true);
-    if (!q.exec("SELECT BillCode, dDate, UnitCode, TheUnit, SXMan, IsSH, BillMoney, YhMoney, YsMoney, GetedMoney, "
+    if (!q.exec("SELECT BillCode, dDate, UnitCode, TheUnit, SXMan, IsSH, BillMoney, YhMoney, YsMoney, "
+                "GetedMoney, "
                 "WLMoney FROM SXCH")) {
         *error = q.lastError().text();
         return false;
@@ -129,11 +131,14 @@ QList<Field> fieldsOf(ReportKind kind)
     case ReportKind::YearSale:
         return QList<Field>{{"年份", Type::Text}} + periodSums;
     case ReportKind::KhSum:
-        return {{"UnitCode", Type::Text}, {"TheUnit", Type::Text}, {"SpQty", Type::Amount}, {"SpMoney", Type::Amount}};
+        return {{"UnitCode", Type::Text},
+                {"TheUnit", Type::Text},
+                {"SpQty", Type::Amount},
+                {"SpMoney", Type::Amount}};
     case ReportKind::EmpSum:
         return {{"SXMan", Type::Text}, {"SpQty", Type::Amount}, {"SpMoney", Type::Amount}};
     case ReportKind::SpSum:
-        return {{"SpCode", Type::Text}, {"SpName", Type::Text},   {"SpKg", Type::Text},
+        return {{"SpCode", Type::Text}, {"SpName", Type::Text},  {"SpKg", Type::Text},
                 {"SpDW", Type::Text},   {"SpQty", Type::Amount}, {"SpMoney", Type::Amount}};
     case ReportKind::YsSum:
         return {{"UnitCode", Type::Text},
@@ -142,15 +147,15 @@ QList<Field> fieldsOf(ReportKind kind)
                 {"GetedMoney", Type::Amount},
                 {"NoGetMoney", Type::Amount}};
     case ReportKind::NotGet:
-        return {{"BillCode", Type::Text},    {"dDate", Type::DateTime},    {"UnitCode", Type::Text},
-                {"TheUnit", Type::Text},     {"SXMan", Type::Text},        {"IsSH", Type::Flag},
-                {"BillMoney", Type::Amount}, {"YhMoney", Type::Amount},    {"YsMoney", Type::Amount},
-                {"GetedMoney", Type::Amount}, {"WLMoney", Type::Amount},   {"NoGet", Type::Amount}};
+        return {{"BillCode", Type::Text},     {"dDate", Type::DateTime}, {"UnitCode", Type::Text},
+                {"TheUnit", Type::Text},      {"SXMan", Type::Text},     {"IsSH", Type::Flag},
+                {"BillMoney", Type::Amount},  {"YhMoney", Type::Amount}, {"YsMoney", Type::Amount},
+                {"GetedMoney", Type::Amount}, {"WLMoney", Type::Amount}, {"NoGet", Type::Amount}};
     case ReportKind::SXCHDetail:
-        return {{"BillCode", Type::Text}, {"dDate", Type::DateTime}, {"UnitCode", Type::Text},
-                {"TheUnit", Type::Text},  {"SXMan", Type::Text},     {"ISSH", Type::Flag},
-                {"SpCode", Type::Text},   {"SpName", Type::Text},    {"SpKg", Type::Text},
-                {"SpDw", Type::Text},     {"SpQty", Type::Amount},   {"SpPrice", Type::Amount},
+        return {{"BillCode", Type::Text},  {"dDate", Type::DateTime}, {"UnitCode", Type::Text},
+                {"TheUnit", Type::Text},   {"SXMan", Type::Text},     {"ISSH", Type::Flag},
+                {"SpCode", Type::Text},    {"SpName", Type::Text},    {"SpKg", Type::Text},
+                {"SpDw", Type::Text},      {"SpQty", Type::Amount},   {"SpPrice", Type::Amount},
                 {"SpMoney", Type::Amount}, {"SpClass", Type::Number}};
     }
     return {};
@@ -334,13 +339,20 @@ Result expected(ReportKind kind, const ReportFilter &f, const Raw &raw)
                 !matches(f.goodsKg, l.spKg) || (f.classId >= 0 && cls.value() != f.classId) ||
                 !stateMatches(n, f.state))
                 continue;
-            out.rows << QStringList{n.code,           n.date.toString("yyyy-MM-dd HH:mm:ss"),
-                                    n.unitCode,       n.unit,
-                                    n.man,            n.sh ? "1" : "0",
-                                    l.spCode,         l.spName,
-                                    l.spKg,           l.spDw,
-                                    amount(l.qty),    amount(l.price),
-                                    amount(l.amount), QString::number(cls.value())};
+            out.rows << QStringList{n.code,
+                                    n.date.toString("yyyy-MM-dd HH:mm:ss"),
+                                    n.unitCode,
+                                    n.unit,
+                                    n.man,
+                                    n.sh ? "1" : "0",
+                                    l.spCode,
+                                    l.spName,
+                                    l.spKg,
+                                    l.spDw,
+                                    amount(l.qty),
+                                    amount(l.price),
+                                    amount(l.amount),
+                                    QString::number(cls.value())};
             out.totals[0] += l.qty;
             out.totals[1] += l.price;
             out.totals[2] += l.amount;
@@ -374,31 +386,37 @@ struct FixtureNote {
 // Amounts have cents so that a sum through double or a lost line shows.
 const FixtureNote FixtureNotes[] = {
     // Before the first day, by one second.
-    {"No.20241231-00001", "2024-12-31 23:59:59", "K001", "甲公司", "张三", true, "11.11", "0", "11.11", "0", "0"},
-    // January 2025: settled, and open.
-    {"No.20250110-00001", "2025-01-10 00:00:00", "K001", "甲公司", "张三", true, "100.55", "0.55", "100.00", "100.00",
-     "5.10"},
-    {"No.20250131-00001", "2025-01-31 00:00:00", "K002", "乙商店", "李四", true, "200.01", "0", "200.01", "50.00",
+    {"No.20241231-00001", "2024-12-31 23:59:59", "K001", "甲公司", "张三", true, "11.11", "0", "11.11", "0",
      "0"},
+    // January 2025: settled, and open.
+    {"No.20250110-00001", "2025-01-10 00:00:00", "K001", "甲公司", "张三", true, "100.55", "0.55", "100.00",
+     "100.00", "5.10"},
+    {"No.20250131-00001", "2025-01-31 00:00:00", "K002", "乙商店", "李四", true, "200.01", "0", "200.01",
+     "50.00", "0"},
     // January 2026: overpaid; on the last day at midnight and in the evening;
     // unconfirmed; under a changed customer name.
-    {"No.20260105-00001", "2026-01-05 00:00:00", "K001", "甲公司", "李四", true, "80.25", "0.25", "80.00", "90.00",
+    {"No.20260105-00001", "2026-01-05 00:00:00", "K001", "甲公司", "李四", true, "80.25", "0.25", "80.00",
+     "90.00", "0"},
+    {"No.20260131-00001", "2026-01-31 00:00:00", "K003", "丙超市", "李四", true, "33.33", "0", "33.33", "0",
+     "2.02"},
+    {"No.20260131-00002", "2026-01-31 18:30:00", "K002", "乙商店", "张三", true, "60.07", "0", "60.07", "0",
      "0"},
-    {"No.20260131-00001", "2026-01-31 00:00:00", "K003", "丙超市", "李四", true, "33.33", "0", "33.33", "0", "2.02"},
-    {"No.20260131-00002", "2026-01-31 18:30:00", "K002", "乙商店", "张三", true, "60.07", "0", "60.07", "0", "0"},
-    {"No.20260120-00001", "2026-01-20 00:00:00", "K002", "乙商店", "张三", false, "300.30", "0", "300.30", "0",
-     "7.70"},
-    {"No.20260121-00001", "2026-01-21 00:00:00", "K001", "甲公司（新）", "张三", true, "44.44", "0", "44.44", "4.00",
-     "0"},
+    {"No.20260120-00001", "2026-01-20 00:00:00", "K002", "乙商店", "张三", false, "300.30", "0", "300.30",
+     "0", "7.70"},
+    {"No.20260121-00001", "2026-01-21 00:00:00", "K001", "甲公司（新）", "张三", true, "44.44", "0", "44.44",
+     "4.00", "0"},
     // A code and a handler with a quote and a per cent sign, and a code that a
     // pasted LIKE pattern would also match.
-    {"No.20260115-00001", "2026-01-15 00:00:00", "K'1%", "引号客户", "王'五%", true, "25.50", "0", "25.50", "0", "0"},
-    {"No.20260116-00001", "2026-01-16 00:00:00", "K'1X", "相似客户", "王'五%X", true, "12.12", "0", "12.12", "0",
-     "0"},
+    {"No.20260115-00001", "2026-01-15 00:00:00", "K'1%", "引号客户", "王'五%", true, "25.50", "0", "25.50",
+     "0", "0"},
+    {"No.20260116-00001", "2026-01-16 00:00:00", "K'1X", "相似客户", "王'五%X", true, "12.12", "0", "12.12",
+     "0", "0"},
     // A note without lines (freight only).
-    {"No.20260117-00001", "2026-01-17 00:00:00", "K004", "无货客户", "赵六", true, "0", "0", "8.80", "0", "8.80"},
+    {"No.20260117-00001", "2026-01-17 00:00:00", "K004", "无货客户", "赵六", true, "0", "0", "8.80", "0",
+     "8.80"},
     // The first moment after the last day.
-    {"No.20260201-00001", "2026-02-01 00:00:00", "K002", "乙商店", "张三", true, "99.99", "0", "99.99", "0", "0"},
+    {"No.20260201-00001", "2026-02-01 00:00:00", "K002", "乙商店", "张三", true, "99.99", "0", "99.99", "0",
+     "0"},
 };
 
 struct FixtureLine {
@@ -441,7 +459,9 @@ bool insertFixture(QString *error)
     const struct {
         const char *code, *name, *kg, *dw;
         int cls;
-    } goods[] = {{"G1", "螺丝刀", "PH2", "把", 10}, {"G2", "洗洁精", "1.1kg", "瓶", 20}, {"G3", "螺丝刀", "PH1", "把", 10}};
+    } goods[] = {{"G1", "螺丝刀", "PH2", "把", 10},
+                 {"G2", "洗洁精", "1.1kg", "瓶", 20},
+                 {"G3", "螺丝刀", "PH1", "把", 10}};
     for (const auto &g : goods) {
         q.bindValue(":c", QString::fromUtf8(g.code));
         q.bindValue(":n", QString::fromUtf8(g.name));
@@ -451,8 +471,9 @@ bool insertFixture(QString *error)
         if (!run())
             return false;
     }
-    q.prepare("INSERT INTO SXCH (BillCode, dDate, UnitCode, TheUnit, SXMan, IsSH, BillMoney, YhMoney, YsMoney, "
-              "GetedMoney, WLMoney) VALUES (:code, :d, :uc, :unit, :man, :sh, :bill, :yh, :ys, :geted, :wl)");
+    q.prepare(
+        "INSERT INTO SXCH (BillCode, dDate, UnitCode, TheUnit, SXMan, IsSH, BillMoney, YhMoney, YsMoney, "
+        "GetedMoney, WLMoney) VALUES (:code, :d, :uc, :unit, :man, :sh, :bill, :yh, :ys, :geted, :wl)");
     for (const FixtureNote &n : FixtureNotes) {
         q.bindValue(":code", QString::fromUtf8(n.code));
         q.bindValue(":d", QString::fromUtf8(n.date));
@@ -531,39 +552,28 @@ private:
         return true;
     }
 
-    // Opens a report as its page does (grid bound, then refreshed) and
-    // returns its rows and the grid's footer totals.
-    Result actual(ReportKind kind, const ReportFilter &f, DBGrid *grid)
-    {
-        Result out;
-        QString error;
-        if (!Reports::open(kind, f, &error)) {
-            qWarning("%s: %s", qPrintable(kindName(kind)), qPrintable(error));
-            return out;
-        }
-        out.rows = rowsOf(Reports::dataSetOf(kind), kind);
-        for (const QString &field : Reports::definition(kind).sumFields)
-            out.totals << grid->footerSum(grid->columnIndex(field));
-        return out;
-    }
-
     void compareAll(const ReportFilter &f)
     {
         for (ReportKind kind : AllKinds) {
+            // As the page does it: the grid bound first, then the refresh.
             DBGrid grid;
             Reports::setUpGrid(&grid, kind);
-            Result got = actual(kind, f, &grid);
+            QString error;
+            QVERIFY2(Reports::open(kind, f, &error), qPrintable(kindName(kind) + ": " + error));
+            Result got;
+            got.rows = rowsOf(Reports::dataSetOf(kind), kind);
+            for (const QString &field : Reports::definition(kind).sumFields)
+                got.totals << grid.footerSum(grid.columnIndex(field));
             Result want = expected(kind, f, m_raw);
             // Row order is the database's (its collation); the figures are
             // what must agree.
             std::sort(got.rows.begin(), got.rows.end());
             std::sort(want.rows.begin(), want.rows.end());
             const QByteArray what = kindName(kind).toUtf8();
-            QVERIFY2(got.rows.size() == want.rows.size(),
-                     qPrintable(QString("%1: %2 rows, expected %3")
-                                    .arg(kindName(kind))
-                                    .arg(got.rows.size())
-                                    .arg(want.rows.size())));
+            QVERIFY2(got.rows.size() == want.rows.size(), qPrintable(QString("%1: %2 rows, expected %3")
+                                                                         .arg(kindName(kind))
+                                                                         .arg(got.rows.size())
+                                                                         .arg(want.rows.size())));
             for (int r = 0; r < want.rows.size(); ++r)
                 QVERIFY2(got.rows.at(r) == want.rows.at(r),
                          qPrintable(QString("%1: row\n  %2\nexpected\n  %3")
@@ -635,14 +645,22 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("boxText");
         QTest::addColumn<QString>("code");
-        QTest::newRow("from the lookup") << "K00001)张三" << "K00001";
-        QTest::newRow("typed by hand, taken whole") << "K00001" << "K00001";
-        QTest::newRow("blanks around") << "  K00001 ) 张三 " << "K00001";
-        QTest::newRow("typed with blanks") << " K00002 " << "K00002";
-        QTest::newRow("quote and per cent") << "K'1%)引号客户" << "K'1%";
-        QTest::newRow("first bracket counts") << "A)B)C" << "A";
-        QTest::newRow("empty") << "" << "";
-        QTest::newRow("bracket only") << ")张三" << "";
+        QTest::newRow("from the lookup") << "K00001)张三"
+                                         << "K00001";
+        QTest::newRow("typed by hand, taken whole") << "K00001"
+                                                    << "K00001";
+        QTest::newRow("blanks around") << "  K00001 ) 张三 "
+                                       << "K00001";
+        QTest::newRow("typed with blanks") << " K00002 "
+                                           << "K00002";
+        QTest::newRow("quote and per cent") << "K'1%)引号客户"
+                                            << "K'1%";
+        QTest::newRow("first bracket counts") << "A)B)C"
+                                              << "A";
+        QTest::newRow("empty") << ""
+                               << "";
+        QTest::newRow("bracket only") << ")张三"
+                                      << "";
     }
     void customerCodeOf()
     {
@@ -729,7 +747,8 @@ private Q_SLOTS:
             }
         }
         for (const Line &l : std::as_const(m_raw.lines))
-            if (m_raw.noteAt.contains(l.code) && inPeriod(m_raw.notes.at(m_raw.noteAt.value(l.code)), inMonth))
+            if (m_raw.noteAt.contains(l.code) &&
+                inPeriod(m_raw.notes.at(m_raw.noteAt.value(l.code)), inMonth))
                 ++goods[l.spCode];
         auto most = [](const QMap<QString, int> &counts) {
             QString best;
@@ -817,15 +836,24 @@ private Q_SLOTS:
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("expected");
         const QString evening = "No.20260131-00002";
-        QTest::newRow("daily") << ReportKind::DaySale << "单据总金额" << "93.4000";
-        QTest::newRow("monthly") << ReportKind::MonthSale << "单据总金额" << "93.4000";
-        QTest::newRow("yearly") << ReportKind::YearSale << "单据总金额" << "93.4000";
-        QTest::newRow("by customer") << ReportKind::KhSum << "UnitCode" << "K002 K003";
-        QTest::newRow("by handler") << ReportKind::EmpSum << "SXMan" << "张三 李四";
-        QTest::newRow("by goods") << ReportKind::SpSum << "SpName" << "洗洁精 螺丝刀(旧名)";
-        QTest::newRow("ledger") << ReportKind::YsSum << "UnitCode" << "K002 K003";
-        QTest::newRow("statement") << ReportKind::NotGet << "BillCode" << "No.20260131-00001 " + evening;
-        QTest::newRow("detail") << ReportKind::SXCHDetail << "BillCode" << "No.20260131-00001 " + evening;
+        QTest::newRow("daily") << ReportKind::DaySale << "单据总金额"
+                               << "93.4000";
+        QTest::newRow("monthly") << ReportKind::MonthSale << "单据总金额"
+                                 << "93.4000";
+        QTest::newRow("yearly") << ReportKind::YearSale << "单据总金额"
+                                << "93.4000";
+        QTest::newRow("by customer") << ReportKind::KhSum << "UnitCode"
+                                     << "K002 K003";
+        QTest::newRow("by handler") << ReportKind::EmpSum << "SXMan"
+                                    << "张三 李四";
+        QTest::newRow("by goods") << ReportKind::SpSum << "SpName"
+                                  << "洗洁精 螺丝刀(旧名)";
+        QTest::newRow("ledger") << ReportKind::YsSum << "UnitCode"
+                                << "K002 K003";
+        QTest::newRow("statement") << ReportKind::NotGet << "BillCode"
+                                   << "No.20260131-00001 " + evening;
+        QTest::newRow("detail") << ReportKind::SXCHDetail << "BillCode"
+                                << "No.20260131-00001 " + evening;
     }
     void endDayCounts()
     {
@@ -858,9 +886,9 @@ private Q_SLOTS:
         // Fully paid (20250110) and unconfirmed (20260120) notes are absent;
         // the overpaid one (20260105) is listed with its negative balance.
         QCOMPARE(columnOf(ReportKind::NotGet, all, "BillCode"),
-                 QStringList({"No.20250131-00001", "No.20260105-00001", "No.20260115-00001", "No.20260116-00001",
-                              "No.20260117-00001", "No.20260121-00001", "No.20260131-00001",
-                              "No.20260131-00002"}));
+                 QStringList({"No.20250131-00001", "No.20260105-00001", "No.20260115-00001",
+                              "No.20260116-00001", "No.20260117-00001", "No.20260121-00001",
+                              "No.20260131-00001", "No.20260131-00002"}));
         DataSet *ds = Reports::dataSetOf(ReportKind::NotGet);
         QVERIFY(ds->locate("BillCode", "No.20260105-00001"));
         QCOMPARE(Money::fromVariant(ds->value("NoGet")), Money::parse("-10"));
@@ -904,6 +932,43 @@ private Q_SLOTS:
         codes = columnOf(ReportKind::SXCHDetail, f, "BillCode");
         QVERIFY(!codes.contains("No.20260131-00002"));
         QCOMPARE(codes.size(), 5);
+    }
+
+    // On the embedded edition a period is read through the date index. Without
+    // statistics the planner's choice does not depend on the amount of data,
+    // so the plan here is the plan of a large account set, where walking every
+    // note in handler order, or every line, takes several times longer.
+    void periodUsesDateIndex_data()
+    {
+        QTest::addColumn<ReportKind>("kind");
+        QTest::addColumn<ConfirmFilter>("state");
+        if (TestBackend::isPostgres())
+            QSKIP("the server plans by its own statistics");
+        for (ReportKind kind : AllKinds) {
+            QTest::newRow(qPrintable(kindName(kind) + "/全部")) << kind << ConfirmFilter::All;
+            QTest::newRow(qPrintable(kindName(kind) + "/已审核")) << kind << ConfirmFilter::Confirmed;
+        }
+    }
+    void periodUsesDateIndex()
+    {
+        QFETCH(ReportKind, kind);
+        QFETCH(ConfirmFilter, state);
+        QVERIFY(use(m_fixture.get()));
+        ReportFilter f = fixtureRange();
+        f.state = state;
+        const ReportSql sql = Reports::build(kind, f, dm->dialect());
+        QSqlQuery q(dm->ADOCon());
+        QVERIFY2(q.prepare("EXPLAIN QUERY PLAN " + sql.sql), qPrintable(q.lastError().text()));
+        for (auto it = sql.params.cbegin(); it != sql.params.cend(); ++it)
+            q.bindValue(it.key(), it.value());
+        QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
+        QStringList plan;
+        while (q.next())
+            plan << q.value(3).toString();
+        QVERIFY2(!plan.isEmpty(), "no plan");
+        // The first step reads the notes of the period by date.
+        QVERIFY2(plan.first().contains("USING INDEX ix_SXCH_dDate (dDate>? AND dDate<?)"),
+                 qPrintable(plan.join("; ")));
     }
 
     void boundValues()
