@@ -338,10 +338,11 @@ ReportSql Reports::build(ReportKind kind, const ReportFilter &f, const SqlDialec
         tail = QStringLiteral(" ORDER BY dDate, BillCode");
         break;
     case ReportKind::SXCHDetail:
+        // In the order the grid shows them (no header sections to move).
         select =
-            QStringLiteral("SELECT a.SxNote, a.BillCode, a.dDate, a.UnitCode, a.TheUnit, c.SpClass, a.SXMan,"
-                           " a.DBillCode, a.MoneyType, a.ShType, a.IsSH, b.SpCode, b.SpName, b.SpKg, b.SpDW,"
-                           " b.SpQty, b.SpPrice, b.SpMoney, b.SpNote FROM SXCH a, SXCH_2 b, ZlSpInfo c");
+            QStringLiteral("SELECT a.BillCode, a.dDate, a.UnitCode, a.TheUnit, a.SXMan, a.DBillCode, a.IsSH,"
+                           " b.SpCode, b.SpName, b.SpKg, b.SpDW, b.SpQty, b.SpPrice, b.SpMoney, b.SpNote,"
+                           " a.MoneyType, a.ShType, a.SxNote, c.SpClass FROM SXCH a, SXCH_2 b, ZlSpInfo c");
         w.add(QStringLiteral("a.BillCode = b.BillCode"));
         w.add(QStringLiteral("b.SpCode = c.SpCode"));
         w.addPeriod(QStringLiteral("a.dDate"), f);
