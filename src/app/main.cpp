@@ -1,3 +1,4 @@
+#include "admincli.h"
 #include "base64.h"
 #include "clock.h"
 #include "demodata.h"
@@ -203,6 +204,7 @@ int main(int argc, char **argv)
     // before any window would open.
     for (const char *name :
          {"--setup", "--seed-demo", "--server-init", "--version", "--help", "-h", "--account-set", "--from",
+         "--create-account-set", "--note", "--backup", "--restore", "--check",
           "--to", "--customer", "--handler", "--goods", "--state", "--template", "--pdf", "--xlsx", "--png"})
         batch = batch || hasArg(argc, argv, name);
     std::unique_ptr<QCoreApplication> app;
@@ -268,6 +270,21 @@ int main(int argc, char **argv)
                                           QStringLiteral("把一个往来单位在 --from 至 --to 期间的对账单写成 "
                                                          "PDF（--pdf）或每页一张 PNG 图片（--png）后退出"),
                                           QStringLiteral("CODE"));
+    const QCommandLineOption createSetOpt(
+        QStringLiteral("create-account-set"),
+        QStringLiteral("建立新的单机版账套（模板 data/mvSale.db 的副本，列入账套列表，默认密码）后退出"),
+        QStringLiteral("NAME"));
+    const QCommandLineOption noteOpt(QStringLiteral("note"), QStringLiteral("新账套的说明"),
+                                     QStringLiteral("TEXT"));
+    const QCommandLineOption backupOpt(QStringLiteral("backup"),
+                                       QStringLiteral("把账套备份为一个新文件（已有的文件不会被覆盖）后退出"),
+                                       QStringLiteral("FILE"));
+    const QCommandLineOption restoreOpt(
+        QStringLiteral("restore"),
+        QStringLiteral("用备份文件恢复账套（先检查文件，恢复前的账套保存在 Backup 文件夹中）后退出"),
+        QStringLiteral("FILE"));
+    const QCommandLineOption checkOpt(QStringLiteral("check"),
+                                      QStringLiteral("检查账套的完整性和数据表，完好时退出码为 0"));
     const QCommandLineOption templateOpt(QStringLiteral("template"), QStringLiteral("打印模板名称"),
                                          QStringLiteral("NAME"));
     const QCommandLineOption pdfOpt(QStringLiteral("pdf"), QStringLiteral("输出的 PDF 文件"),
@@ -296,6 +313,7 @@ int main(int argc, char **argv)
                        printNotesOpt, fromOpt,       toOpt,         customerOpt,  handlerOpt,
                        goodsOpt,      stateOpt,      templateOpt,   pdfOpt,       xlsxOpt,
                        pngOpt,        seedOpt,       serverInitOpt, setupOpt,     versionOpt});
+    parser.addOptions({createSetOpt, noteOpt, backupOpt, restoreOpt, checkOpt});
     if (!parser.parse(app->arguments())) {
         printErr(QStringLiteral("命令行参数有误：%1（mvsale --help 列出全部参数）").arg(parser.errorText()));
         return 2;
@@ -320,6 +338,10 @@ int main(int argc, char **argv)
         {printNoteOpt, {&accountSetOpt, &templateOpt, &pdfOpt}},
         {printNotesOpt, {&accountSetOpt, &fromOpt, &toOpt, &customerOpt, &templateOpt, &pdfOpt}},
         {seedOpt, {&accountSetOpt}},
+        {createSetOpt, {&noteOpt}},
+        {backupOpt, {&accountSetOpt}},
+        {restoreOpt, {&accountSetOpt}},
+        {checkOpt, {&accountSetOpt}},
         {serverInitOpt, {}},
         {setupOpt, {}},
     };
@@ -336,7 +358,7 @@ int main(int argc, char **argv)
     }
     const QList<const QCommandLineOption *> jobOptions{&accountSetOpt, &fromOpt,  &toOpt,    &customerOpt,
                                                        &handlerOpt,    &goodsOpt, &stateOpt, &templateOpt,
-                                                       &pdfOpt,        &xlsxOpt,  &pngOpt};
+                                                       &pdfOpt,        &xlsxOpt,  &pngOpt,   &noteOpt};
     for (const QCommandLineOption *o : jobOptions) {
         if (!parser.isSet(*o) || (job && job->reads.contains(o)))
             continue;
@@ -344,7 +366,7 @@ int main(int argc, char **argv)
         printErr(
             job ? QStringLiteral("%1 不能用于 --%2。").arg(name, job->option.names().constFirst())
                 : QStringLiteral("%1 只用于命令行任务（--report、--statement、--print-note、--print-notes、"
-                                 "--seed-demo）。")
+                                 "--seed-demo、--create-account-set、--backup、--restore、--check）。")
                       .arg(name));
         return 2;
     }
@@ -389,6 +411,14 @@ int main(int argc, char **argv)
         return ServerInit(appPath, parser.value(serverInitOpt));
     if (parser.isSet(seedOpt))
         return SeedDemo(appPath, accountSet, parser.value(seedOpt));
+    if (parser.isSet(createSetOpt))
+        return AdminCli::createAccountSet(appPath, parser.value(createSetOpt), parser.value(noteOpt));
+    if (parser.isSet(backupOpt))
+        return AdminCli::backup(appPath, accountSet, parser.value(backupOpt));
+    if (parser.isSet(restoreOpt))
+        return AdminCli::restore(appPath, accountSet, parser.value(restoreOpt));
+    if (parser.isSet(checkOpt))
+        return AdminCli::check(appPath, accountSet);
 
     RegisterProgramMenuItems();
     auto *gui = qobject_cast<QApplication *>(app.get());

@@ -1,5 +1,6 @@
 #include "installation.h"
 
+#include "accountsets.h"
 #include "formats.h"
 #include "schema.h"
 #include "seed.h"
@@ -79,12 +80,13 @@ bool Installation::createAccountSetFile(const QString &fileName, QString *error)
     });
 }
 
-bool Installation::createCatalogueFile(const QString &fileName, const QString &defaultSetName, QString *error)
+bool Installation::createCatalogueFile(const QString &fileName, const QString &defaultSetName,
+                                       const QString &password, QString *error)
 {
     return withNewSqliteFile(fileName, error, [&](QSqlDatabase &db) {
         const auto dialect = SqlDialect::create(SqlDialect::Backend::SQLite);
         return Schema::create(db, *dialect, Schema::catalogueTables(), error)
-               && Seed::registerAccountSet(db, defaultSetName, QStringLiteral("系统默认账套"), QString(), error);
+               && Seed::registerAccountSet(db, defaultSetName, QStringLiteral("系统默认账套"), password, error);
     });
 }
 
@@ -117,7 +119,9 @@ bool Installation::install(const QString &appPath, QString *error)
         if (error)
             *error = QStringLiteral("不能建立默认账套文件。");
     }
-    ok = ok && createCatalogueFile(staging + QLatin1Char('/') + CatalogueFileName, DefaultSetName, error);
+    ok = ok
+         && createCatalogueFile(staging + QLatin1Char('/') + CatalogueFileName, DefaultSetName,
+                                AccountSets::defaultPassword(appPath), error);
     // The folders and shipped files come before the data folder moves into
     // place: a failure here leaves the home uninstalled, to be completed by
     // the next start (the steps never overwrite a file).

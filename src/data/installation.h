@@ -31,14 +31,16 @@ void clearInstallSteps();
 // program folder (installed first when it is new and installWhenMissing
 // is set; an installed one gets the install steps' files it lacks, such as
 // templates shipped after it was installed), the edition switches and the
-// account set (the default one until the account-set chooser exists). False
-// with the reason.
+// account set (the default one; where the switches offer a choice, start-up
+// asks the account-set chooser next). False with the reason.
 bool prepareRunState(const QString &appPath, bool installWhenMissing, QString *error);
 
 // A new, seeded account-set file (fails when the file exists).
 bool createAccountSetFile(const QString &fileName, QString *error);
-// A new catalogue file listing the default account set.
-bool createCatalogueFile(const QString &fileName, const QString &defaultSetName, QString *error);
+// A new catalogue file listing the default account set with the given
+// password (kept as its hash).
+bool createCatalogueFile(const QString &fileName, const QString &defaultSetName, const QString &password,
+                         QString *error);
 
 inline const QString DefaultSetName = QStringLiteral("默认账套");
 inline const QString TemplateFileName = QStringLiteral("mvSale.db");

@@ -55,6 +55,7 @@ struct TSysVar {
 extern TSysVar SysVar;
 
 // Reads the two edition switches from SysSet.ini into SysVar (326 when the
-// file, the section or the key is missing, and for any value but 929). With
+// file, the section or the key is missing, and for any value but 929; MultiDB
+// also takes 1 for on). With
 // DBType 929 the account-set list is always offered, so MultiDB becomes 929.
 void ReadEditionSwitches();

@@ -1,5 +1,6 @@
 #include "tdm.h"
 
+#include "accountsetfile.h"
 #include "base64.h"
 #include "clock.h"
 #include "inifile.h"
@@ -17,10 +18,6 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QStandardPaths>
-
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 
 Tdm *dm = nullptr;
 
@@ -152,6 +149,11 @@ bool Tdm::reopenConnection(QString *error)
         if (error)
             *error = db.lastError().text();
         return false;
+    }
+    // The log mode stays with the file; the sync level is the connection's own.
+    if (m_dialect->backend() == SqlDialect::Backend::SQLite) {
+        QSqlQuery pragma(db);
+        pragma.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
     }
     return true;
 }
@@ -577,43 +579,10 @@ bool Tdm::CompressDB(const QString &fileName)
 {
     if (!QFileInfo::exists(fileName))
         return false;
-    if (m_dialect->backend() != SqlDialect::Backend::SQLite)
-        return false;
-
-    const QString target = QFileInfo(fileName).absoluteFilePath();
-    const QString compacted = target + QStringLiteral(".compact");
-    QFile::remove(compacted);
-    const bool onCurrent = isConnected() && QFileInfo(m_connectedFile).absoluteFilePath() == target;
-
+    // A compacted copy is checked first and only then written into the set
+    // through SQLite; the connection is open again afterwards.
     QString error;
-    {
-        const QString name = QStringLiteral("mvsale-compact");
-        {
-            QSqlDatabase src = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-            src.setDatabaseName(target);
-            QSqlQuery q(src);
-            if (!src.open())
-                error = src.lastError().text();
-            else if (!q.exec(QStringLiteral("VACUUM INTO '%1'").arg(QString(compacted).replace(QLatin1Char('\''), QStringLiteral("''")))))
-                error = q.lastError().text();
-            q.finish();
-            src.close();
-        }
-        QSqlDatabase::removeDatabase(name);
-    }
-    if (error.isEmpty()) {
-        if (onCurrent)
-            closeConnection();
-        if (std::rename(QFile::encodeName(compacted).constData(), QFile::encodeName(target).constData()) != 0)
-            error = QStringLiteral("不能用整理后的文件替换账套文件：") + QString::fromLocal8Bit(std::strerror(errno));
-    }
-    QFile::remove(compacted);
-    if (onCurrent) {
-        QString reopenError;
-        if (!reopenConnection(&reopenError) && error.isEmpty())
-            error = reopenError;
-    }
-    if (!error.isEmpty()) {
+    if (!AccountSetFile::compact(*this, fileName, &error)) {
         ShowError(error, QStringLiteral("错误提示"));
         return false;
     }
@@ -629,35 +598,5 @@ void Tdm::finishReads()
 
 bool Tdm::BackupTo(const QString &targetFile, QString *error)
 {
-    if (m_dialect->backend() != SqlDialect::Backend::SQLite || !isConnected()) {
-        if (error)
-            *error = QStringLiteral("没有打开的单机版账套。");
-        return false;
-    }
-    if (QFileInfo::exists(targetFile)) {
-        if (error)
-            *error = QStringLiteral("目标文件已存在：") + targetFile;
-        return false;
-    }
-    // VACUUM INTO writes a transaction-consistent copy through SQLite itself,
-    // never a raw copy of a file in use. It goes to a scratch name first, so a
-    // failed copy leaves no half-written backup, and the rename refuses to
-    // replace a file that appeared meanwhile.
-    const QString scratch = targetFile + QStringLiteral(".part");
-    QFile::remove(scratch);
-    finishReads();
-    QSqlQuery q(ADOCon());
-    if (!q.exec(QStringLiteral("VACUUM INTO '%1'").arg(QString(scratch).replace(QLatin1Char('\''), QStringLiteral("''"))))) {
-        if (error)
-            *error = q.lastError().text();
-        QFile::remove(scratch);
-        return false;
-    }
-    if (!QFile::rename(scratch, targetFile)) {
-        if (error)
-            *error = QStringLiteral("不能写入备份文件：") + targetFile;
-        QFile::remove(scratch);
-        return false;
-    }
-    return true;
+    return AccountSetFile::backup(*this, targetFile, error);
 }

@@ -69,12 +69,15 @@ public:
     bool insertWithFreshCode(const CodeDraw &draw, const CodeInsert &insert, QString *code, QString *error,
                              int attempts = 5);
 
-    // Compacts the account-set file: a compacted copy is written beside it and
-    // replaces it only when complete. The connection is open again afterwards.
+    // Compacts the account-set file: a compacted copy is written beside it,
+    // checked, and only then written into the set. False when the file is
+    // missing, and with the error shown (caption "错误提示") when compaction
+    // fails; the connection is open again afterwards.
     bool CompressDB(const QString &fileName);
 
-    // Writes a consistent copy of the open single-user account set to a new
-    // file; an existing file is never overwritten.
+    // Writes a consistent, checked copy of the open single-user account set
+    // to a new file; an existing file is never overwritten
+    // (AccountSetFile::backup).
     bool BackupTo(const QString &targetFile, QString *error);
 
     // Reads the remaining rows of every open shared set. A list read on

@@ -1,7 +1,9 @@
 #include "main.h"
 
+#include "accountsetfile.h"
 #include "base.h"
 #include "clock.h"
+#include "inifile.h"
 #include "menutable.h"
 #include "progress.h"
 #include "prompter.h"
@@ -316,8 +318,11 @@ void TfrmMain::autoBackup()
 {
     if (SysVar.AutoBackup != 1 || SysVar.DBType != SwitchOff || !dm)
         return;
-    const QString stamp = Clock::now().toString(QStringLiteral("yyyy-MM-dd HH_mm_ss"));
-    QString target = SysVar.AppPath + QStringLiteral("Backup/") + stamp + QStringLiteral(".db");
+    // Each set's copies carry its name, so that the newest of every set can
+    // be kept and the older ones removed.
+    const QString setName = SysVar.DBName.trimmed();
+    const QString copyName = AccountSetFile::automaticCopyName(setName, Clock::now());
+    QString folder = SysVar.AppPath + QStringLiteral("Backup");
     const QString dir = SysVar.AutoDir.trimmed();
     if (!dir.isEmpty()) {
         if (!QDir(dir).exists()) {
@@ -326,12 +331,24 @@ void TfrmMain::autoBackup()
                      QStringLiteral("友情提示"));
             return;
         }
-        target = QDir(dir).filePath(stamp + QStringLiteral(".db"));
+        folder = dir;
     }
-    ProgressNote note;
-    QString error;
-    if (!dm->BackupTo(target, &error))
+    bool done = false;
+    {
+        ProgressNote note;
+        QString error;
+        // The copy is checked before it takes its name.
+        done = dm->BackupTo(QDir(folder).filePath(copyName), &error);
+    }
+    if (!done) {
         ShowWarning(QStringLiteral("本次自动备份不成功，请手工备份。"), QStringLiteral("系统警告"));
+        return;
+    }
+    // Only after a good copy: a failing backup never costs an older one.
+    const int keep =
+        IniFile(SysVar.iniFileName())
+            .readInteger(QStringLiteral("SysSet"), QStringLiteral("AutoBackupKeep"), DefaultBackupsKept);
+    AccountSetFile::pruneAutomaticCopies(folder, setName, keep);
 }
 
 void TfrmMain::closeEvent(QCloseEvent *event)

@@ -38,8 +38,12 @@ public:
     void closeAllPages();
     // "重启软件": starts the program again and closes this one.
     void restart();
-    // The automatic backup of the single-user account set (when enabled).
+    // The automatic backup of the single-user account set (when enabled):
+    // "<set> yyyy-MM-dd HH_mm_ss.db" in the backup folder, checked; then all
+    // but the newest [SysSet] AutoBackupKeep copies of the set are removed
+    // (below 1: none).
     void autoBackup();
+    static constexpr int DefaultBackupsKept = 30;
 
     // The program's own executable started again when restarting
     // (replaceable for tests).

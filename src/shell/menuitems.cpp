@@ -1,12 +1,16 @@
 #include "menuitems.h"
 
 #include "about.h"
+#include "backupcommands.h"
 #include "deliverymenu.h"
+#include "initsys.h"
 #include "main.h"
 #include "mastermenu.h"
 #include "menutable.h"
+#include "netconfig.h"
 #include "prompter.h"
 #include "reportpages.h"
+#include "sql.h"
 #include "sysset.h"
 #include "sysvar.h"
 #include "tdm.h"
@@ -37,6 +41,9 @@ void RegisterProgramMenuItems()
 
     MenuTable::addDialog<TfrmSysSet>("mmSysSet");
     MenuTable::addDialog<TfrmAbout>("N65");
+    BackupCommands::registerMenuItems();
+    MenuTable::addDialog<TfrmSQL>("mmSQL");
+    MenuTable::addDialog<TfrmInitSys>("mmClean");
     addMainCommand("mmClose", [](TfrmMain *main) { main->closeAllPages(); });
     addMainCommand("N9", [](TfrmMain *main) { main->restart(); });
     addMainCommand("mmOut", [](TfrmMain *main) { main->close(); });
@@ -47,12 +54,13 @@ void RegisterProgramMenuItems()
     MenuTable::addCommand(QStringLiteral("N26"), [](QWidget *) {
         QDesktopServices::openUrl(QUrl(QStringLiteral("mailto:service@movanta.cn")));
     });
-    // The server dialog comes with the network edition's set-up; the
-    // single-user edition has nothing to set.
-    MenuTable::addCommand(QStringLiteral("mmNetConne"), [](QWidget *) {
-        if (SysVar.DBType == SwitchOff)
+    // The single-user edition has no server to set.
+    MenuTable::addCommand(QStringLiteral("mmNetConne"), [](QWidget *mainWindow) {
+        if (SysVar.DBType == SwitchOff) {
             ShowWarning(QStringLiteral("单机版不需设置服务器连接信息。"), QStringLiteral("系统警告"));
-        else
-            ShowInfo(QStringLiteral("该功能将在后续版本中提供。"), QStringLiteral("友情提示"));
+        } else {
+            TfrmNetConfig dialog(mainWindow);
+            dialog.exec();
+        }
     });
 }

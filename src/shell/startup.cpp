@@ -3,8 +3,10 @@
 #include "installation.h"
 #include "login.h"
 #include "main.h"
+#include "netconfig.h"
 #include "process.h"
 #include "prompter.h"
+#include "selectdb.h"
 #include "sysvar.h"
 #include "tdm.h"
 #include "ui.h"
@@ -32,6 +34,12 @@ void ApplyLookAndFeel(QApplication &app)
 
 int RunProgram(const QString &appPath)
 {
+    // A server that cannot be reached leaves the operator in the server
+    // dialog, so that the next start can succeed.
+    Tdm::netConfigHook = [] {
+        TfrmNetConfig dialog;
+        dialog.exec();
+    };
     TfrmProcess progress;
     setProgressDisplay(&progress);
     struct ResetDisplay {
@@ -42,6 +50,8 @@ int RunProgram(const QString &appPath)
         ShowError(error, QStringLiteral("错误提示"));
         return 1;
     }
+    if (!ChooseAccountSet())
+        return 0;
 
     Tdm data;
     dm = &data;
@@ -64,4 +74,13 @@ int RunProgram(const QString &appPath)
     }
     dm = nullptr;
     return rc;
+}
+
+bool ChooseAccountSet()
+{
+    if (SysVar.MultiDB != SwitchOn && SysVar.DBType != SwitchOn)
+        return true;
+    TfrmSelectDB chooser;
+    chooser.exec();
+    return chooser.CanLogin();
 }

@@ -11,3 +11,9 @@ void ApplyLookAndFeel(QApplication &app);
 // first-run installation, the edition switches, the data module, the login
 // and the main window with the home page. Returns the process exit code.
 int RunProgram(const QString &appPath);
+
+// Where the switches offer several account sets (MultiDB on, or the network
+// edition), the chooser picks SysVar.DBName; false when the operator left it
+// without entering a set or the catalogue could not be reached, and the
+// program ends. Without a choice SysVar.DBName stays the default set.
+bool ChooseAccountSet();

@@ -55,7 +55,8 @@ void TestStartup::editionSwitches_data()
     QTest::newRow("several sets") << "[SysSet]\nMultiDB=929\nDBType=326\n" << 929 << 326;
     QTest::newRow("network edition always offers the list") << "[SysSet]\nMultiDB=326\nDBType=929\n" << 929 << 929;
     QTest::newRow("section and key case") << "[sysset]\nmultidb=929\ndbtype=929\n" << 929 << 929;
-    QTest::newRow("other values count as off") << "[SysSet]\nMultiDB=1\nDBType=930\n" << 326 << 326;
+    QTest::newRow("other values count as off") << "[SysSet]\nMultiDB=2\nDBType=930\n" << 326 << 326;
+    QTest::newRow("the list also takes 1 for on") << "[SysSet]\nMultiDB=1\nDBType=1\n" << 929 << 326;
     QTest::newRow("not a number") << "[SysSet]\nMultiDB=abc\nDBType=\n" << 326 << 326;
 }
 

@@ -1,6 +1,7 @@
 #include "base.h"
 #include "clock.h"
 #include "inifile.h"
+#include "installation.h"
 #include "main.h"
 #include "menuitems.h"
 #include "menutable.h"
@@ -264,7 +265,9 @@ void TestMainWindow::automaticBackup()
     w.show();
     m_prompter->yesNoAnswers = {true};
     QVERIFY(w.close());
-    const QString backup = m_home->appPath() + QStringLiteral("Backup/2026-12-12 18_05_09.db");
+    // Named after the set, so that each set's copies can be told apart.
+    const QString backup = m_home->appPath() + QStringLiteral("Backup/") + m_home->setName() +
+                           QStringLiteral(" 2026-12-12 18_05_09.db");
     QVERIFY(QFileInfo::exists(backup));
     QCOMPARE(m_prompter->log(), QStringList{"系统询问|退出软件吗？"});
 
@@ -283,7 +286,32 @@ void TestMainWindow::automaticBackup()
     QTemporaryDir chosen;
     SysVar.AutoDir = chosen.path();
     w.autoBackup();
-    QVERIFY(QFileInfo::exists(chosen.path() + QStringLiteral("/2026-12-12 18_05_09.db")));
+    QVERIFY(QFileInfo::exists(chosen.path() + QLatin1Char('/') + m_home->setName() +
+                              QStringLiteral(" 2026-12-12 18_05_09.db")));
+
+    // Only the newest AutoBackupKeep copies of the set stay; older ones,
+    // also those an earlier version named by the time alone, go; other
+    // files stay.
+    IniFile ini(m_home->iniFile());
+    QVERIFY(ini.writeInteger(QStringLiteral("SysSet"), QStringLiteral("AutoBackupKeep"), 2));
+    const QDir folder(chosen.path());
+    for (const char *other : {"2026-12-01 08_00_00.db", "分店 2026-11-01 08_00_00.db", "说明.txt"}) {
+        QFile f(folder.filePath(QString::fromUtf8(other)));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    }
+    for (int minute : {6, 7}) {
+        Clock::Override later(QDateTime(QDate(2026, 12, 12), QTime(18, minute, 0)));
+        w.autoBackup();
+    }
+    QStringList expected{m_home->setName() + QStringLiteral(" 2026-12-12 18_06_00.db"),
+                         m_home->setName() + QStringLiteral(" 2026-12-12 18_07_00.db"),
+                         QStringLiteral("分店 2026-11-01 08_00_00.db"), QStringLiteral("说明.txt")};
+    QCOMPARE(m_home->setName(), Installation::DefaultSetName);
+    expected.sort();
+    QStringList found = folder.entryList(QDir::Files);
+    found.sort();
+    QCOMPARE(found, expected);
+    QCOMPARE(m_prompter->log(), QStringList{"系统询问|退出软件吗？"});
 }
 
 void TestMainWindow::backupFailures()
@@ -304,7 +332,8 @@ void TestMainWindow::backupFailures()
     SysVar.AutoDir.clear();
     w.autoBackup();
     QVERIFY(m_prompter->entries.isEmpty());
-    const QString first = m_home->appPath() + QStringLiteral("Backup/2026-12-12 18_05_09.db");
+    const QString first = m_home->appPath() + QStringLiteral("Backup/") + m_home->setName() +
+                          QStringLiteral(" 2026-12-12 18_05_09.db");
     const QDateTime written = QFileInfo(first).lastModified();
     w.autoBackup();
     QCOMPARE(m_prompter->log(), QStringList{"系统警告|本次自动备份不成功，请手工备份。"});
@@ -327,11 +356,22 @@ void TestMainWindow::itemsThatComeLater()
     RegisterProgramMenuItems();
     QCOMPARE(m_prompter->log(), QStringList{"友情提示|该功能将在后续版本中提供。"});
     m_prompter->clear();
-    w.menuItem(QStringLiteral("mmNetConne"))->trigger();
+    // The network edition opens the server dialog modally; it is closed here at once.
+    QString opened;
     if (TestBackend::isPostgres())
-        QCOMPARE(m_prompter->log(), QStringList{"友情提示|该功能将在后续版本中提供。"});
-    else
+        QTimer::singleShot(0, &w, [&] {
+            if (QWidget *modal = QApplication::activeModalWidget()) {
+                opened = modal->objectName();
+                modal->close();
+            }
+        });
+    w.menuItem(QStringLiteral("mmNetConne"))->trigger();
+    if (TestBackend::isPostgres()) {
+        QCOMPARE(opened, QStringLiteral("frmNetConfig"));
+        QVERIFY(m_prompter->entries.isEmpty());
+    } else {
         QCOMPARE(m_prompter->log(), QStringList{"系统警告|单机版不需设置服务器连接信息。"});
+    }
 }
 
 void TestMainWindow::homePageFollowsMenuRights()
