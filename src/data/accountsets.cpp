@@ -1,6 +1,5 @@
 #include "accountsets.h"
 
-#include "base64.h"
 #include "clock.h"
 #include "formats.h"
 #include "inifile.h"
@@ -11,7 +10,6 @@
 #include "serversetup.h"
 #include "sysvar.h"
 #include "tdm.h"
-#include "wanlookup.h"
 
 #include <QDir>
 #include <QFile>
@@ -25,7 +23,6 @@ namespace {
 using AccountSets::Failure;
 
 const QString SecServer = QStringLiteral("Servercfg");
-const QString DefaultWebUrl = QStringLiteral("link.movanta.cn");
 const QString BuiltInDefaultPassword = QStringLiteral("88888888");
 constexpr int MaxNameLength = 50;
 
@@ -127,53 +124,13 @@ private:
         const IniFile ini(SysVar.iniFileName());
         m_ukey = ini.readString(SecServer, QStringLiteral("UKEY"), QString());
         m_linkFlag = ini.readInteger(SecServer, QStringLiteral("LinkFlag"), 1);
-        const QString port =
-            ini.readString(SecServer, QStringLiteral("ServerPort"), QStringLiteral("5432")).trimmed();
-        const QString login =
-            ini.readString(SecServer, QStringLiteral("LoginNetName"), QStringLiteral("postgres")).trimmed();
-        const QString password =
-            DecodePassword(ini.readString(SecServer, QStringLiteral("PWD"), QString())).trimmed();
-
-        QString address;
-        {
-            ProgressNote note(QStringLiteral("正在获取账套列表..."));
-            if (m_linkFlag == 1 || m_linkFlag == 3) {
-                address = ini.readString(SecServer, QStringLiteral("ServerIP"), QString());
-            } else if (m_linkFlag == 2) {
-                note.setText(QStringLiteral("正在进行IP地址解析..."));
-                const WanLookup::Result r = WanLookup::resolve(
-                    ini.readString(SecServer, QStringLiteral("WEBURL"), DefaultWebUrl),
-                    ini.readString(SecServer, QStringLiteral("WanUser"), QString()),
-                    DecodePassword(ini.readString(SecServer, QStringLiteral("WanPsw"), QString())));
-                address = r.address;
-                if (!r.message.isEmpty())
-                    ShowError(r.message, QStringLiteral("错误提示"));
-                note.setText(QStringLiteral("正在获取账套列表..."));
-            }
-
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), m_name);
-            db.setHostName(address.trimmed());
-            bool portOk = false;
-            const int portNumber = port.toInt(&portOk);
-            db.setPort(portOk ? portNumber : -1);
-            db.setUserName(login);
-            db.setPassword(password);
-            db.setDatabaseName(ServerSetup::CatalogueName);
-            db.setConnectOptions(QStringLiteral("connect_timeout=15"));
-            QString why;
-            // An empty or failed address must not fall back to the local
-            // socket, which an empty host name would mean.
-            if (address.trimmed().isEmpty() || address == WanLookup::InvalidAddress)
-                why = QStringLiteral("无效的服务器地址：") + address.trimmed();
-            else if (!db.open())
-                why = db.lastError().text();
-            if (!why.isEmpty()) {
-                db.close();
-                return fail(error, failure, Failure::Connection,
-                            QStringLiteral("连接到远程服务器失败，请点击【确定】按钮，配置服务器信息。") +
-                                why);
-            }
-        }
+        const QString listing = QStringLiteral("正在获取账套列表...");
+        ProgressNote note(listing);
+        QString why;
+        if (!Tdm::openServerConnection(m_name, ServerSetup::CatalogueName, note,
+                                       QStringLiteral("正在进行IP地址解析..."), listing, &why))
+            return fail(error, failure, Failure::Connection,
+                        QStringLiteral("连接到远程服务器失败，请点击【确定】按钮，配置服务器信息。") + why);
         return true;
     }
 };

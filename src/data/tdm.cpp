@@ -57,7 +57,8 @@ QStringList InstalledInputMethods()
 
 Tdm::Tdm(QObject *parent) : QObject(parent), m_dialect(SqlDialect::create(SqlDialect::Backend::SQLite))
 {
-    dsQryZlEmployee = makeDataSet(QStringLiteral("dsQryZlEmployee"), QStringLiteral("SELECT * FROM ZlEmployee"));
+    dsQryZlEmployee =
+        makeDataSet(QStringLiteral("dsQryZlEmployee"), QStringLiteral("SELECT * FROM ZlEmployee"));
     dsQryZlCustom = makeDataSet(QStringLiteral("dsQryZlCustom"), QStringLiteral("SELECT * FROM ZlCustom"));
     dsQrySp = makeDataSet(QStringLiteral("dsQrySp"), QStringLiteral("SELECT * FROM ZlSpInfo"));
     dsQrySelectSp = makeDataSet(QStringLiteral("dsQrySelectSp"), QStringLiteral("SELECT * FROM ZLSpInfo"));
@@ -68,11 +69,12 @@ Tdm::Tdm(QObject *parent) : QObject(parent), m_dialect(SqlDialect::create(SqlDia
                                    QStringLiteral("SELECT *,(YsMoney-GetedMoney) AS NoGet  FROM SXCH"));
     dsQrySXCHDetail = makeDataSet(
         QStringLiteral("dsQrySXCHDetail"),
-        QStringLiteral("SELECT a.sxnote,a.BillCode ,\r\n    a.dDate ,\r\n    a.UnitCode ,\r\n    a.TheUnit ,\r\n"
-                       "    c.spclass,\r\n    a.SXMan ,\r\n    a.DBillCode ,\r\n   a.MoneyType,\r\n  a.SHtYPE,\r\n"
-                       "    a.ISSH,\r\n    b.SpCode ,\r\n    b.SpName ,\r\n    b.SpKg ,\r\n    b.SpDw ,\r\n"
-                       "    b.SpQty ,\r\n    b.SpPrice ,\r\n    b.SpMoney ,\r\n    b.SpNote  \r\n"
-                       "    FROM SXCH a, SXCH_2 b,zlspinfo c  WHERE a.BillCode=b.BillCode and b.spcode=c.spcode  "));
+        QStringLiteral(
+            "SELECT a.sxnote,a.BillCode ,\r\n    a.dDate ,\r\n    a.UnitCode ,\r\n    a.TheUnit ,\r\n"
+            "    c.spclass,\r\n    a.SXMan ,\r\n    a.DBillCode ,\r\n   a.MoneyType,\r\n  a.SHtYPE,\r\n"
+            "    a.ISSH,\r\n    b.SpCode ,\r\n    b.SpName ,\r\n    b.SpKg ,\r\n    b.SpDw ,\r\n"
+            "    b.SpQty ,\r\n    b.SpPrice ,\r\n    b.SpMoney ,\r\n    b.SpNote  \r\n"
+            "    FROM SXCH a, SXCH_2 b,zlspinfo c  WHERE a.BillCode=b.BillCode and b.spcode=c.spcode  "));
     dsQryDaySale = makeDataSet(QStringLiteral("dsQryDaySale"), QString());
     dsQryMonthSale = makeDataSet(QStringLiteral("dsQryMonthSale"), QString());
     dsQryYearSale = makeDataSet(QStringLiteral("dsQryYearSale"), QString());
@@ -246,8 +248,8 @@ bool Tdm::ConnToAccess(QString *error)
     const QString file = accountSetFile();
     if (!QFileInfo::exists(file)) {
         if (error)
-            *error = QStringLiteral("账套文件不存在，不能启动应用程序！请您与软件开发商联系") + MakerWebAddress
-                     + QStringLiteral("。");
+            *error = QStringLiteral("账套文件不存在，不能启动应用程序！请您与软件开发商联系") +
+                     MakerWebAddress + QStringLiteral("。");
         return false;
     }
     QString why;
@@ -260,52 +262,64 @@ bool Tdm::ConnToAccess(QString *error)
     return true;
 }
 
-bool Tdm::ConnToMSSQL2000(QString *error)
+bool Tdm::openServerConnection(const QString &connectionName, const QString &database, ProgressNote &note,
+                               const QString &lookupText, const QString &afterLookup, QString *why)
 {
     const IniFile ini(SysVar.iniFileName());
     const int linkFlag = ini.readInteger(SecServer, QStringLiteral("LinkFlag"), 1);
-    const QString port = ini.readString(SecServer, QStringLiteral("ServerPort"), QStringLiteral("5432")).trimmed();
-    const QString login =
-        ini.readString(SecServer, QStringLiteral("LoginNetName"), QStringLiteral("postgres")).trimmed();
-    const QString password = DecodePassword(ini.readString(SecServer, QStringLiteral("PWD"), QString())).trimmed();
-    const QString webUrl = ini.readString(SecServer, QStringLiteral("WEBURL"), DefaultWebUrl);
-
-    ProgressNote note(QStringLiteral("正在连接到指定账套..."));
     QString address;
     if (linkFlag == 1 || linkFlag == 3) {
         address = ini.readString(SecServer, QStringLiteral("ServerIP"), QString());
     } else if (linkFlag == 2) {
-        const WanLookup::Result r =
-            WanLookup::resolve(webUrl, ini.readString(SecServer, QStringLiteral("WanUser"), QString()),
-                               DecodePassword(ini.readString(SecServer, QStringLiteral("WanPsw"), QString())));
+        if (!lookupText.isEmpty())
+            note.setText(lookupText);
+        const WanLookup::Result r = WanLookup::resolve(
+            ini.readString(SecServer, QStringLiteral("WEBURL"), DefaultWebUrl),
+            ini.readString(SecServer, QStringLiteral("WanUser"), QString()),
+            DecodePassword(ini.readString(SecServer, QStringLiteral("WanPsw"), QString())));
         address = r.address;
         if (!r.message.isEmpty())
             ShowError(r.message, QStringLiteral("错误提示"));
+        if (!afterLookup.isEmpty())
+            note.setText(afterLookup);
     }
 
-    dropConnection();
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), ConnectionName);
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connectionName);
     db.setHostName(address.trimmed());
     bool portOk = false;
-    const int portNumber = port.toInt(&portOk);
-    db.setPort(portOk ? portNumber : -1);
-    db.setUserName(login);
-    db.setPassword(password);
-    db.setDatabaseName(SysVar.DBName.trimmed());
+    const int port = ini.readString(SecServer, QStringLiteral("ServerPort"), QStringLiteral("5432"))
+                         .trimmed()
+                         .toInt(&portOk);
+    db.setPort(portOk ? port : -1);
+    db.setUserName(
+        ini.readString(SecServer, QStringLiteral("LoginNetName"), QStringLiteral("postgres")).trimmed());
+    db.setPassword(DecodePassword(ini.readString(SecServer, QStringLiteral("PWD"), QString())).trimmed());
+    db.setDatabaseName(database);
     db.setConnectOptions(QStringLiteral("connect_timeout=15"));
     db.setNumericalPrecisionPolicy(QSql::HighPrecision);
-    m_dialect = SqlDialect::create(SqlDialect::Backend::PostgreSQL);
 
-    QString why;
+    QString reason;
     // An address that is not one (a failed lookup) must not fall back to the
     // local socket, which an empty host name would mean.
-    if (address.trimmed().isEmpty() || address == WanLookup::InvalidAddress) {
-        why = QStringLiteral("无效的服务器地址：") + address.trimmed();
-    } else if (!db.open()) {
-        why = db.lastError().text();
-    }
-    if (!why.isEmpty()) {
-        db = QSqlDatabase();
+    if (address.trimmed().isEmpty() || address == WanLookup::InvalidAddress)
+        reason = QStringLiteral("无效的服务器地址：") + address.trimmed();
+    else if (!db.open())
+        reason = db.lastError().text();
+    if (reason.isEmpty())
+        return true;
+    db.close();
+    if (why)
+        *why = reason;
+    return false;
+}
+
+bool Tdm::ConnToMSSQL2000(QString *error)
+{
+    ProgressNote note(QStringLiteral("正在连接到指定账套..."));
+    dropConnection();
+    m_dialect = SqlDialect::create(SqlDialect::Backend::PostgreSQL);
+    QString why;
+    if (!openServerConnection(ConnectionName, SysVar.DBName.trimmed(), note, QString(), QString(), &why)) {
         dropConnection();
         if (error)
             *error = QStringLiteral("连接到远程服务器失败，请正确配置服务器信息。\r\n") + why;
@@ -367,7 +381,8 @@ void Tdm::InitVar()
     SysVar.OutIfTip = ini.readInteger(SecSysSet, QStringLiteral("OutIfTip"), 0);
     SysVar.IfLogin = ini.readInteger(SecSysSet, QStringLiteral("IfLogin"), 0);
     SysVar.AutoBackup = ini.readInteger(SecSysSet, QStringLiteral("AutoBackup"), 0);
-    SysVar.LastLoginUser = ini.readString(SecSysSet, QStringLiteral("LastLoginUser"), QStringLiteral("admin"));
+    SysVar.LastLoginUser =
+        ini.readString(SecSysSet, QStringLiteral("LastLoginUser"), QStringLiteral("admin"));
     SysVar.FirstRun = ini.readInteger(SecSysSet, QStringLiteral("FirstRun"), 0);
     SysVar.DBType = ini.readInteger(SecSysSet, QStringLiteral("DBType"), SwitchOff);
     SysVar.FontSize = ini.readInteger(SecSysSet, QStringLiteral("FontSize"), 8);
@@ -375,7 +390,8 @@ void Tdm::InitVar()
     SysVar.AutoSpCode = ini.readInteger(SecSysSet, QStringLiteral("AutoSpCode"), 1);
     SysVar.AutoEmpCode = ini.readInteger(SecSysSet, QStringLiteral("AutoEmpCode"), 1);
     SysVar.AutoCusCode = ini.readInteger(SecSysSet, QStringLiteral("AutoCusCode"), 1);
-    SysVar.AutoDir = ini.readString(SecSysSet, QStringLiteral("AutoDir"), SysVar.AppPath + QStringLiteral("Backup"));
+    SysVar.AutoDir =
+        ini.readString(SecSysSet, QStringLiteral("AutoDir"), SysVar.AppPath + QStringLiteral("Backup"));
     SysVar.SavedPopPrint = ini.readInteger(SecSysSet, QStringLiteral("SavedPopPrint"), 0);
     SysVar.SaveAndSh = ini.readInteger(SecSysSet, QStringLiteral("SaveAndSh"), 0);
 
@@ -432,7 +448,8 @@ QString Tdm::GetSpField(const QString &spCode, const QString &spField)
     const QString field = spField.trimmed();
     if (!Schema::isKnownColumn(QStringLiteral("ZlSpInfo"), field))
         return QString();
-    dsQryBase->setSql(m_dialect->limit(QStringLiteral("SELECT %1 FROM ZlSpInfo WHERE SpCode=:sCode").arg(field), 1));
+    dsQryBase->setSql(
+        m_dialect->limit(QStringLiteral("SELECT %1 FROM ZlSpInfo WHERE SpCode=:sCode").arg(field), 1));
     dsQryBase->bindValue(QStringLiteral(":sCode"), spCode);
     QString value;
     if (dsQryBase->open() && !dsQryBase->isEmpty())
@@ -464,8 +481,8 @@ bool Tdm::CheckEmp()
     return hasAnyRow(QStringLiteral("ZlEmployee"), QStringLiteral("EmpCode"));
 }
 
-QString Tdm::nextCode(const QString &tableName, const QString &fieldName, const QString &prefix, int digitsFrom,
-                      const QString &separator, bool *ok, QString *error)
+QString Tdm::nextCode(const QString &tableName, const QString &fieldName, const QString &prefix,
+                      int digitsFrom, const QString &separator, bool *ok, QString *error)
 {
     *ok = false;
     const QString table = tableName.trimmed();
@@ -480,7 +497,8 @@ QString Tdm::nextCode(const QString &tableName, const QString &fieldName, const 
     QString upper = prefix;
     upper[upper.size() - 1] = QChar(upper.at(upper.size() - 1).unicode() + 1);
     dsQryBase->setSql(m_dialect->limit(
-        QStringLiteral("SELECT %1 AS MAXNO FROM %2 WHERE %1 >= :lo AND %1 < :hi ORDER BY %1 DESC").arg(field, table),
+        QStringLiteral("SELECT %1 AS MAXNO FROM %2 WHERE %1 >= :lo AND %1 < :hi ORDER BY %1 DESC")
+            .arg(field, table),
         1));
     dsQryBase->bindValue(QStringLiteral(":lo"), prefix);
     dsQryBase->bindValue(QStringLiteral(":hi"), upper);
@@ -514,7 +532,8 @@ QString Tdm::nextCode(const QString &tableName, const QString &fieldName, const 
     return prefix + separator + QStringLiteral("%1").arg(n, 5, 10, QLatin1Char('0'));
 }
 
-QString Tdm::GetAutoCode(const QString &tableName, const QString &fieldName, const QString &header, QString *error)
+QString Tdm::GetAutoCode(const QString &tableName, const QString &fieldName, const QString &header,
+                         QString *error)
 {
     const QString prefix = header.trimmed();
     if (tableName.trimmed().isEmpty() || fieldName.trimmed().isEmpty() || prefix.isEmpty())
@@ -527,7 +546,8 @@ QString Tdm::GetAutoCode(const QString &tableName, const QString &fieldName, con
     return ok ? code : QString();
 }
 
-QString Tdm::GetBillCode(const QString &tableName, const QString &fieldName, const QString &header, QString *error)
+QString Tdm::GetBillCode(const QString &tableName, const QString &fieldName, const QString &header,
+                         QString *error)
 {
     const QString prefix = header.trimmed();
     if (tableName.trimmed().isEmpty() || fieldName.trimmed().isEmpty() || prefix.isEmpty())

@@ -11,6 +11,7 @@
 #include <memory>
 
 class IniFile;
+class ProgressNote;
 
 // The data module: the one connection every statement of the program runs
 // through, the named shared datasets list pages bind to, and the small data
@@ -34,6 +35,15 @@ public:
     // The network edition: the PostgreSQL database SysVar.DBName on the server
     // of section Servercfg, looking the address up first in WAN mode.
     bool ConnToMSSQL2000(QString *error);
+    // Adds the PostgreSQL connection `connectionName` to `database` on the
+    // server of section Servercfg and opens it. In link mode 2 the address is
+    // looked up on the web first (its refusals are shown), the note reading
+    // `lookupText` meanwhile and `afterLookup` after, when they are given.
+    // False with the reason when the address is unusable or the server
+    // refuses; the caller removes the connection.
+    static bool openServerConnection(const QString &connectionName, const QString &database,
+                                     ProgressNote &note, const QString &lookupText,
+                                     const QString &afterLookup, QString *why);
     // No statement time-out on the server.
     void SetDBTimeOut();
     // Loads SysSet.ini (writing its first-run contents when it is missing) and
@@ -137,8 +147,8 @@ private:
     void bindDataSets();
     bool openSqlite(const QString &file, QString *error);
     void dropConnection();
-    QString nextCode(const QString &tableName, const QString &fieldName, const QString &prefix, int digitsFrom,
-                     const QString &separator, bool *ok, QString *error);
+    QString nextCode(const QString &tableName, const QString &fieldName, const QString &prefix,
+                     int digitsFrom, const QString &separator, bool *ok, QString *error);
 };
 
 // The single instance, created by start-up.

@@ -2,6 +2,7 @@
 
 #include "dbgrid.h"
 #include "edituser.h"
+#include "formutil.h"
 #include "gridlayout.h"
 #include "progress.h"
 #include "prompter.h"
@@ -27,12 +28,6 @@ namespace {
 const QString Warning = QStringLiteral("系统警告");
 const QString ParentRight = QStringLiteral("mmOperMan");
 constexpr int RecordRole = Qt::UserRole + 1;
-
-class WaitCursor {
-public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-};
 
 QToolButton *toolButton(const char *name, const QString &caption, QToolBar *bar)
 {

@@ -1157,11 +1157,11 @@ void TestReportPages::lookups_data()
                                    << "螺母"
                                    << "220.00"
                                    << "130.00" << false;
-    QTest::newRow("goods by specification") << "mmspsum"
-                                            << "cbbkg" << K::Goods << "S001"
-                                            << "M6"
-                                            << "220.00"
-                                            << "90.00" << false;
+    QTest::newRow("goods by model (SpKg)") << "mmspsum"
+                                           << "cbbkg" << K::Goods << "S001"
+                                           << "M6"
+                                           << "220.00"
+                                           << "90.00" << false;
     QTest::newRow("statement customer") << "mmYs"
                                         << "cbbUnit" << K::Customer << "K002)百货商行"
                                         << "K002)百货商行"
