@@ -239,9 +239,10 @@ int main(int argc, char **argv)
     Note note;
     bool done = timeRuns(runs, &openStore, [&] { return NoteStore::load(*dm, code, &note, &error); });
     done = done && timeRuns(runs, &saveStore, [&] {
-               note.header.billCode = code;
                note.lines[0].qty = Money::fromInt(1 + (++flip % 5));
-               return NoteStore::updateNote(*dm, code, note, Clock::now(), &error);
+               // Each rewrite is checked against the header the one before stored.
+               return NoteStore::updateNote(*dm, note.header, note, Clock::now(), &error, &note.header) ==
+                      NoteStore::WriteResult::Done;
            });
 
     // The window: the register shows the month of the note, with the note

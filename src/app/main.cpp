@@ -1,16 +1,15 @@
+#include "accountsets.h"
 #include "admincli.h"
-#include "base64.h"
+#include "applog.h"
 #include "clock.h"
 #include "demodata.h"
 #include "formats.h"
 #include "importtemplates.h"
-#include "inifile.h"
 #include "installation.h"
 #include "menuitems.h"
 #include "messageboxes.h"
 #include "noteprint.h"
 #include "reportcli.h"
-#include "serversetup.h"
 #include "shippedtemplates.h"
 #include "startup.h"
 #include "sysvar.h"
@@ -91,56 +90,39 @@ int SeedDemo(const QString &appPath, const QString &accountSet, const QString &c
     return 0;
 }
 
-// Creates an account set (and, the first time, the catalogue of account sets)
-// on the PostgreSQL server that section Servercfg of SysSet.ini describes.
-int ServerInit(const QString &appPath, const QString &setName)
+// Creates an account set on the PostgreSQL server that section Servercfg of
+// SysSet.ini describes and lists it in the server's catalogue (made the first
+// time), as the administrator's tool would. A second run for a set that is
+// there changes nothing and says so.
+int ServerInit(const QString &appPath, const QString &setName, const std::optional<QString> &note)
 {
     const QString name = setName.trimmed().isEmpty() ? Installation::DefaultSetName : setName.trimmed();
     SysVar.AppPath = appPath;
-    const IniFile ini(SysVar.iniFileName());
-    const QString section = QStringLiteral("Servercfg");
-    ServerSetup::Server server;
-    server.host = ini.readString(section, QStringLiteral("ServerIP"), QString()).trimmed();
-    server.port =
-        ini.readString(section, QStringLiteral("ServerPort"), QStringLiteral("5432")).trimmed().toInt();
-    if (server.port <= 0)
-        server.port = 5432;
-    server.user =
-        ini.readString(section, QStringLiteral("LoginNetName"), QStringLiteral("postgres")).trimmed();
-    server.password = DecodePassword(ini.readString(section, QStringLiteral("PWD"), QString())).trimmed();
-    if (server.host.isEmpty()) {
-        printErr(QStringLiteral("请先在 %1 的 [Servercfg] 中填写 ServerIP。").arg(SysVar.iniFileName()));
-        return 2;
-    }
-    QString error;
-    bool exists = false;
-    if (!ServerSetup::databaseExists(server, ServerSetup::CatalogueName, &exists, &error)) {
-        printErr(QStringLiteral("连接到远程服务器失败：") + error);
-        return 1;
-    }
-    if (!exists && !ServerSetup::createCatalogue(server, name, &error)) {
-        printErr(QStringLiteral("建立账套列表失败：") + error);
-        return 1;
-    }
-    if (!ServerSetup::databaseExists(server, name, &exists, &error)) {
+    // The default set gets the description a fresh installation gives it.
+    const QString description =
+        note ? note->trimmed()
+             : (name == Installation::DefaultSetName ? QStringLiteral("系统默认账套") : QString());
+    QString error, server;
+    AccountSets::Failure failure = AccountSets::Failure::None;
+    AccountSets::ServerCreation done = AccountSets::ServerCreation::Created;
+    if (!AccountSets::createOnServer(name, description, &error, &failure, &done, &server)) {
         printErr(error);
-        return 1;
+        return failure == AccountSets::Failure::InvalidName ? ReportCli::BadArgument : ReportCli::Refused;
     }
-    if (exists) {
-        printErr(QStringLiteral("服务器上已有账套“%1”。").arg(name));
-        return 1;
+    QString text;
+    switch (done) {
+    case AccountSets::ServerCreation::Created:
+        text = QStringLiteral("已在服务器 %1 上建立账套“%2”，并列入账套列表，账套密码为默认密码。");
+        break;
+    case AccountSets::ServerCreation::Listed:
+        text = QStringLiteral("服务器 %1 上已有账套“%2”，现已列入账套列表，账套密码为默认密码。");
+        break;
+    case AccountSets::ServerCreation::DatabaseCreated:
+        text = QStringLiteral("账套列表中已有账套“%2”，已在服务器 %1 上为它建立数据库。");
+        break;
     }
-    if (!ServerSetup::createAccountSet(server, name, &error)) {
-        printErr(QStringLiteral("建立账套失败：") + error);
-        return 1;
-    }
-    std::printf("%s\n", QStringLiteral("已在服务器 %1:%2 上建立账套“%3”。")
-                            .arg(server.host)
-                            .arg(server.port)
-                            .arg(name)
-                            .toUtf8()
-                            .constData());
-    return 0;
+    std::printf("%s\n", text.arg(server, name).toUtf8().constData());
+    return ReportCli::Done;
 }
 
 // Writes one delivery note of an account set as a PDF file.
@@ -202,10 +184,14 @@ int main(int argc, char **argv)
     bool batch = reportJob || printJob;
     // The options of the jobs count too: without a job they are refused
     // before any window would open.
-    for (const char *name :
-         {"--setup", "--seed-demo", "--server-init", "--version", "--help", "-h", "--account-set", "--from",
-         "--create-account-set", "--note", "--backup", "--restore", "--check",
-          "--to", "--customer", "--handler", "--goods", "--state", "--template", "--pdf", "--xlsx", "--png"})
+    for (const char *name : {"--setup",       "--seed-demo", "--server-init",
+                             "--version",     "--help",      "-h",
+                             "--account-set", "--from",      "--create-account-set",
+                             "--note",        "--backup",    "--restore",
+                             "--check",       "--to",        "--customer",
+                             "--handler",     "--goods",     "--state",
+                             "--template",    "--pdf",       "--xlsx",
+                             "--png"})
         batch = batch || hasArg(argc, argv, name);
     std::unique_ptr<QCoreApplication> app;
     if (reportJob || printJob) {
@@ -250,8 +236,8 @@ int main(int argc, char **argv)
         QStringLiteral("在账套中生成演示数据（货品、客户、职员和 N 张送货单）后退出"), QStringLiteral("N"));
     const QCommandLineOption serverInitOpt(
         QStringLiteral("server-init"),
-        QStringLiteral(
-            "在 SysSet.ini [Servercfg] 所指的 PostgreSQL 服务器上建立账套（首次同时建立账套列表）后退出"),
+        QStringLiteral("在 SysSet.ini [Servercfg] 所指的 PostgreSQL 服务器上建立账套并列入账套列表 "
+                       "MutilDB（首次同时建立账套列表；已有的账套不会改动）后退出"),
         QStringLiteral("NAME"));
     const QCommandLineOption printNoteOpt(QStringLiteral("print-note"),
                                           QStringLiteral("把一张送货单按模板写成 PDF 文件后退出"),
@@ -342,7 +328,7 @@ int main(int argc, char **argv)
         {backupOpt, {&accountSetOpt}},
         {restoreOpt, {&accountSetOpt}},
         {checkOpt, {&accountSetOpt}},
-        {serverInitOpt, {}},
+        {serverInitOpt, {&noteOpt}},
         {setupOpt, {}},
     };
     const Job *job = nullptr;
@@ -384,6 +370,7 @@ int main(int argc, char **argv)
     };
 
     const QString appPath = Installation::resolveHome(parser.value(homeOpt));
+    AppLog::setDirectory(appPath + QStringLiteral("Log"));
     if (parser.isSet(setupOpt)) {
         QString error;
         if (!Installation::install(appPath, &error)) {
@@ -408,7 +395,7 @@ int main(int argc, char **argv)
         return PrintNote(appPath, accountSet, parser.value(printNoteOpt), parser.value(templateOpt),
                          parser.value(pdfOpt));
     if (parser.isSet(serverInitOpt))
-        return ServerInit(appPath, parser.value(serverInitOpt));
+        return ServerInit(appPath, parser.value(serverInitOpt), given(noteOpt));
     if (parser.isSet(seedOpt))
         return SeedDemo(appPath, accountSet, parser.value(seedOpt));
     if (parser.isSet(createSetOpt))

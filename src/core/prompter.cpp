@@ -1,5 +1,7 @@
 #include "prompter.h"
 
+#include "applog.h"
+
 #include <cstdio>
 
 namespace {
@@ -41,24 +43,41 @@ Prompter *setPrompter(Prompter *p)
     return previous;
 }
 
+QString ReadableMessageText(const QString &text, const QString &caption)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty()) {
+        AppLog::write(QStringLiteral("提示框"),
+                      QStringLiteral("“%1”的提示框没有文字，已改为“原因不明”的说明。").arg(caption));
+        return QStringLiteral("操作未能完成，原因不明。详细情况已记入日志。");
+    }
+    if (trimmed.endsWith(QChar(0xFF1A)) || trimmed.endsWith(QLatin1Char(':'))) { // "：" or ":"
+        AppLog::write(
+            QStringLiteral("提示框"),
+            QStringLiteral("“%1”的提示框只有“%2”，原因没有传到，已补上说明。").arg(caption, trimmed));
+        return trimmed + QStringLiteral("原因不明。详细情况已记入日志。");
+    }
+    return text;
+}
+
 void ShowInfo(const QString &text, const QString &caption)
 {
-    prompter().message(Prompter::Kind::Info, text, caption);
+    prompter().message(Prompter::Kind::Info, ReadableMessageText(text, caption), caption);
 }
 
 void ShowWarning(const QString &text, const QString &caption)
 {
-    prompter().message(Prompter::Kind::Warning, text, caption);
+    prompter().message(Prompter::Kind::Warning, ReadableMessageText(text, caption), caption);
 }
 
 void ShowError(const QString &text, const QString &caption)
 {
-    prompter().message(Prompter::Kind::Error, text, caption);
+    prompter().message(Prompter::Kind::Error, ReadableMessageText(text, caption), caption);
 }
 
 void ShowTip(const QString &text, const QString &caption)
 {
-    prompter().message(Prompter::Kind::Tip, text, caption);
+    prompter().message(Prompter::Kind::Tip, ReadableMessageText(text, caption), caption);
 }
 
 bool AskYesNo(const QString &text, const QString &caption)

@@ -32,6 +32,13 @@ Prompter &prompter();
 // which writes messages to standard error and answers "No" / cancel.
 Prompter *setPrompter(Prompter *p);
 
+// Every message box has something to read. An empty (or blank) text, or one
+// that is only a lead-in ending in a colon ("保存失败：" with the reason lost
+// on the way), becomes an explanation, and the event goes to the log. The
+// Show... functions below pass their text through it; a prompter that shows
+// boxes itself does the same.
+QString ReadableMessageText(const QString &text, const QString &caption);
+
 void ShowInfo(const QString &text, const QString &caption);
 void ShowWarning(const QString &text, const QString &caption);
 void ShowError(const QString &text, const QString &caption);

@@ -1,6 +1,8 @@
 #include "accountsetfile.h"
 
+#include "applog.h"
 #include "clock.h"
+#include "dberror.h"
 #include "installation.h"
 #include "schema.h"
 #include "sqldialect.h"
@@ -52,9 +54,18 @@ QString systemError()
     return QString::fromLocal8Bit(std::strerror(errno));
 }
 
+// SQLite's own words go to the log; the operator reads what they mean.
+QString sqliteError(int code, const QString &message)
+{
+    return DbError::text(
+        QSqlError(QStringLiteral("SQLite"), message, QSqlError::StatementError, QString::number(code)));
+}
+
 QString sqliteError(sqlite3 *db)
 {
-    return db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory");
+    if (!db)
+        return DbError::message(DbError::Kind::OutOfMemory);
+    return sqliteError(sqlite3_extended_errcode(db), QString::fromUtf8(sqlite3_errmsg(db)));
 }
 
 // A private SQLite connection, closed when it goes out of scope.
@@ -173,10 +184,10 @@ bool copyDatabase(sqlite3 *from, sqlite3 *to, QString *error)
     if (rc != SQLITE_DONE || finished != SQLITE_OK) {
         const int code = rc != SQLITE_DONE ? rc : finished;
         QString why = QString::fromUtf8(sqlite3_errstr(code));
-        const QString detail = sqliteError(to);
+        const QString detail = QString::fromUtf8(sqlite3_errmsg(to));
         if (!detail.isEmpty() && detail != why && detail != QLatin1String("not an error"))
-            why += QStringLiteral("（") + detail + QStringLiteral("）");
-        return fail(error, why);
+            why += QStringLiteral(" (") + detail + QLatin1Char(')');
+        return fail(error, sqliteError(code, why));
     }
     return true;
 }
@@ -417,8 +428,13 @@ bool check(const QString &file, QString *error)
     if (!exec(db.handle(), QStringLiteral("PRAGMA integrity_check"), &rows, &why))
         return fail(error, QStringLiteral("文件“%1”已损坏：%2").arg(shown(file), why));
     if (rows != QStringList{QStringLiteral("ok")}) {
-        const QString first = rows.isEmpty() ? QString() : rows.constFirst().section(QLatin1Char('\n'), 0, 1);
-        return fail(error, QStringLiteral("文件“%1”已损坏：%2").arg(shown(file), first.simplified()));
+        // SQLite's findings name pages and indexes: for whoever repairs the
+        // file, not for the operator.
+        AppLog::write(QStringLiteral("账套检查"),
+                      QStringLiteral("%1：").arg(shown(file)) + rows.mid(0, 20).join(QLatin1Char('\n')));
+        return fail(
+            error,
+            QStringLiteral("文件“%1”已损坏（完整性检查未通过，详细情况已记入日志）。").arg(shown(file)));
     }
     return checkSchema(db.handle(), file, error);
 }
@@ -437,7 +453,7 @@ bool checkOpen(Tdm &data, QString *error)
     for (const TableDef &table : Schema::accountSetTables()) {
         q.bindValue(QStringLiteral(":t"), table.name);
         if (!q.exec())
-            return fail(error, QStringLiteral("读取%1的结构失败：%2").arg(where, q.lastError().text()));
+            return fail(error, QStringLiteral("读取%1的结构失败：%2").arg(where, DbError::text(q)));
         QSet<QString> have;
         while (q.next())
             have.insert(q.value(0).toString().toLower());

@@ -1,12 +1,12 @@
 #include "accountsets.h"
 
-#include "clock.h"
-#include "formats.h"
+#include "dberror.h"
 #include "inifile.h"
 #include "installation.h"
 #include "passwordhash.h"
 #include "progress.h"
 #include "prompter.h"
+#include "seed.h"
 #include "serversetup.h"
 #include "sysvar.h"
 #include "tdm.h"
@@ -25,6 +25,13 @@ using AccountSets::Failure;
 const QString SecServer = QStringLiteral("Servercfg");
 const QString BuiltInDefaultPassword = QStringLiteral("88888888");
 constexpr int MaxNameLength = 50;
+// PostgreSQL cuts longer database names short, which would leave the
+// catalogue naming a database that is not there.
+constexpr int MaxServerNameBytes = 63;
+// Held by each administrator's job that changes a server's sets, so that two
+// runs at the same moment see each other's work instead of racing.
+constexpr qint64 ServerSetsLockKey = 0x6d7673616c65;
+const QString ServerMaintenanceDatabase = QStringLiteral("postgres");
 
 // The files SQLite keeps beside a database while it is open or after it was
 // left uncleanly; they belong to the set of that name.
@@ -104,12 +111,12 @@ private:
         db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=30000"));
         QString why;
         if (!db.open()) {
-            why = db.lastError().text();
+            why = DbError::text(db.lastError());
         } else {
             // SQLite opens any file; the first read tells whether it is one.
             QSqlQuery probe(db);
             if (!probe.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")))
-                why = probe.lastError().text();
+                why = DbError::text(probe);
         }
         if (!why.isEmpty()) {
             db.close();
@@ -197,7 +204,7 @@ bool storedPassword(const QSqlDatabase &db, const QString &name, QString *stored
     q.bindValue(QStringLiteral(":n"), name);
     if (!q.exec()) {
         if (error)
-            *error = q.lastError().text();
+            *error = DbError::text(q);
         return false;
     }
     *found = q.next();
@@ -214,7 +221,7 @@ bool writePassword(const QSqlDatabase &db, const QString &name, const QString &p
     q.bindValue(QStringLiteral(":n"), name);
     if (!q.exec()) {
         if (error)
-            *error = q.lastError().text();
+            *error = DbError::text(q);
         return false;
     }
     return true;
@@ -246,17 +253,21 @@ bool verifyOn(const QSqlDatabase &db, const QString &name, const QString &passwo
     return succeed(error, failure);
 }
 
-bool hasCatalogueRow(const QSqlDatabase &db, const QString &name, bool *found, QString *error)
+// The name under which the catalogue lists a set, whatever its letter case;
+// empty when it does not.
+bool listedName(const QSqlDatabase &db, const QString &name, QString *listedAs, QString *error)
 {
     QSqlQuery q(db);
     q.prepare(QStringLiteral("SELECT DBName FROM MultiDBTable WHERE lower(DBName) = lower(:n)"));
     q.bindValue(QStringLiteral(":n"), name);
     if (!q.exec()) {
         if (error)
-            *error = q.lastError().text();
+            *error = DbError::text(q);
         return false;
     }
-    *found = q.next();
+    listedAs->clear();
+    if (q.next())
+        *listedAs = q.value(0).toString();
     return true;
 }
 
@@ -279,13 +290,13 @@ bool copyTemplate(const QString &target, QString *error, bool *targetAppeared)
         db.setDatabaseName(templateFile);
         db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=30000"));
         if (!db.open()) {
-            why = db.lastError().text();
+            why = DbError::text(db.lastError());
         } else {
             QSqlQuery q(db);
             q.prepare(QStringLiteral("VACUUM INTO :f"));
             q.bindValue(QStringLiteral(":f"), scratch);
             if (!q.exec())
-                why = q.lastError().text();
+                why = DbError::text(q);
             q.finish();
             db.close();
         }
@@ -304,6 +315,123 @@ bool copyTemplate(const QString &target, QString *error, bool *targetAppeared)
     }
     return true;
 }
+
+// The administrator's connections to the server of section Servercfg: the
+// server's own database, where databases are made, and the catalogue once it
+// exists. Both reach the server as the data module does.
+class ServerAdmin {
+public:
+    ServerAdmin()
+        : m_main(QStringLiteral("mvsale-admin-") + QUuid::createUuid().toString(QUuid::Id128)),
+          m_catalogue(QStringLiteral("mvsale-admin-catalogue-") + QUuid::createUuid().toString(QUuid::Id128))
+    {
+    }
+    ~ServerAdmin()
+    {
+        // Closing the first connection also lets go of the lock.
+        for (const QString &name : {m_catalogue, m_main})
+            removeConnection(name);
+    }
+    ServerAdmin(const ServerAdmin &) = delete;
+    ServerAdmin &operator=(const ServerAdmin &) = delete;
+
+    bool open(QString *error, Failure *failure)
+    {
+        const QString connecting = QStringLiteral("正在连接到服务器...");
+        ProgressNote note(connecting);
+        QString why;
+        if (!Tdm::openServerConnection(m_main, ServerMaintenanceDatabase, note,
+                                       QStringLiteral("正在进行IP地址解析..."), connecting, &why))
+            return fail(error, failure, Failure::Connection,
+                        QStringLiteral("连接到远程服务器失败，请检查 %1 中 [Servercfg] 的服务器设置。")
+                                .arg(QDir::toNativeSeparators(SysVar.iniFileName())) +
+                            why);
+        QSqlQuery q(main());
+        // A run that waits longer than this on another one gives up.
+        q.exec(QStringLiteral("SET lock_timeout = '60s'"));
+        q.prepare(QStringLiteral("SELECT pg_advisory_lock(:k)"));
+        q.bindValue(QStringLiteral(":k"), ServerSetsLockKey);
+        if (!q.exec())
+            return fail(error, failure, Failure::Database,
+                        DbError::kind(q) == DbError::Kind::Busy
+                            ? QStringLiteral("服务器上另有建立账套的任务正在进行，请稍后再试。")
+                            : QStringLiteral("建立账套失败。") + DbError::text(q));
+        return true;
+    }
+
+    QSqlDatabase main() const { return QSqlDatabase::database(m_main, false); }
+    QSqlDatabase catalogue() const { return QSqlDatabase::database(m_catalogue, false); }
+    ServerSetup::Server server() const { return ServerSetup::serverOf(main()); }
+    QString where() const
+    {
+        const QSqlDatabase db = main();
+        return db.hostName() + QLatin1Char(':') + QString::number(db.port() > 0 ? db.port() : 5432);
+    }
+
+    bool openCatalogue(QString *why)
+    {
+        QSqlDatabase db = QSqlDatabase::cloneDatabase(main(), m_catalogue);
+        db.setDatabaseName(ServerSetup::CatalogueName);
+        if (db.open())
+            return true;
+        *why = DbError::text(db.lastError());
+        return false;
+    }
+
+    // The server's databases whose names equal `name` when letter case is
+    // ignored.
+    bool databasesNamed(const QString &name, QStringList *names, QString *why) const
+    {
+        QSqlQuery q(main());
+        q.prepare(QStringLiteral("SELECT datname FROM pg_database WHERE lower(datname) = lower(:n)"));
+        q.bindValue(QStringLiteral(":n"), name);
+        if (!q.exec()) {
+            *why = DbError::text(q);
+            return false;
+        }
+        names->clear();
+        while (q.next())
+            *names << q.value(0).toString();
+        return true;
+    }
+
+    // Whether the database `name` is an account set of this program: it has
+    // the operators' table the data module reads first.
+    bool isAccountSet(const QString &name, bool *yes, QString *why) const
+    {
+        const QString conn =
+            QStringLiteral("mvsale-admin-probe-") + QUuid::createUuid().toString(QUuid::Id128);
+        bool ok = false;
+        {
+            QSqlDatabase db = QSqlDatabase::cloneDatabase(main(), conn);
+            db.setDatabaseName(name);
+            if (!db.open()) {
+                *why = DbError::text(db.lastError());
+            } else {
+                QSqlQuery q(db);
+                *yes = q.exec(QStringLiteral("SELECT UserCode FROM ZlUserInfo LIMIT 1"));
+                ok = true;
+            }
+        }
+        removeConnection(conn);
+        return ok;
+    }
+
+private:
+    QString m_main;
+    QString m_catalogue;
+
+    static void removeConnection(const QString &name)
+    {
+        if (!QSqlDatabase::contains(name))
+            return;
+        {
+            QSqlDatabase db = QSqlDatabase::database(name, false);
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+    }
+};
 
 bool removeSetFiles(const QString &file)
 {
@@ -332,7 +460,7 @@ bool AccountSets::list(QList<Entry> *out, QString *error, Failure *failure)
     }
     if (!q.exec())
         return fail(error, failure, Failure::Read,
-                    QStringLiteral("读取账套管理文件失败。") + q.lastError().text());
+                    QStringLiteral("读取账套管理文件失败。") + DbError::text(q));
     while (q.next())
         out->append({q.value(0).toString(), q.value(1).toString(), q.value(2).toString()});
     if (hosted && out->isEmpty())
@@ -408,11 +536,10 @@ bool AccountSets::create(const QString &name, const QString &note, const QString
     Catalogue catalogue;
     if (!catalogue.open(error, failure))
         return false;
-    bool listed = false;
-    QString why;
-    if (!hasCatalogueRow(catalogue.db(), name, &listed, &why))
+    QString listedAs, why;
+    if (!listedName(catalogue.db(), name, &listedAs, &why))
         return fail(error, failure, Failure::Database, QStringLiteral("建立账套失败。") + why);
-    if (listed)
+    if (!listedAs.isEmpty())
         return fail(error, failure, Failure::Exists,
                     QStringLiteral("账套列表中已有同名的账套，请重新输入。"));
 
@@ -424,20 +551,100 @@ bool AccountSets::create(const QString &name, const QString &note, const QString
         return fail(error, failure, Failure::File, QStringLiteral("建立账套失败。") + why);
     }
 
-    QSqlQuery q(catalogue.db());
-    q.prepare(QStringLiteral(
-        "INSERT INTO MultiDBTable (DBName, DBData, DBPwd, DBNote) VALUES (:n, :d, :p, :note)"));
-    q.bindValue(QStringLiteral(":n"), name);
-    q.bindValue(QStringLiteral(":d"), Formats::dateTime(Clock::now()));
-    q.bindValue(QStringLiteral(":p"), PasswordHash::hash(password.isEmpty() ? defaultPassword() : password));
-    q.bindValue(QStringLiteral(":note"), note);
-    if (!q.exec()) {
+    QSqlDatabase db = catalogue.db();
+    if (!Seed::registerAccountSet(db, name, note, password.isEmpty() ? defaultPassword() : password, &why)) {
         // A set the catalogue does not list could be neither chosen nor
         // deleted, and would block its name.
-        why = q.lastError().text();
         removeSetFiles(target);
         return fail(error, failure, Failure::Database, QStringLiteral("建立账套失败。") + why);
     }
+    return succeed(error, failure);
+}
+
+QString AccountSets::validateServerName(const QString &name)
+{
+    if (const QString why = validateName(name); !why.isEmpty())
+        return why;
+    for (const QString &reserved : {ServerSetup::CatalogueName, ServerMaintenanceDatabase,
+                                    QStringLiteral("template0"), QStringLiteral("template1")})
+        if (name.compare(reserved, Qt::CaseInsensitive) == 0)
+            return QStringLiteral("“%1”是系统保留的名称，不能建立，请重新输入。").arg(name);
+    if (name.toUtf8().size() > MaxServerNameBytes)
+        return QStringLiteral(
+                   "账套名称太长：服务器上的账套名称最多%1个字节（一个汉字占3个字节），请重新输入。")
+            .arg(MaxServerNameBytes);
+    return QString();
+}
+
+bool AccountSets::createOnServer(const QString &name, const QString &note, QString *error, Failure *failure,
+                                 ServerCreation *done, QString *where)
+{
+    if (const QString why = validateServerName(name); !why.isEmpty())
+        return fail(error, failure, Failure::InvalidName, why);
+    ServerAdmin admin;
+    if (!admin.open(error, failure))
+        return false;
+    if (where)
+        *where = admin.where();
+    const QString failed = QStringLiteral("建立账套失败。");
+    QString why;
+
+    QStringList catalogues;
+    if (!admin.databasesNamed(ServerSetup::CatalogueName, &catalogues, &why))
+        return fail(error, failure, Failure::Database, failed + why);
+    if (!catalogues.contains(ServerSetup::CatalogueName) &&
+        !ServerSetup::createCatalogue(admin.server(), QString(), &why))
+        return fail(error, failure, Failure::Database, QStringLiteral("建立账套列表失败。") + why);
+    if (!admin.openCatalogue(&why))
+        return fail(error, failure, Failure::Connection, QStringLiteral("连接到账套列表失败：") + why);
+
+    QString listedAs;
+    if (!listedName(admin.catalogue(), name, &listedAs, &why))
+        return fail(error, failure, Failure::Database, failed + why);
+    if (!listedAs.isEmpty() && listedAs != name)
+        return fail(error, failure, Failure::Exists,
+                    QStringLiteral("账套列表中已有同名的账套，请重新输入。"));
+    const bool listed = !listedAs.isEmpty();
+    QStringList databases;
+    if (!admin.databasesNamed(name, &databases, &why))
+        return fail(error, failure, Failure::Database, failed + why);
+    const bool there = databases.contains(name);
+    // Database names differ by letter case on the server; set names do not.
+    if (!there && !databases.isEmpty())
+        return fail(error, failure, Failure::Exists,
+                    QStringLiteral("服务器上已有名为“%1”的数据库，请重新输入。").arg(databases.constFirst()));
+    if (listed && there)
+        return fail(error, failure, Failure::Exists,
+                    QStringLiteral("服务器上已有账套“%1”，账套列表中也已列出，没有改动。").arg(name));
+
+    if (listed) {
+        // Listed by an earlier run that could not finish the database.
+        if (!ServerSetup::createAccountSet(admin.server(), name, &why))
+            return fail(error, failure, Failure::Database, failed + why);
+        if (done)
+            *done = ServerCreation::DatabaseCreated;
+        return succeed(error, failure);
+    }
+    if (there) {
+        bool isSet = false;
+        if (!admin.isAccountSet(name, &isSet, &why))
+            return fail(error, failure, Failure::Database, failed + why);
+        if (!isSet)
+            return fail(
+                error, failure, Failure::Exists,
+                QStringLiteral("服务器上已有名为“%1”的数据库，但它不是本软件的账套，没有改动。").arg(name));
+    } else if (!ServerSetup::createAccountSet(admin.server(), name, &why)) {
+        return fail(error, failure, Failure::Database, failed + why);
+    }
+    QSqlDatabase catalogue = admin.catalogue();
+    if (!Seed::registerAccountSet(catalogue, name, note, defaultPassword(), &why)) {
+        // An unlisted set could not be chosen, and would block its name.
+        if (!there)
+            ServerSetup::dropDatabase(admin.server(), name, nullptr);
+        return fail(error, failure, Failure::Database, failed + why);
+    }
+    if (done)
+        *done = there ? ServerCreation::Listed : ServerCreation::Created;
     return succeed(error, failure);
 }
 
@@ -488,7 +695,7 @@ bool AccountSets::remove(const QString &name, const QString &password, QString *
     q.prepare(QStringLiteral("DELETE FROM MultiDBTable WHERE DBName = :n"));
     q.bindValue(QStringLiteral(":n"), name);
     if (!q.exec()) {
-        const QString why = q.lastError().text();
+        const QString why = DbError::text(q);
         QFile::rename(aside, file);
         return fail(error, failure, Failure::Database, QStringLiteral("删除账套发生错误:") + why);
     }

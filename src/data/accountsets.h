@@ -6,7 +6,8 @@
 // The account sets of the program folder and their catalogue: in the
 // single-user edition data/MultiDB.db beside the sets data/<name>.db, in the
 // network edition the database MutilDB on the server of section Servercfg
-// (listed only; sets are created there by the server-side tools).
+// (the program lists them; the administrator creates them with
+// createOnServer, the server-side tool's part).
 //
 // Every function opens a private connection of its own for the length of the
 // call and never touches the data module's connection. Error texts are the
@@ -61,6 +62,30 @@ QString defaultPassword(const QString &appPath);
 // catalogue row cannot be written the new file is removed again.
 bool create(const QString &name, const QString &note, const QString &password, QString *error,
             Failure *failure = nullptr);
+
+// Empty when the (already trimmed) name may name a new set on the server,
+// else the reason: the rules of validateName, and neither the catalogue nor
+// one of the server's own databases, and short enough for a database name.
+QString validateServerName(const QString &name);
+
+// What createOnServer did.
+enum class ServerCreation {
+    Created,         // a new database and its catalogue row
+    Listed,          // a set of this program that was on the server unlisted is now listed
+    DatabaseCreated, // the catalogue listed the set but its database was missing; it is made
+};
+
+// Network edition, the administrator's part: the set `name` on the server of
+// section Servercfg, reached as the data module reaches it — a database with
+// the schema and seed rows — and its row in the catalogue MutilDB (made first
+// when the server has none), with the default password and the note, as
+// create writes it. Safe to repeat: a set that is listed and whose database
+// is there is refused with Failure::Exists and left as it is, and so is a
+// database of that name that is not an account set; a set made but not
+// listed is listed, a listed set without its database gets one. `where`
+// receives the server as "host:port".
+bool createOnServer(const QString &name, const QString &note, QString *error, Failure *failure = nullptr,
+                    ServerCreation *done = nullptr, QString *where = nullptr);
 
 // Single-user edition: deletes the set's file and its catalogue row after
 // checking the password against the catalogue. Refused for the set the data

@@ -1,5 +1,6 @@
 #include "company.h"
 
+#include "dberror.h"
 #include "sysvar.h"
 #include "tdm.h"
 #include "transaction.h"
@@ -30,7 +31,7 @@ bool Company::load(CompanyProfile *p, QString *error)
     QSqlQuery q(dm->ADOCon());
     if (!q.exec(QStringLiteral("SELECT * FROM ZlCompany"))) {
         if (error)
-            *error = q.lastError().text();
+            *error = DbError::text(q);
         return false;
     }
     if (!q.next())
@@ -57,7 +58,7 @@ bool Company::save(const CompanyProfile &p, QString *error)
     QSqlQuery q(db);
     if (!q.exec(QStringLiteral("SELECT COUNT(*) FROM ZlCompany")) || !q.next()) {
         if (error)
-            *error = q.lastError().text();
+            *error = DbError::text(q);
         return false;
     }
     const bool empty = q.value(0).toInt() == 0;
@@ -70,7 +71,7 @@ bool Company::save(const CompanyProfile &p, QString *error)
     bindProfile(q, p);
     if (!q.exec()) {
         if (error)
-            *error = q.lastError().text();
+            *error = DbError::text(q);
         return false;
     }
     if (!tx.commit(error))

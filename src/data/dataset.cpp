@@ -1,5 +1,8 @@
 #include "dataset.h"
 
+#include "dberror.h"
+#include "transaction.h"
+
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -21,10 +24,33 @@ void DataSetModel::setLocalValue(int row, int column, const QVariant &value)
     Q_EMIT dataChanged(i, i);
 }
 
+namespace {
+QList<DataSet *> &allDataSets()
+{
+    static QList<DataSet *> sets;
+    return sets;
+}
+} // namespace
+
 DataSet::DataSet(const QString &name, const QString &baseSql, QObject *parent)
     : QObject(parent), m_baseSql(baseSql), m_sql(baseSql)
 {
     setObjectName(name);
+    allDataSets().append(this);
+}
+
+DataSet::~DataSet()
+{
+    allDataSets().removeOne(this);
+}
+
+QList<DataSet *> DataSet::openSetsOn(const QString &connectionName)
+{
+    QList<DataSet *> open;
+    for (DataSet *ds : std::as_const(allDataSets()))
+        if (ds->m_open && ds->m_db.connectionName() == connectionName)
+            open << ds;
+    return open;
 }
 
 void DataSet::setSql(const QString &sql)
@@ -80,10 +106,8 @@ void DataSet::bindValue(const QString &placeholder, const QVariant &value)
 
 bool DataSet::prepare(QSqlQuery &q, const QString &sql)
 {
-    if (!q.prepare(sql)) {
-        m_error = q.lastError().text();
+    if (!q.prepare(sql))
         return false;
-    }
     for (auto it = m_bindings.cbegin(); it != m_bindings.cend(); ++it)
         q.bindValue(it.key(), it.value());
     if (effectiveSql() != m_sql) {
@@ -93,21 +117,24 @@ bool DataSet::prepare(QSqlQuery &q, const QString &sql)
     return true;
 }
 
-bool DataSet::open()
+void DataSet::fail(const QSqlError &failure, const QString &text)
+{
+    m_sqlError = failure;
+    m_error = text.isEmpty() ? DbError::text(failure) : text;
+}
+
+bool DataSet::run(QSqlError *failure)
 {
     close();
-    m_error.clear();
     m_model.clearLocalValues();
     QSqlQuery q(m_db);
-    if (!prepare(q, effectiveSql()))
-        return false;
-    if (!q.exec()) {
-        m_error = q.lastError().text();
+    if (!prepare(q, effectiveSql()) || !q.exec()) {
+        *failure = q.lastError();
         return false;
     }
     m_model.setQuery(std::move(q));
     if (m_model.lastError().isValid()) {
-        m_error = m_model.lastError().text();
+        *failure = m_model.lastError();
         m_model.clear();
         return false;
     }
@@ -118,9 +145,36 @@ bool DataSet::open()
     return true;
 }
 
-QList<Money> DataSet::sums(const QStringList &fields)
+bool DataSet::open()
 {
     m_error.clear();
+    m_sqlError = QSqlError();
+    QSqlError failure;
+    if (run(&failure))
+        return true;
+    // A read writes nothing, so after a lost connection it simply runs again.
+    QString message;
+    switch (ConnectionRecovery::recover(m_db.connectionName(), failure, &message)) {
+    case ConnectionRecovery::Outcome::Reconnected:
+        if (run(&failure))
+            return true;
+        break;
+    case ConnectionRecovery::Outcome::Unreachable:
+        fail(failure, message);
+        return false;
+    case ConnectionRecovery::Outcome::NotLost:
+        break;
+    }
+    fail(failure);
+    return false;
+}
+
+QList<Money> DataSet::sums(const QStringList &fields)
+{
+    // Asked for while a grid paints its footer: a lost connection is left
+    // for the next action to bring back, never reopened from here.
+    m_error.clear();
+    m_sqlError = QSqlError();
     if (fields.isEmpty())
         return {};
     // Added up as whole ten-thousandths: the embedded edition holds amounts
@@ -134,10 +188,8 @@ QList<Money> DataSet::sums(const QStringList &fields)
         QStringLiteral("SELECT %1 FROM (%2) t").arg(terms.join(QLatin1Char(',')), effectiveSql());
     QSqlQuery q(m_db);
     q.setForwardOnly(true);
-    if (!prepare(q, sql))
-        return {};
-    if (!q.exec() || !q.next()) {
-        m_error = q.lastError().text();
+    if (!prepare(q, sql) || !q.exec() || !q.next()) {
+        fail(q.lastError());
         return {};
     }
     QList<Money> out;
@@ -171,8 +223,17 @@ bool DataSet::reopen(const QString &keyField)
     const int row = m_current;
     if (!open())
         return false;
-    if (key.isValid() && !key.isNull() && locate(keyField, key))
-        return true;
+    if (key.isValid() && !key.isNull()) {
+        // A key that is not unique in the set (a note's number in a list of
+        // its lines) still finds the very row when nothing moved.
+        fetchUpTo(row);
+        if (row >= 0 && value(row, keyField).toString().trimmed() == key.toString().trimmed()) {
+            setCurrentRow(row);
+            return true;
+        }
+        if (locate(keyField, key))
+            return true;
+    }
     if (row >= 0)
         setCurrentRow(row); // the last row when fewer are left
     return true;

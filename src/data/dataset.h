@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QObject>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQueryModel>
 #include <QSqlRecord>
 #include <QString>
@@ -35,6 +36,13 @@ class DataSet : public QObject {
     Q_OBJECT
 public:
     DataSet(const QString &name, const QString &baseSql, QObject *parent = nullptr);
+    ~DataSet() override;
+
+    // Every open set on the connection of that name, the data module's and
+    // the windows' own: after the connection was reopened they run again,
+    // so none keeps a statement prepared on the session that is gone (the
+    // driver would free it on the new session, where it does not exist).
+    static QList<DataSet *> openSetsOn(const QString &connectionName);
 
     QString name() const { return objectName(); }
     // The SQL text the set is created with (empty for scratch sets).
@@ -53,13 +61,18 @@ public:
     void setDatabase(const QSqlDatabase &db) { m_db = db; }
 
     // Runs the text; false with lastError() when the database refuses it.
+    // A connection the server dropped while the set was closed (a restart,
+    // a network break) is brought back by its owner and the text runs once
+    // more (ConnectionRecovery).
     bool open();
     // The text open() runs: the set's text with the kept rows added.
     QString effectiveSql() const;
     void close();
     bool isOpen() const { return m_open; }
-    // Closes and opens again with the same text, keeping the current row's
-    // position when keyField names a column whose value is still present.
+    // Closes and opens again with the same text, keeping the current row:
+    // when keyField names a column, the row that still holds the current
+    // row's value there (the same position first, then the first such row),
+    // otherwise the same position.
     bool reopen(const QString &keyField = QString());
 
     int recordCount() const; // fetches every row
@@ -94,7 +107,11 @@ public:
     QList<Money> sums(const QStringList &fields);
 
     QSqlQueryModel *model() { return &m_model; }
+    // Why the last open() or sums() failed, for the operator (Chinese, never
+    // empty after a failure); the database's own error is in lastSqlError()
+    // (and in the log).
     QString lastError() const { return m_error; }
+    QSqlError lastSqlError() const { return m_sqlError; }
 
 Q_SIGNALS:
     void currentRowChanged(int row);
@@ -112,9 +129,14 @@ private:
     bool m_open = false;
     int m_current = -1;
     QString m_error;
+    QSqlError m_sqlError;
 
     // Reads rows from the database until `row` is among them or none are left.
     void fetchUpTo(int row);
-    // Prepares sql and binds the set's values, the kept rows' included.
+    // Prepares sql and binds the set's values, the kept rows' included;
+    // false with q.lastError().
     bool prepare(QSqlQuery &q, const QString &sql);
+    // One run of open(); false with the database's error in *failure.
+    bool run(QSqlError *failure);
+    void fail(const QSqlError &failure, const QString &text = QString());
 };

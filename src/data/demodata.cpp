@@ -1,6 +1,7 @@
 #include "demodata.h"
 
 #include "clock.h"
+#include "dberror.h"
 #include "schema.h"
 #include "sqldialect.h"
 #include "sysvar.h"
@@ -404,7 +405,7 @@ public:
             q = std::make_unique<QSqlQuery>(m_db);
             if (!q->prepare(sql(rows))) {
                 if (error)
-                    *error = q->lastError().text();
+                    *error = DbError::text(*q);
                 return false;
             }
             m_preparedRows[rows == m_rows ? 0 : 1] = rows;
@@ -415,7 +416,7 @@ public:
             q->bindValue(m_names.at(i), m_values.at(i));
         if (!q->exec()) {
             if (error)
-                *error = q->lastError().text();
+                *error = DbError::text(*q);
             return false;
         }
         m_values.clear();
@@ -531,7 +532,7 @@ public:
             QSqlQuery q(m_db);
             if (!q.exec(QStringLiteral("DROP INDEX ") + name)) {
                 if (error)
-                    *error = q.lastError().text();
+                    *error = DbError::text(q);
                 return false;
             }
         }
@@ -544,7 +545,7 @@ public:
             QSqlQuery q(m_db);
             if (!q.exec(sql)) {
                 if (error)
-                    *error = q.lastError().text();
+                    *error = DbError::text(q);
                 return false;
             }
         }
@@ -594,7 +595,7 @@ private:
         if (q.exec())
             return true;
         if (error)
-            *error = q.lastError().text();
+            *error = DbError::text(q);
         return false;
     }
 
@@ -626,7 +627,7 @@ bool Generator::refuseWhenNotesExist(QString *error)
         if (!q.exec(m_data.dialect().limit(
                 QStringLiteral("SELECT BillCode FROM %1").arg(QLatin1String(table)), 1))) {
             if (error)
-                *error = q.lastError().text();
+                *error = DbError::text(q);
             return false;
         }
         if (q.next()) {
@@ -660,7 +661,7 @@ bool Generator::readList(const QString &table, const QString &column, QStringLis
     QSqlQuery q(m_db);
     if (!q.exec(QStringLiteral("SELECT %1 FROM %2 ORDER BY %1").arg(column, table))) {
         if (error)
-            *error = q.lastError().text();
+            *error = DbError::text(q);
         return false;
     }
     values->clear();
@@ -713,7 +714,7 @@ bool Generator::existingBarCodes(QSet<QString> *codes, QString *error)
     QSqlQuery q(m_db);
     if (!q.exec(QStringLiteral("SELECT SpSn FROM ZlSpInfo"))) {
         if (error)
-            *error = q.lastError().text();
+            *error = DbError::text(q);
         return false;
     }
     while (q.next())
@@ -902,7 +903,7 @@ bool Generator::makeEmployees(QString *error)
                                              .arg(m_data.dialect().boolLiteral(true)),
                                          1))) {
         if (error)
-            *error = has.lastError().text();
+            *error = DbError::text(has);
         return false;
     }
     const bool defaultPresent = has.next();

@@ -1,6 +1,7 @@
 #include "installation.h"
 
 #include "accountsets.h"
+#include "dberror.h"
 #include "formats.h"
 #include "schema.h"
 #include "seed.h"
@@ -40,7 +41,7 @@ bool withNewSqliteFile(const QString &fileName, QString *error, Fn fn)
         db.setDatabaseName(fileName);
         if (!db.open()) {
             if (error)
-                *error = db.lastError().text();
+                *error = DbError::text(db.lastError());
         } else {
             ok = fn(db);
             db.close();

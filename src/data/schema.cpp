@@ -1,5 +1,6 @@
 #include "schema.h"
 
+#include "dberror.h"
 #include "sqldialect.h"
 #include "transaction.h"
 
@@ -196,7 +197,7 @@ bool Schema::create(QSqlDatabase &db, const SqlDialect &dialect, const QList<Tab
         for (const QString &sql : statements) {
             if (!q.exec(sql)) {
                 if (error)
-                    *error = q.lastError().text();
+                    *error = DbError::text(q);
                 return false;
             }
         }

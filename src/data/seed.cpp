@@ -1,6 +1,7 @@
 #include "seed.h"
 
 #include "clock.h"
+#include "dberror.h"
 #include "formats.h"
 #include "passwordhash.h"
 #include "transaction.h"
@@ -116,7 +117,7 @@ bool execAll(QSqlQuery &q, QString *error)
     if (q.exec())
         return true;
     if (error)
-        *error = q.lastError().text();
+        *error = DbError::text(q);
     return false;
 }
 

@@ -1,5 +1,6 @@
 #include "serversetup.h"
 
+#include "dberror.h"
 #include "schema.h"
 #include "seed.h"
 #include "sqldialect.h"
@@ -15,7 +16,8 @@ namespace {
 
 QString quoteIdent(const QString &name)
 {
-    return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
+    return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QStringLiteral("\"\"")) +
+           QLatin1Char('"');
 }
 
 bool withConnection(const ServerSetup::Server &s, const QString &dbName, QString *error,
@@ -33,7 +35,7 @@ bool withConnection(const ServerSetup::Server &s, const QString &dbName, QString
         db.setConnectOptions(QStringLiteral("connect_timeout=15"));
         if (!db.open()) {
             if (error)
-                *error = db.lastError().text();
+                *error = DbError::text(db.lastError());
         } else {
             ok = fn(db);
             db.close();
@@ -49,16 +51,16 @@ bool execOn(QSqlDatabase &db, const QString &sql, QString *error)
     if (q.exec(sql))
         return true;
     if (error)
-        *error = q.lastError().text();
+        *error = DbError::text(q);
     return false;
 }
 
 bool createDatabase(const ServerSetup::Server &s, const QString &name, QString *error)
 {
     return withConnection(s, QStringLiteral("postgres"), error, [&](QSqlDatabase &db) {
-        return execOn(db,
-                      QStringLiteral("CREATE DATABASE %1 TEMPLATE template0 ENCODING 'UTF8'").arg(quoteIdent(name)),
-                      error);
+        return execOn(
+            db, QStringLiteral("CREATE DATABASE %1 TEMPLATE template0 ENCODING 'UTF8'").arg(quoteIdent(name)),
+            error);
     });
 }
 
@@ -72,7 +74,7 @@ bool ServerSetup::databaseExists(const Server &s, const QString &name, bool *exi
         q.bindValue(QStringLiteral(":n"), name);
         if (!q.exec()) {
             if (error)
-                *error = q.lastError().text();
+                *error = DbError::text(q);
             return false;
         }
         *exists = q.next();
@@ -83,7 +85,8 @@ bool ServerSetup::databaseExists(const Server &s, const QString &name, bool *exi
 bool ServerSetup::dropDatabase(const Server &s, const QString &name, QString *error)
 {
     return withConnection(s, QStringLiteral("postgres"), error, [&](QSqlDatabase &db) {
-        return execOn(db, QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(quoteIdent(name)), error);
+        return execOn(db, QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(quoteIdent(name)),
+                      error);
     });
 }
 
@@ -93,7 +96,8 @@ bool ServerSetup::createAccountSet(const Server &s, const QString &name, QString
         return false;
     const bool ok = withConnection(s, name, error, [&](QSqlDatabase &db) {
         const auto dialect = SqlDialect::create(SqlDialect::Backend::PostgreSQL);
-        return Schema::create(db, *dialect, Schema::accountSetTables(), error) && Seed::seedAccountSet(db, error);
+        return Schema::create(db, *dialect, Schema::accountSetTables(), error) &&
+               Seed::seedAccountSet(db, error);
     });
     if (!ok)
         dropDatabase(s, name, nullptr);
@@ -106,10 +110,21 @@ bool ServerSetup::createCatalogue(const Server &s, const QString &firstSetName, 
         return false;
     const bool ok = withConnection(s, CatalogueName, error, [&](QSqlDatabase &db) {
         const auto dialect = SqlDialect::create(SqlDialect::Backend::PostgreSQL);
-        return Schema::create(db, *dialect, Schema::catalogueTables(), error)
-               && Seed::registerAccountSet(db, firstSetName, QStringLiteral("系统默认账套"), QString(), error);
+        return Schema::create(db, *dialect, Schema::catalogueTables(), error) &&
+               (firstSetName.isEmpty() ||
+                Seed::registerAccountSet(db, firstSetName, QStringLiteral("系统默认账套"), QString(), error));
     });
     if (!ok)
         dropDatabase(s, CatalogueName, nullptr);
     return ok;
+}
+
+ServerSetup::Server ServerSetup::serverOf(const QSqlDatabase &db)
+{
+    Server s;
+    s.host = db.hostName();
+    s.port = db.port();
+    s.user = db.userName();
+    s.password = db.password();
+    return s;
 }

@@ -34,6 +34,12 @@ public:
 
     // "TRUE" / "FALSE" in a fixed filter.
     QString boolLiteral(bool value) const { return value ? QStringLiteral("TRUE") : QStringLiteral("FALSE"); }
+    // "<sql> FOR UPDATE" where the server locks rows read in a transaction;
+    // SQLite needs nothing: a write transaction holds the whole file.
+    QString forUpdate(const QString &sql) const
+    {
+        return backend() == Backend::PostgreSQL ? sql + QStringLiteral(" FOR UPDATE") : sql;
+    }
     // "<sql> LIMIT n"; the statement must not end in a semicolon.
     QString limit(const QString &sql, int rows) const;
     // A case-insensitive "contains" test of a column against a bound

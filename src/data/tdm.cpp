@@ -1,8 +1,10 @@
 #include "tdm.h"
 
 #include "accountsetfile.h"
+#include "applog.h"
 #include "base64.h"
 #include "clock.h"
+#include "dberror.h"
 #include "inifile.h"
 #include "progress.h"
 #include "prompter.h"
@@ -14,15 +16,23 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QScopedValueRollback>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QStandardPaths>
+#include <QThread>
 
 Tdm *dm = nullptr;
 
 const QString Tdm::ConnectionName = QStringLiteral("ADOCon");
 const QString Tdm::MakerWebAddress = QStringLiteral("http://www.movanta.cn");
+const QString Tdm::ReconnectingText = QStringLiteral("正在重新连接数据库服务器...");
+const QString Tdm::ServerUnreachableText = QStringLiteral(
+    "无法连接到数据库服务器。请检查网络和服务器是否已启动，稍后再试；窗口中尚未保存的内容仍然保留。");
 
 std::function<void()> Tdm::netConfigHook;
 std::function<QStringList()> Tdm::inputMethodsHook;
@@ -35,10 +45,14 @@ const QString SecServer = QStringLiteral("Servercfg");
 const QString DefaultWebUrl = QStringLiteral("link.movanta.cn");
 constexpr int MaxRunningNumber = 99999;
 
-QString errorOf(const QSqlQuery &q)
-{
-    return q.lastError().text();
-}
+// Reconnecting: a server that restarts is back within a few seconds; one
+// that stays away must not keep the operator waiting long.
+constexpr int ReconnectAttempts = 3;
+constexpr int ReconnectPauseMs = 1000;
+constexpr int ReconnectTimeoutSeconds = 5;
+// Right after the server failed to answer, an action's next reads ask it
+// once each instead of waiting through every try again.
+constexpr qint64 UnansweredGraceMs = 5000;
 
 } // namespace
 
@@ -55,18 +69,26 @@ QStringList InstalledInputMethods()
     return found;
 }
 
-Tdm::Tdm(QObject *parent) : QObject(parent), m_dialect(SqlDialect::create(SqlDialect::Backend::SQLite))
+Tdm::Tdm(QObject *parent, const QString &connectionName)
+    : QObject(parent), m_connectionName(connectionName),
+      m_dialect(SqlDialect::create(SqlDialect::Backend::SQLite))
 {
-    dsQryZlEmployee =
-        makeDataSet(QStringLiteral("dsQryZlEmployee"), QStringLiteral("SELECT * FROM ZlEmployee"));
-    dsQryZlCustom = makeDataSet(QStringLiteral("dsQryZlCustom"), QStringLiteral("SELECT * FROM ZlCustom"));
-    dsQrySp = makeDataSet(QStringLiteral("dsQrySp"), QStringLiteral("SELECT * FROM ZlSpInfo"));
-    dsQrySelectSp = makeDataSet(QStringLiteral("dsQrySelectSp"), QStringLiteral("SELECT * FROM ZLSpInfo"));
+    const QString billCode = QStringLiteral("BillCode");
+    dsQryZlEmployee = makeDataSet(QStringLiteral("dsQryZlEmployee"),
+                                  QStringLiteral("SELECT * FROM ZlEmployee"), QStringLiteral("EmpCode"));
+    dsQryZlCustom = makeDataSet(QStringLiteral("dsQryZlCustom"), QStringLiteral("SELECT * FROM ZlCustom"),
+                                QStringLiteral("CusCode"));
+    dsQrySp = makeDataSet(QStringLiteral("dsQrySp"), QStringLiteral("SELECT * FROM ZlSpInfo"),
+                          QStringLiteral("SpCode"));
+    dsQrySelectSp = makeDataSet(QStringLiteral("dsQrySelectSp"), QStringLiteral("SELECT * FROM ZLSpInfo"),
+                                QStringLiteral("SpCode"));
     dsQrySXCH1 = makeDataSet(QStringLiteral("dsQrySXCH1"),
-                             QStringLiteral("SELECT *,(YsMoney-GetedMoney) AS NoGet  FROM SXCH"));
-    dsQrySXCH2 = makeDataSet(QStringLiteral("dsQrySXCH2"), QStringLiteral("SELECT * FROM SXCH_2"));
-    dsQryCountNotGet = makeDataSet(QStringLiteral("dsQryCountNotGet"),
-                                   QStringLiteral("SELECT *,(YsMoney-GetedMoney) AS NoGet  FROM SXCH"));
+                             QStringLiteral("SELECT *,(YsMoney-GetedMoney) AS NoGet  FROM SXCH"), billCode);
+    dsQrySXCH2 = makeDataSet(QStringLiteral("dsQrySXCH2"), QStringLiteral("SELECT * FROM SXCH_2"),
+                             QStringLiteral("ID"));
+    dsQryCountNotGet =
+        makeDataSet(QStringLiteral("dsQryCountNotGet"),
+                    QStringLiteral("SELECT *,(YsMoney-GetedMoney) AS NoGet  FROM SXCH"), billCode);
     dsQrySXCHDetail = makeDataSet(
         QStringLiteral("dsQrySXCHDetail"),
         QStringLiteral(
@@ -83,26 +105,35 @@ Tdm::Tdm(QObject *parent) : QObject(parent), m_dialect(SqlDialect::create(SqlDia
     dsSpQtySum = makeDataSet(QStringLiteral("dsSpQtySum"), QString());
     dsQryYsSum = makeDataSet(QStringLiteral("dsQryYsSum"), QString());
     dsQryYfSum = makeDataSet(QStringLiteral("dsQryYfSum"), QString());
-    dsQryUser = makeDataSet(QStringLiteral("dsQryUser"), QStringLiteral("SELECT * FROM ZlUserInfo"));
+    dsQryUser = makeDataSet(QStringLiteral("dsQryUser"), QStringLiteral("SELECT * FROM ZlUserInfo"),
+                            QStringLiteral("UserCode"));
     dsQryQueryPrice = makeDataSet(QStringLiteral("dsQryQueryPrice"), QString());
-    dsQrySpClass = makeDataSet(QStringLiteral("dsQrySpClass"), QStringLiteral("SELECT * FROM ZlSpClass"));
+    dsQrySpClass = makeDataSet(QStringLiteral("dsQrySpClass"), QStringLiteral("SELECT * FROM ZlSpClass"),
+                               QStringLiteral("MainID"));
     ADO_Pop = makeDataSet(QStringLiteral("ADO_Pop"), QString());
     ADOQUer = makeDataSet(QStringLiteral("ADOQUer"), QString());
     dsQryBase = makeDataSet(QStringLiteral("dsQryBase"), QString());
     dsQryShare = makeDataSet(QStringLiteral("dsQryShare"), QString());
+
+    ConnectionRecovery::install(m_connectionName, this, [this](const QSqlError &error, QString *message) {
+        return recoverIfLost(error, message);
+    });
 }
 
 Tdm::~Tdm()
 {
+    ConnectionRecovery::uninstall(m_connectionName, this);
     dropConnection();
     if (dm == this)
         dm = nullptr;
 }
 
-DataSet *Tdm::makeDataSet(const QString &name, const QString &sql)
+DataSet *Tdm::makeDataSet(const QString &name, const QString &sql, const QString &rowKey)
 {
     auto *ds = new DataSet(name, sql, this);
     m_dataSets << ds;
+    if (!rowKey.isEmpty())
+        m_rowKeys.insert(ds, rowKey);
     return ds;
 }
 
@@ -123,17 +154,17 @@ void Tdm::bindDataSets()
 
 QSqlDatabase Tdm::ADOCon() const
 {
-    return QSqlDatabase::database(ConnectionName, false);
+    return QSqlDatabase::database(m_connectionName, false);
 }
 
 bool Tdm::isConnected() const
 {
-    return QSqlDatabase::contains(ConnectionName) && ADOCon().isOpen();
+    return QSqlDatabase::contains(m_connectionName) && ADOCon().isOpen();
 }
 
 void Tdm::closeConnection()
 {
-    if (!QSqlDatabase::contains(ConnectionName))
+    if (!QSqlDatabase::contains(m_connectionName))
         return;
     for (DataSet *ds : std::as_const(m_dataSets))
         ds->close();
@@ -149,7 +180,7 @@ bool Tdm::reopenConnection(QString *error)
     QSqlDatabase db = ADOCon();
     if (!db.isValid() || !db.open()) {
         if (error)
-            *error = db.lastError().text();
+            *error = DbError::text(db.lastError());
         return false;
     }
     // The log mode stays with the file; the sync level is the connection's own.
@@ -158,6 +189,183 @@ bool Tdm::reopenConnection(QString *error)
         pragma.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
     }
     return true;
+}
+
+bool Tdm::serverReachable(int attempt)
+{
+    const QString name = m_connectionName + QStringLiteral("_reconnect");
+    bool reached = false;
+    {
+        QSqlDatabase trial = QSqlDatabase::cloneDatabase(m_connectionName, name);
+        // A server that is down refuses at once; one behind a broken network
+        // would hold each try for the whole connect time-out of a first start.
+        static const QRegularExpression timeoutOption(QStringLiteral("connect_timeout=\\d+"));
+        const QString quick = QStringLiteral("connect_timeout=%1").arg(ReconnectTimeoutSeconds);
+        QString options = trial.connectOptions();
+        options.replace(timeoutOption, quick);
+        if (!options.contains(quick))
+            options += (options.isEmpty() ? QString() : QStringLiteral(";")) + quick;
+        trial.setConnectOptions(options);
+        reached = trial.open();
+        if (!reached)
+            AppLog::write(QStringLiteral("数据库"),
+                          QStringLiteral("重新连接失败（第%1次）：").arg(attempt) + trial.lastError().text());
+        trial.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return reached;
+}
+
+bool Tdm::serverAnswers()
+{
+    QSqlDatabase db = ADOCon();
+    if (!db.isOpen())
+        return false;
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    return q.exec(QStringLiteral("SELECT 1"));
+}
+
+ConnectionRecovery::Outcome Tdm::recoverIfLost(const QSqlError &error, QString *message)
+{
+    using Outcome = ConnectionRecovery::Outcome;
+    // The embedded edition's file does not go away under the program; a
+    // reconnection already under way is not started again by the data sets
+    // it reopens.
+    if (m_dialect->backend() != SqlDialect::Backend::PostgreSQL || m_recovering ||
+        !QSqlDatabase::contains(m_connectionName))
+        return Outcome::NotLost;
+    // Inside a transaction nothing is repeated: what it wrote went with the
+    // connection (the server rolled it back), and the save that runs it
+    // must say it failed. The next action reconnects.
+    if (TransactionRunning(m_connectionName))
+        return Outcome::NotLost;
+    bool lost = DbError::isConnectionLost(error);
+    // An error the server sent carries its code and is the statement's own.
+    // Without one (the driver failed to prepare, a dead socket it described
+    // in its own words) the server is asked directly.
+    if (!lost && error.nativeErrorCode().isEmpty())
+        lost = !serverAnswers();
+    if (!lost)
+        return Outcome::NotLost;
+    AppLog::write(QStringLiteral("数据库"), QStringLiteral("与服务器的连接已断开：") + error.text());
+    QString why;
+    if (recoverConnection(&why))
+        return Outcome::Reconnected;
+    if (message)
+        *message = why;
+    return Outcome::Unreachable;
+}
+
+bool Tdm::recoverConnection(QString *error)
+{
+    if (m_dialect->backend() != SqlDialect::Backend::PostgreSQL ||
+        !QSqlDatabase::contains(m_connectionName) || m_recovering) {
+        if (error)
+            *error = ServerUnreachableText;
+        return false;
+    }
+    const QScopedValueRollback<bool> recovering(m_recovering, true);
+    ProgressNote note(ReconnectingText);
+    const bool justUnanswered =
+        m_lastFailedRecovery.isValid() && !m_lastFailedRecovery.hasExpired(UnansweredGraceMs);
+    const int attempts = justUnanswered ? 1 : ReconnectAttempts;
+    bool open = false;
+    for (int attempt = 0; attempt < attempts && !open; ++attempt) {
+        if (attempt > 0)
+            QThread::msleep(ReconnectPauseMs);
+        // A connection of its own asks first, with a short time-out; the
+        // data module's is replaced only once the server answers.
+        if (!serverReachable(attempt + 1))
+            continue;
+        QSqlDatabase db = ADOCon();
+        db.close();
+        open = db.open();
+        if (!open)
+            AppLog::write(QStringLiteral("数据库"), QStringLiteral("重新连接失败：") + db.lastError().text());
+    }
+    if (!open) {
+        m_lastFailedRecovery.start();
+        if (error)
+            *error = ServerUnreachableText;
+        return false;
+    }
+    m_lastFailedRecovery.invalidate();
+    AppLog::write(QStringLiteral("数据库"), QStringLiteral("已重新连接到数据库服务器。"));
+    SetDBTimeOut();
+    bindDataSets();
+    // The lists on screen show their rows again from the server, each on the
+    // row the operator had chosen; this happens here, before the step that
+    // noticed the loss goes on, since a set still holding a statement of the
+    // old session would spoil a transaction when it lets go of it. A set that
+    // was closed stays closed: the step that needs it opens it, a list read
+    // on demand included.
+    QList<QPointer<DataSet>> sets;
+    for (DataSet *ds : DataSet::openSetsOn(m_connectionName))
+        sets << ds;
+    for (const QPointer<DataSet> &ds : std::as_const(sets)) {
+        if (!ds || !ds->isOpen())
+            continue;
+        QString key = m_rowKeys.value(ds.data());
+        if (!key.isEmpty() && ds->fieldIndex(key) < 0)
+            key.clear();
+        if (!ds->reopen(key))
+            AppLog::write(QStringLiteral("数据库"),
+                          QStringLiteral("重新连接后未能重新打开 %1：").arg(ds->name()) +
+                              ds->lastSqlError().text());
+    }
+    return true;
+}
+
+bool Tdm::ensureConnected(QString *error)
+{
+    if (isConnected())
+        return true;
+    if (m_dialect->backend() == SqlDialect::Backend::PostgreSQL && QSqlDatabase::contains(m_connectionName) &&
+        !TransactionRunning(m_connectionName))
+        return recoverConnection(error);
+    if (error)
+        *error = DbError::text(
+            QSqlError(QStringLiteral("connection not open"), QString(), QSqlError::ConnectionError));
+    return false;
+}
+
+bool Tdm::exec(QSqlQuery &q, const QString &sql, const QVariantMap &values, QString *error)
+{
+    const auto prepare = [&](QSqlQuery &query) {
+        if (!query.prepare(sql))
+            return false;
+        for (auto it = values.cbegin(); it != values.cend(); ++it)
+            query.bindValue(it.key(), it.value());
+        return true;
+    };
+    if (prepare(q) && q.exec())
+        return true;
+    QSqlError failure = q.lastError();
+    QString message;
+    const bool onThisConnection = QSqlDatabase::contains(m_connectionName) && q.driver() == ADOCon().driver();
+    const ConnectionRecovery::Outcome outcome =
+        onThisConnection ? recoverIfLost(failure, &message) : ConnectionRecovery::Outcome::NotLost;
+    if (outcome == ConnectionRecovery::Outcome::Unreachable) {
+        if (error)
+            *error = message;
+        return false;
+    }
+    if (outcome == ConnectionRecovery::Outcome::Reconnected) {
+        // A new query on the new session: the old one's statement was
+        // prepared on the session that is gone.
+        QSqlQuery again(ADOCon());
+        again.setForwardOnly(q.isForwardOnly());
+        again.setNumericalPrecisionPolicy(q.numericalPrecisionPolicy());
+        if (prepare(again) && again.exec()) {
+            q = std::move(again);
+            return true;
+        }
+        failure = again.lastError();
+    }
+    if (error)
+        *error = DbError::text(failure);
+    return false;
 }
 
 bool Tdm::DataModuleCreate()
@@ -195,13 +403,13 @@ void Tdm::dropConnection()
         ds->close();
         ds->setDatabase(QSqlDatabase());
     }
-    if (QSqlDatabase::contains(ConnectionName)) {
+    if (QSqlDatabase::contains(m_connectionName)) {
         {
-            QSqlDatabase db = QSqlDatabase::database(ConnectionName, false);
+            QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
             if (db.isOpen())
                 db.close();
         }
-        QSqlDatabase::removeDatabase(ConnectionName);
+        QSqlDatabase::removeDatabase(m_connectionName);
     }
     m_connectedFile.clear();
 }
@@ -209,13 +417,13 @@ void Tdm::dropConnection()
 bool Tdm::openSqlite(const QString &file, QString *error)
 {
     dropConnection();
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), ConnectionName);
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
     db.setDatabaseName(file);
     db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=30000"));
     m_dialect = SqlDialect::create(SqlDialect::Backend::SQLite);
     if (!db.open()) {
         if (error)
-            *error = db.lastError().text();
+            *error = DbError::text(db.lastError());
         return false;
     }
     // SQLite opens anything; the first read tells whether the file is an
@@ -223,7 +431,7 @@ bool Tdm::openSqlite(const QString &file, QString *error)
     QSqlQuery probe(db);
     if (!probe.exec(QStringLiteral("SELECT UserCode FROM ZlUserInfo LIMIT 1"))) {
         if (error)
-            *error = errorOf(probe);
+            *error = DbError::text(probe.lastError());
         probe.finish();
         db.close();
         return false;
@@ -304,7 +512,7 @@ bool Tdm::openServerConnection(const QString &connectionName, const QString &dat
     if (address.trimmed().isEmpty() || address == WanLookup::InvalidAddress)
         reason = QStringLiteral("无效的服务器地址：") + address.trimmed();
     else if (!db.open())
-        reason = db.lastError().text();
+        reason = DbError::text(db.lastError());
     if (reason.isEmpty())
         return true;
     db.close();
@@ -319,7 +527,7 @@ bool Tdm::ConnToMSSQL2000(QString *error)
     dropConnection();
     m_dialect = SqlDialect::create(SqlDialect::Backend::PostgreSQL);
     QString why;
-    if (!openServerConnection(ConnectionName, SysVar.DBName.trimmed(), note, QString(), QString(), &why)) {
+    if (!openServerConnection(m_connectionName, SysVar.DBName.trimmed(), note, QString(), QString(), &why)) {
         dropConnection();
         if (error)
             *error = QStringLiteral("连接到远程服务器失败，请正确配置服务器信息。\r\n") + why;
@@ -421,13 +629,13 @@ QString Tdm::GetDefaultEmp()
 {
     if (SysVar.ManType != 0)
         return SysVar.UserName;
-    dsQryBase->setSql(QStringLiteral("SELECT EmpName FROM ZlEmployee WHERE EmpName=:sName"));
-    dsQryBase->bindValue(QStringLiteral(":sName"), SysVar.DefaultEmp.trimmed());
-    QString name;
-    if (dsQryBase->open() && !dsQryBase->isEmpty())
-        name = dsQryBase->value(QStringLiteral("EmpName")).toString();
-    dsQryBase->close();
-    return name;
+    QSqlQuery q(ADOCon());
+    q.setForwardOnly(true);
+    if (exec(q, QStringLiteral("SELECT EmpName FROM ZlEmployee WHERE EmpName=:sName"),
+             {{QStringLiteral(":sName"), SysVar.DefaultEmp.trimmed()}}) &&
+        q.next())
+        return q.value(0).toString();
+    return QString();
 }
 
 bool Tdm::HaveValue(const QString &tableName, const QString &fieldName, const QString &fieldValue)
@@ -436,11 +644,11 @@ bool Tdm::HaveValue(const QString &tableName, const QString &fieldName, const QS
     const QString field = fieldName.trimmed();
     if (!Schema::isKnownColumn(table, field))
         return false;
-    dsQryBase->setSql(m_dialect->limit(QStringLiteral("SELECT %1 FROM %2 WHERE %1=:v").arg(field, table), 1));
-    dsQryBase->bindValue(QStringLiteral(":v"), fieldValue.trimmed());
-    const bool found = dsQryBase->open() && !dsQryBase->isEmpty();
-    dsQryBase->close();
-    return found;
+    QSqlQuery q(ADOCon());
+    q.setForwardOnly(true);
+    return exec(q, m_dialect->limit(QStringLiteral("SELECT %1 FROM %2 WHERE %1=:v").arg(field, table), 1),
+                {{QStringLiteral(":v"), fieldValue.trimmed()}}) &&
+           q.next();
 }
 
 QString Tdm::GetSpField(const QString &spCode, const QString &spField)
@@ -448,22 +656,20 @@ QString Tdm::GetSpField(const QString &spCode, const QString &spField)
     const QString field = spField.trimmed();
     if (!Schema::isKnownColumn(QStringLiteral("ZlSpInfo"), field))
         return QString();
-    dsQryBase->setSql(
-        m_dialect->limit(QStringLiteral("SELECT %1 FROM ZlSpInfo WHERE SpCode=:sCode").arg(field), 1));
-    dsQryBase->bindValue(QStringLiteral(":sCode"), spCode);
-    QString value;
-    if (dsQryBase->open() && !dsQryBase->isEmpty())
-        value = dsQryBase->value(field).toString();
-    dsQryBase->close();
-    return value;
+    QSqlQuery q(ADOCon());
+    q.setForwardOnly(true);
+    if (exec(q, m_dialect->limit(QStringLiteral("SELECT %1 FROM ZlSpInfo WHERE SpCode=:sCode").arg(field), 1),
+             {{QStringLiteral(":sCode"), spCode}}) &&
+        q.next())
+        return q.value(0).toString();
+    return QString();
 }
 
 bool Tdm::hasAnyRow(const QString &table, const QString &column)
 {
-    dsQryBase->setSql(m_dialect->limit(QStringLiteral("SELECT %1 FROM %2").arg(column, table), 1));
-    const bool found = dsQryBase->open() && !dsQryBase->isEmpty();
-    dsQryBase->close();
-    return found;
+    QSqlQuery q(ADOCon());
+    q.setForwardOnly(true);
+    return exec(q, m_dialect->limit(QStringLiteral("SELECT %1 FROM %2").arg(column, table), 1)) && q.next();
 }
 
 bool Tdm::CheckCus()
@@ -496,19 +702,16 @@ QString Tdm::nextCode(const QString &tableName, const QString &fieldName, const 
     // (byte-ordered) index finds it without reading every row.
     QString upper = prefix;
     upper[upper.size() - 1] = QChar(upper.at(upper.size() - 1).unicode() + 1);
-    dsQryBase->setSql(m_dialect->limit(
+    QSqlQuery q(ADOCon());
+    q.setForwardOnly(true);
+    const QString sql = m_dialect->limit(
         QStringLiteral("SELECT %1 AS MAXNO FROM %2 WHERE %1 >= :lo AND %1 < :hi ORDER BY %1 DESC")
             .arg(field, table),
-        1));
-    dsQryBase->bindValue(QStringLiteral(":lo"), prefix);
-    dsQryBase->bindValue(QStringLiteral(":hi"), upper);
-    if (!dsQryBase->open()) {
-        if (error)
-            *error = dsQryBase->lastError();
+        1);
+    if (!exec(q, sql, {{QStringLiteral(":lo"), prefix}, {QStringLiteral(":hi"), upper}}, error))
         return QString();
-    }
-    const QString maxNo = dsQryBase->isEmpty() ? QString() : dsQryBase->text(QStringLiteral("MAXNO"));
-    dsQryBase->close();
+    const QString maxNo = q.next() ? q.value(0).toString().trimmed() : QString();
+    q.finish();
     if (maxNo.isEmpty()) {
         *ok = true;
         return prefix + separator + QStringLiteral("00001");
@@ -586,7 +789,7 @@ bool Tdm::insertWithFreshCode(const CodeDraw &draw, const CodeInsert &insert, QS
         sp.rollback();
         if (!m_dialect->isUniqueViolation(sqlError)) {
             if (error)
-                *error = sqlError.text();
+                *error = DbError::text(sqlError);
             return false;
         }
     }

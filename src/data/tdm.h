@@ -2,16 +2,20 @@
 
 #include "dataset.h"
 #include "sqldialect.h"
+#include "transaction.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QSqlDatabase>
 #include <QString>
+#include <QVariantMap>
 
 #include <functional>
 #include <memory>
 
 class IniFile;
 class ProgressNote;
+class QSqlQuery;
 
 // The data module: the one connection every statement of the program runs
 // through, the named shared datasets list pages bind to, and the small data
@@ -22,7 +26,9 @@ public:
     static const QString ConnectionName; // "ADOCon"
     static const QString MakerWebAddress;
 
-    explicit Tdm(QObject *parent = nullptr);
+    // The program has one data module on ADOCon; a second one (a test acting
+    // as another workstation) takes a connection name of its own.
+    explicit Tdm(QObject *parent = nullptr, const QString &connectionName = ConnectionName);
     ~Tdm() override;
 
     // Connects by SysVar.DBType and runs InitVar. On failure the failure text
@@ -101,7 +107,50 @@ public:
     void closeConnection();
     bool reopenConnection(QString *error = nullptr);
 
+    // Lost server connections. The network edition's connection can die
+    // under a running program (the server restarts, the network breaks); the
+    // next action notices it and the connection is reopened quietly, so the
+    // operator never has to restart the program. Only a step that has not
+    // written yet is repeated: a read, Transaction::begin and DataSet::open do
+    // it themselves (through the handler this module installs in
+    // ConnectionRecovery); a failure inside a running transaction is reported
+    // as it is, and the next action reconnects. The embedded edition's file
+    // connection is never lost and costs nothing here.
+    static const QString ReconnectingText;      // the progress note meanwhile
+    static const QString ServerUnreachableText; // when the server stays away
+
+    // Prepares `sql` on q (a query on ADOCon()), binds `values` by name and
+    // runs it: a read, or a statement that may safely run twice. When it
+    // fails because the connection is lost and no transaction runs on it,
+    // reconnects and runs it once more on the new session (q then holds
+    // that run, with q's forward-only and precision settings). False with
+    // the operator's text (Chinese) in *error. The text comes here rather
+    // than prepared by the caller: once the driver has seen the connection
+    // fail it refuses every prepare without keeping its text, and nothing
+    // would be left to run again.
+    bool exec(QSqlQuery &q, const QString &sql, const QVariantMap &values = {}, QString *error = nullptr);
+
+    // What a statement's failure on ADOCon() means: NotLost for its own
+    // error (and always on the embedded edition or inside a running
+    // transaction); otherwise the connection is reopened (Reconnected) or
+    // the server stays away (Unreachable, *message = ServerUnreachableText).
+    // A failure without a server error code is checked by a "SELECT 1".
+    ConnectionRecovery::Outcome recoverIfLost(const QSqlError &error, QString *message = nullptr);
+    // Closes and reopens the server connection once the server answers: a
+    // few tries a second apart (one when it failed to answer moments ago),
+    // the progress note reading ReconnectingText meanwhile. On success every
+    // data set that was open on the connection is opened again on its
+    // current row. False with ServerUnreachableText, the connection left as
+    // it was.
+    bool recoverConnection(QString *error = nullptr);
+    // For a step about to start that checks the connection first (a window
+    // opening): when the driver already saw the connection fail, reconnects
+    // now. True when the connection is open. Never inside a running
+    // transaction; on the embedded edition only tells whether it is open.
+    bool ensureConnected(QString *error = nullptr);
+
     QSqlDatabase ADOCon() const;
+    QString connectionName() const { return m_connectionName; }
     const SqlDialect &dialect() const { return *m_dialect; }
 
     // Shown after a failed connection in the network edition, before the
@@ -138,11 +187,21 @@ public:
     DataSet *dsQryShare;
 
 private:
+    QString m_connectionName;
     std::unique_ptr<SqlDialect> m_dialect;
     QList<DataSet *> m_dataSets;
     QString m_connectedFile;
+    // The column naming a row of each shared set, to find it again after a
+    // reconnection.
+    QHash<const DataSet *, QString> m_rowKeys;
+    bool m_recovering = false;
+    QElapsedTimer m_lastFailedRecovery;
 
-    DataSet *makeDataSet(const QString &name, const QString &sql);
+    DataSet *makeDataSet(const QString &name, const QString &sql, const QString &rowKey = QString());
+    bool serverAnswers();
+    // Whether a connection of its own, with the same settings, opens.
+    bool serverReachable(int attempt);
+
     bool hasAnyRow(const QString &table, const QString &column);
     void bindDataSets();
     bool openSqlite(const QString &file, QString *error);

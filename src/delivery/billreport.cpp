@@ -1,5 +1,6 @@
 #include "billreport.h"
 
+#include "dberror.h"
 #include "noteprint.h"
 #include "printerpanel.h"
 #include "prompter.h"
@@ -70,7 +71,7 @@ void TfrmBillReport::LoadReportList()
     lstReport->clear();
     QSqlQuery q(dm->ADOCon());
     if (!q.exec(QStringLiteral("SELECT * FROM ZlReport"))) {
-        ShowError(QStringLiteral("提示：") + q.lastError().text(), QStringLiteral("错误提示"));
+        ShowError(QStringLiteral("提示：") + DbError::text(q), QStringLiteral("错误提示"));
         return;
     }
     const int nameColumn = q.record().indexOf(QStringLiteral("ReportName"));
@@ -145,7 +146,7 @@ bool TfrmBillReport::renameRow(const QString &oldName, const QString &newName, Q
     q.prepare(QStringLiteral("SELECT ID FROM ZlReport WHERE ReportName=:sName"));
     q.bindValue(QStringLiteral(":sName"), oldName);
     if (!q.exec()) {
-        *error = q.lastError().text();
+        *error = DbError::text(q);
         return false;
     }
     if (!q.next())
@@ -157,7 +158,7 @@ bool TfrmBillReport::renameRow(const QString &oldName, const QString &newName, Q
     update.bindValue(QStringLiteral(":sNew"), newName);
     update.bindValue(QStringLiteral(":nID"), id);
     if (!update.exec()) {
-        *error = update.lastError().text();
+        *error = DbError::text(update);
         return false;
     }
     return true;

@@ -1,6 +1,7 @@
 #include "lookuputil.h"
 
 #include "dataset.h"
+#include "dberror.h"
 #include "prompter.h"
 #include "tdm.h"
 #include "textutil.h"
@@ -65,9 +66,11 @@ bool reload(DataSet *dataSet, const QString &where, const QVariantMap &params)
 DataSet *privateDataSet(const QString &sql, QObject *parent)
 {
     auto *dataSet = new DataSet(QStringLiteral("dsQry"), sql, parent);
-    if (!dm->isConnected())
-        ShowError(QStringLiteral("连接数据源失败，请重试。") + dm->ADOCon().lastError().text(),
-                  QStringLiteral("错误提示"));
+    // A server connection that dropped since the last statement is brought
+    // back here, before the lookup's first read.
+    QString error;
+    if (!dm->ensureConnected(&error))
+        ShowError(QStringLiteral("连接数据源失败，请重试。") + error, QStringLiteral("错误提示"));
     dataSet->setDatabase(dm->ADOCon());
     return dataSet;
 }

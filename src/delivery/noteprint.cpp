@@ -1,5 +1,6 @@
 #include "noteprint.h"
 
+#include "dberror.h"
 #include "report.h"
 #include "reportpainter.h"
 #include "sqldialect.h"
@@ -45,7 +46,7 @@ bool loadRows(const QString &sql, const QString &billCode, DataTable *rows, QStr
     q.bindValue(QStringLiteral(":sCode"), billCode.trimmed());
     if (!q.exec()) {
         if (error)
-            *error = q.lastError().text();
+            *error = DbError::text(q);
         return false;
     }
     QSqlQueryModel model;
@@ -76,7 +77,7 @@ QString NotePrint::defaultTemplate(QString *error)
     QSqlQuery q(dm->ADOCon());
     if (!q.exec(QStringLiteral("SELECT ReportName FROM ZlReport ORDER BY ID"))) {
         if (error)
-            *error = q.lastError().text();
+            *error = DbError::text(q);
         return QString();
     }
     return q.next() ? q.value(0).toString().trimmed() : QString();
@@ -174,7 +175,7 @@ bool NotePrint::prepareNotes(const QDate &from, const QDate &to, const QString &
                   QStringLiteral(" ORDER BY s.BillCode"));
     bindAll(heads);
     if (!heads.exec()) {
-        setError(error, heads.lastError().text());
+        setError(error, DbError::text(heads));
         return false;
     }
     QSqlQuery lines(dm->ADOCon());
@@ -185,7 +186,7 @@ bool NotePrint::prepareNotes(const QDate &from, const QDate &to, const QString &
         where + QStringLiteral(" ORDER BY a.BillCode, a.SH"));
     bindAll(lines);
     if (!lines.exec()) {
-        setError(error, lines.lastError().text());
+        setError(error, DbError::text(lines));
         return false;
     }
 
@@ -242,7 +243,7 @@ bool NotePrint::prepareNotes(const QDate &from, const QDate &to, const QString &
         ++notes;
     }
     if (lines.lastError().isValid()) {
-        setError(error, lines.lastError().text());
+        setError(error, DbError::text(lines));
         return false;
     }
     if (notes == 0) {

@@ -1,5 +1,6 @@
 #include "notestore.h"
 
+#include "dberror.h"
 #include "sqldialect.h"
 #include "tdm.h"
 #include "transaction.h"
@@ -16,7 +17,7 @@ namespace {
 
 QString errorOf(const QSqlQuery &q)
 {
-    return q.lastError().text();
+    return DbError::text(q);
 }
 
 QString textOf(const QSqlRecord &r, const char *field)
@@ -198,15 +199,10 @@ bool loadHeader(Tdm &data, const QString &code, NoteHeader *h, QString *error)
     error->clear();
     QSqlQuery q(data.ADOCon());
     q.setForwardOnly(true);
-    if (!q.prepare(data.dialect().limit(QStringLiteral("SELECT * FROM SXCH WHERE BillCode=:sCode"), 1))) {
-        *error = errorOf(q);
+    // A read: after a lost connection it is run again on the new one.
+    if (!data.exec(q, data.dialect().limit(QStringLiteral("SELECT * FROM SXCH WHERE BillCode=:sCode"), 1),
+                   {{QStringLiteral(":sCode"), code.trimmed()}}, error))
         return false;
-    }
-    q.bindValue(QStringLiteral(":sCode"), code.trimmed());
-    if (!q.exec()) {
-        *error = errorOf(q);
-        return false;
-    }
     if (!q.next())
         return false;
     *h = headerFromRecord(q.record());
@@ -218,15 +214,13 @@ bool loadLines(Tdm &data, const QString &code, QList<NoteLine> *lines, QString *
     lines->clear();
     QSqlQuery q(data.ADOCon());
     q.setForwardOnly(true);
-    if (!q.prepare(
+    QString why;
+    if (!data.exec(
+            q,
             QStringLiteral("SELECT SH, SpCode, SpName, SpKg, SpDW, SpQty, SpPrice, SpMoney, SpNote FROM "
-                           "SXCH_2 WHERE BillCode=:sCode ORDER BY SH ASC"))) {
-        setError(error, errorOf(q));
-        return false;
-    }
-    q.bindValue(QStringLiteral(":sCode"), code.trimmed());
-    if (!q.exec()) {
-        setError(error, errorOf(q));
+                           "SXCH_2 WHERE BillCode=:sCode ORDER BY SH ASC"),
+            {{QStringLiteral(":sCode"), code.trimmed()}}, &why)) {
+        setError(error, why);
         return false;
     }
     while (q.next()) {
@@ -252,8 +246,106 @@ bool load(Tdm &data, const QString &code, Note *note, QString *error)
     return loadLines(data, code, &note->lines, error);
 }
 
+namespace {
+
+enum class Stored { Found, Missing, Failed };
+
+// The stored header, read with a write lock inside the running transaction.
+Stored lockedHeader(Tdm &data, const QString &code, NoteHeader *h, QString *error)
+{
+    QSqlQuery q(data.ADOCon());
+    q.setForwardOnly(true);
+    if (!q.prepare(data.dialect().forUpdate(QStringLiteral("SELECT * FROM SXCH WHERE BillCode=:sCode")))) {
+        *error = errorOf(q);
+        return Stored::Failed;
+    }
+    q.bindValue(QStringLiteral(":sCode"), code.trimmed());
+    if (!q.exec()) {
+        *error = errorOf(q);
+        return Stored::Failed;
+    }
+    if (!q.next())
+        return Stored::Missing;
+    *h = headerFromRecord(q.record());
+    return Stored::Found;
+}
+
+// Done when the stored note is still the one seen.
+WriteResult checkSeen(Tdm &data, const NoteHeader &seen, NoteHeader *stored, QString *error)
+{
+    switch (lockedHeader(data, seen.billCode, stored, error)) {
+    case Stored::Failed:
+        return WriteResult::Failed;
+    case Stored::Missing:
+        *error = changedElsewhereText();
+        return WriteResult::Changed;
+    case Stored::Found:
+        break;
+    }
+    if (!sameStoredHeader(seen, *stored)) {
+        *error = changedElsewhereText();
+        return WriteResult::Changed;
+    }
+    return WriteResult::Done;
+}
+
+bool runUpdate(const QSqlDatabase &db, const QString &sql, const QVariantMap &values, QString *error)
+{
+    QSqlQuery q(db);
+    if (!q.prepare(sql)) {
+        *error = errorOf(q);
+        return false;
+    }
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        q.bindValue(it.key(), it.value());
+    if (!q.exec()) {
+        *error = errorOf(q);
+        return false;
+    }
+    return true;
+}
+
+// Reads back what a write stored, before its commit.
+bool readBack(Tdm &data, const QString &code, NoteHeader *stored, QString *error)
+{
+    if (!stored)
+        return true;
+    if (lockedHeader(data, code, stored, error) == Stored::Found)
+        return true;
+    if (error->isEmpty())
+        *error = QStringLiteral("单据“%1”已不存在。").arg(code.trimmed());
+    return false;
+}
+
+WriteResult failed(QString *error, const QString &text)
+{
+    *error = text;
+    return WriteResult::Failed;
+}
+
+} // namespace
+
+QString changedElsewhereText()
+{
+    return QStringLiteral("该单据已被其他工作站修改，请刷新后再操作。");
+}
+
+bool sameStoredHeader(const NoteHeader &a, const NoteHeader &b)
+{
+    return a.billCode == b.billCode && a.dDate == b.dDate && a.sxMan == b.sxMan && a.unitCode == b.unitCode &&
+           a.theUnit == b.theUnit && a.dBillCode == b.dBillCode && a.billQty == b.billQty &&
+           a.billMoney == b.billMoney && a.yhMoney == b.yhMoney && a.ysMoney == b.ysMoney &&
+           a.getedMoney == b.getedMoney && a.sxNote == b.sxNote && a.operMan == b.operMan &&
+           a.moneyType == b.moneyType && a.shType == b.shType && a.fpCode == b.fpCode &&
+           a.unitAddr == b.unitAddr && a.unitPhone == b.unitPhone && a.unitMan == b.unitMan &&
+           a.wlUnit == b.wlUnit && a.wlMan == b.wlMan && a.wlPhone == b.wlPhone &&
+           a.wlBillCode == b.wlBillCode && a.wlMoney == b.wlMoney && a.isOver == b.isOver &&
+           a.isSH == b.isSH && a.shMan == b.shMan && a.isFp == b.isFp && a.isPrint == b.isPrint &&
+           a.inputDate == b.inputDate && a.lastDate == b.lastDate;
+}
+
 bool insertNote(Tdm &data, const Note &note, const QDateTime &now, QString *code, QString *error,
-                const CodeDraw &customDraw)
+                const CodeDraw &customDraw, NoteHeader *storedHeader)
 {
     QString dummy;
     if (!error)
@@ -299,6 +391,8 @@ bool insertNote(Tdm &data, const Note &note, const QDateTime &now, QString *code
         return false;
     if (!insertLines(db, stored, note.lines, error))
         return false;
+    if (!readBack(data, stored, storedHeader, error))
+        return false;
     if (!tx.commit(error))
         return false;
     if (code)
@@ -306,19 +400,27 @@ bool insertNote(Tdm &data, const Note &note, const QDateTime &now, QString *code
     return true;
 }
 
-bool updateNote(Tdm &data, const QString &originalCode, const Note &note, const QDateTime &now,
-                QString *error)
+WriteResult updateNote(Tdm &data, const NoteHeader &seen, const Note &note, const QDateTime &now,
+                       QString *error, NoteHeader *storedHeader)
 {
     QString dummy;
     if (!error)
         error = &dummy;
+    error->clear();
     QSqlDatabase db = data.ADOCon();
     Transaction tx(db);
     if (!tx.begin(error))
-        return false;
+        return WriteResult::Failed;
 
+    NoteHeader current;
+    if (const WriteResult r = checkSeen(data, seen, &current, error); r != WriteResult::Done)
+        return r;
+    if (current.isSH)
+        return failed(error, QStringLiteral("已审核的单据不能修改，请去审后再修改。"));
+
+    const QString originalCode = seen.billCode.trimmed();
     const QString newCode =
-        note.header.billCode.trimmed().isEmpty() ? originalCode.trimmed() : note.header.billCode.trimmed();
+        note.header.billCode.trimmed().isEmpty() ? originalCode : note.header.billCode.trimmed();
     const QList<Assignment> a = headerAssignments(note.header, now);
     QStringList sets{QStringLiteral("BillCode=:BillCode")};
     for (const Assignment &x : a)
@@ -327,30 +429,20 @@ bool updateNote(Tdm &data, const QString &originalCode, const Note &note, const 
     if (!h.prepare(
             QStringLiteral("UPDATE SXCH SET %1 WHERE BillCode=:sOld").arg(sets.join(QStringLiteral(", "))))) {
         *error = errorOf(h);
-        return false;
+        return WriteResult::Failed;
     }
     h.bindValue(QStringLiteral(":BillCode"), newCode);
     for (const Assignment &x : a)
         h.bindValue(QLatin1Char(':') + x.column, x.value);
-    h.bindValue(QStringLiteral(":sOld"), originalCode.trimmed());
+    h.bindValue(QStringLiteral(":sOld"), originalCode);
     if (!h.exec()) {
         *error = errorOf(h);
-        return false;
+        return WriteResult::Failed;
     }
-    if (h.numRowsAffected() == 0) {
-        *error = QStringLiteral("单据“%1”已不存在。").arg(originalCode.trimmed());
-        return false;
-    }
-    if (newCode != originalCode.trimmed()) {
-        QSqlQuery m(db);
-        m.prepare(QStringLiteral("UPDATE SXCH_2 SET BillCode=:sNew WHERE BillCode=:sOld"));
-        m.bindValue(QStringLiteral(":sNew"), newCode);
-        m.bindValue(QStringLiteral(":sOld"), originalCode.trimmed());
-        if (!m.exec()) {
-            *error = errorOf(m);
-            return false;
-        }
-    }
+    if (newCode != originalCode &&
+        !runUpdate(db, QStringLiteral("UPDATE SXCH_2 SET BillCode=:sNew WHERE BillCode=:sOld"),
+                   {{QStringLiteral(":sNew"), newCode}, {QStringLiteral(":sOld"), originalCode}}, error))
+        return WriteResult::Failed;
 
     // The stored lines become exactly the lines given: lines no longer there
     // go, the others are rewritten in place (their ids stay), new ones are
@@ -365,14 +457,14 @@ bool updateNote(Tdm &data, const QString &originalCode, const Note &note, const 
                                   .arg(keep.join(QLatin1Char(',')));
     if (!d.prepare(del)) {
         *error = errorOf(d);
-        return false;
+        return WriteResult::Failed;
     }
     d.bindValue(QStringLiteral(":sCode"), newCode);
     for (int i = 0; i < note.lines.size(); ++i)
         d.bindValue(QStringLiteral(":k%1").arg(i), note.lines.at(i).sh);
     if (!d.exec()) {
         *error = errorOf(d);
-        return false;
+        return WriteResult::Failed;
     }
 
     QSqlQuery u(db);
@@ -380,49 +472,175 @@ bool updateNote(Tdm &data, const QString &originalCode, const Note &note, const 
             QStringLiteral("UPDATE SXCH_2 SET SpCode=:sp, SpName=:name, SpKg=:kg, SpDW=:dw, SpQty=:qty, "
                            "SpPrice=:price, SpMoney=:money, SpNote=:note WHERE BillCode=:code AND SH=:sh"))) {
         *error = errorOf(u);
-        return false;
+        return WriteResult::Failed;
     }
     QSqlQuery ins(db);
     if (!ins.prepare(lineInsertSql())) {
         *error = errorOf(ins);
-        return false;
+        return WriteResult::Failed;
     }
     for (const NoteLine &l : note.lines) {
         bindLine(u, newCode, l);
         if (!u.exec()) {
             *error = errorOf(u);
-            return false;
+            return WriteResult::Failed;
         }
         if (u.numRowsAffected() > 0)
             continue;
         bindLine(ins, newCode, l);
         if (!ins.exec()) {
             *error = errorOf(ins);
-            return false;
+            return WriteResult::Failed;
         }
     }
-    return tx.commit(error);
+    if (!readBack(data, newCode, storedHeader, error))
+        return WriteResult::Failed;
+    return tx.commit(error) ? WriteResult::Done : WriteResult::Failed;
 }
 
-bool confirmNote(Tdm &data, const QString &code, const QString &operatorName, QString *error)
+WriteResult setConfirmed(Tdm &data, const NoteHeader &seen, bool confirmed, const QString &operatorName,
+                         QString *error, NoteHeader *storedHeader)
 {
     QString dummy;
     if (!error)
         error = &dummy;
     error->clear();
-    QSqlQuery q(data.ADOCon());
-    if (!q.prepare(QStringLiteral("UPDATE SXCH SET IsSH=:sh, SHMan=:man WHERE BillCode=:sCode"))) {
-        *error = errorOf(q);
-        return false;
+    Transaction tx(data.ADOCon());
+    if (!tx.begin(error))
+        return WriteResult::Failed;
+    NoteHeader current;
+    if (const WriteResult r = checkSeen(data, seen, &current, error); r != WriteResult::Done)
+        return r;
+    if (current.isSH == confirmed)
+        return failed(error, confirmed ? QStringLiteral("单据已经处于审核状态，不需执行此操作。")
+                                       : QStringLiteral("单据已经处于未审核状态，不需执行此操作。"));
+    if (!runUpdate(data.ADOCon(),
+                   QStringLiteral("UPDATE SXCH SET IsSH=:sh, SHMan=:man WHERE BillCode=:sCode"),
+                   {{QStringLiteral(":sh"), confirmed},
+                    {QStringLiteral(":man"), operatorName.trimmed()},
+                    {QStringLiteral(":sCode"), current.billCode}},
+                   error))
+        return WriteResult::Failed;
+    if (!readBack(data, current.billCode, storedHeader, error))
+        return WriteResult::Failed;
+    return tx.commit(error) ? WriteResult::Done : WriteResult::Failed;
+}
+
+WriteResult deleteNote(Tdm &data, const NoteHeader &seen, QString *error)
+{
+    QString dummy;
+    if (!error)
+        error = &dummy;
+    error->clear();
+    Transaction tx(data.ADOCon());
+    if (!tx.begin(error))
+        return WriteResult::Failed;
+    NoteHeader current;
+    if (const WriteResult r = checkSeen(data, seen, &current, error); r != WriteResult::Done)
+        return r;
+    if (current.isSH)
+        return failed(error, QStringLiteral("单据已审核不能删除，请去审后再删除。"));
+    // Header and lines go together or not at all.
+    for (const QString &sql : {QStringLiteral("DELETE FROM SXCH_2 WHERE BillCode = :code"),
+                               QStringLiteral("DELETE FROM SXCH WHERE BillCode = :code")})
+        if (!runUpdate(data.ADOCon(), sql, {{QStringLiteral(":code"), current.billCode}}, error))
+            return WriteResult::Failed;
+    return tx.commit(error) ? WriteResult::Done : WriteResult::Failed;
+}
+
+namespace {
+
+// Settles one note inside the running transaction; Done also for a note
+// skipped (not confirmed or already settled) with *settled false.
+WriteResult settleInTransaction(Tdm &data, const NoteHeader &seen, bool *settled, NoteHeader *stored,
+                                QString *error)
+{
+    *settled = false;
+    NoteHeader current;
+    if (const WriteResult r = checkSeen(data, seen, &current, error); r != WriteResult::Done)
+        return r;
+    if (!current.isSH || current.isOver)
+        return WriteResult::Done;
+    // What is due now, as stored: never an amount a screen showed earlier.
+    if (!runUpdate(data.ADOCon(),
+                   QStringLiteral("UPDATE SXCH SET GetedMoney=:geted, IsOver=:isOver WHERE BillCode=:sCode"),
+                   {{QStringLiteral(":geted"), current.ysMoney.toSqlText()},
+                    {QStringLiteral(":isOver"), true},
+                    {QStringLiteral(":sCode"), current.billCode}},
+                   error))
+        return WriteResult::Failed;
+    if (!readBack(data, current.billCode, stored, error))
+        return WriteResult::Failed;
+    *settled = true;
+    return WriteResult::Done;
+}
+
+} // namespace
+
+WriteResult settleNote(Tdm &data, const NoteHeader &seen, QString *error, NoteHeader *storedHeader)
+{
+    QString dummy;
+    if (!error)
+        error = &dummy;
+    error->clear();
+    Transaction tx(data.ADOCon());
+    if (!tx.begin(error))
+        return WriteResult::Failed;
+    if (!seen.isSH)
+        return failed(error, QStringLiteral("当前单据未审核，请审核后再结算。"));
+    if (seen.isOver)
+        return failed(error, QStringLiteral("当前单据已经结算，不需要再执行此操作。"));
+    bool settled = false;
+    NoteHeader stored;
+    if (const WriteResult r = settleInTransaction(data, seen, &settled, &stored, error);
+        r != WriteResult::Done)
+        return r;
+    if (!tx.commit(error))
+        return WriteResult::Failed;
+    if (storedHeader)
+        *storedHeader = stored;
+    return WriteResult::Done;
+}
+
+WriteResult settleNotes(Tdm &data, const QList<NoteHeader> &seen, QList<NoteHeader> *settledNotes,
+                        QString *error)
+{
+    QString dummy;
+    if (!error)
+        error = &dummy;
+    error->clear();
+    QList<NoteHeader> done;
+    Transaction tx(data.ADOCon());
+    if (!tx.begin(error))
+        return WriteResult::Failed;
+    WriteResult result = WriteResult::Done;
+    for (const NoteHeader &h : seen) {
+        if (!h.isSH || h.isOver)
+            continue;
+        // Each note in a savepoint of its own, so that a note the database
+        // refuses leaves the notes before it settled.
+        Savepoint sp(data.ADOCon(), QStringLiteral("settle_note"));
+        bool settled = false;
+        NoteHeader stored;
+        result = settleInTransaction(data, h, &settled, &stored, error);
+        if (result != WriteResult::Done) {
+            sp.rollback();
+            break;
+        }
+        sp.release();
+        if (settled)
+            done << stored;
     }
-    q.bindValue(QStringLiteral(":sh"), true);
-    q.bindValue(QStringLiteral(":man"), operatorName.trimmed());
-    q.bindValue(QStringLiteral(":sCode"), code.trimmed());
-    if (!q.exec()) {
-        *error = errorOf(q);
-        return false;
+    if (result == WriteResult::Changed)
+        return result; // rolled back whole: the operator refreshes and settles again
+    QString commitError;
+    if (!tx.commit(&commitError)) {
+        *error = commitError;
+        return WriteResult::Failed;
     }
-    return q.numRowsAffected() > 0;
+    if (settledNotes)
+        *settledNotes = done;
+    return result;
 }
 
 } // namespace NoteStore

@@ -97,20 +97,50 @@ NoteHeader headerFromRecord(const QSqlRecord &record);
 
 // Stores a new note under a freshly drawn number (a number another
 // workstation stored first is drawn again). `note.header.billCode` is not
-// used; *code receives the number stored. InputDate and LastDate are `now`;
+// used; *code receives the number stored and *stored (when given) the header
+// as stored, read back before the commit. InputDate and LastDate are `now`;
 // IsSH and IsPrint are false. `draw` replaces the number generator (tests).
 using CodeDraw = std::function<QString(QString *error)>;
 bool insertNote(Tdm &data, const Note &note, const QDateTime &now, QString *code, QString *error,
-                const CodeDraw &draw = {});
+                const CodeDraw &draw = {}, NoteHeader *stored = nullptr);
 
-// Rewrites the stored note `originalCode`: the header (InputDate, IsSH and
-// SHMan kept) and exactly the given lines; stored lines whose number is no
-// longer among them are deleted. One transaction.
-bool updateNote(Tdm &data, const QString &originalCode, const Note &note, const QDateTime &now,
-                QString *error);
+// The writes below act on a note the operator saw: `seen` is its header as
+// read from the database (a register row or an entry window's load). Each
+// runs in one transaction that first reads the stored header under a write
+// lock; when that is no longer `seen` (another workstation saved, confirmed,
+// settled or deleted it meanwhile), nothing is written and the result is
+// Changed. The rules on notes are checked against the stored header.
+enum class WriteResult { Done, Changed, Failed };
+// What the operator reads on Changed.
+QString changedElsewhereText();
+// Every stored column of the headers is the same (the panel flags, which
+// are not stored, do not count).
+bool sameStoredHeader(const NoteHeader &a, const NoteHeader &b);
 
-// Marks the note confirmed by `operatorName`. False with *error empty when
-// the note does not exist.
-bool confirmNote(Tdm &data, const QString &code, const QString &operatorName, QString *error);
+// Rewrites the note: the header (InputDate, IsSH and SHMan kept) and exactly
+// the given lines; stored lines whose number is no longer among them are
+// deleted. A confirmed note is refused. *stored (when given) receives the
+// header as now stored.
+WriteResult updateNote(Tdm &data, const NoteHeader &seen, const Note &note, const QDateTime &now,
+                       QString *error, NoteHeader *stored = nullptr);
+
+// Confirms the note by `operatorName` (IsSH, SHMan), or withdraws the
+// confirmation. *stored as above.
+WriteResult setConfirmed(Tdm &data, const NoteHeader &seen, bool confirmed, const QString &operatorName,
+                         QString *error, NoteHeader *stored = nullptr);
+
+// Deletes the note and its lines; a confirmed note is refused.
+WriteResult deleteNote(Tdm &data, const NoteHeader &seen, QString *error);
+
+// Settles a confirmed, open note: the amount received becomes the stored
+// amount due and IsOver is set.
+WriteResult settleNote(Tdm &data, const NoteHeader &seen, QString *error, NoteHeader *stored = nullptr);
+
+// Settles every confirmed, open note of `seen` (the others are skipped) in
+// one transaction. When any of them changed meanwhile, none is settled and
+// the result is Changed. When the database refuses a note, the notes before
+// it stay settled and the result is Failed. *settled receives the headers
+// as stored of the notes settled.
+WriteResult settleNotes(Tdm &data, const QList<NoteHeader> &seen, QList<NoteHeader> *settled, QString *error);
 
 } // namespace NoteStore

@@ -5,6 +5,7 @@
 #include "dbgrid.h"
 #include "formutil.h"
 #include "money.h"
+#include "notestore.h"
 #include "progress.h"
 #include "prompter.h"
 #include "sqldialect.h"
@@ -24,6 +25,7 @@
 #include <QRadioButton>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QToolButton>
 
 #include <exception>
@@ -79,6 +81,15 @@ DBGrid::Column column(const char *field, const QString &caption, DBGrid::Kind ki
     return c;
 }
 
+// The header of a listed note as the operator sees it: the row as read, with
+// what this window has since written into it.
+NoteHeader listedHeader(const DataSet *ds, int row)
+{
+    QSqlRecord r = const_cast<DataSet *>(ds)->model()->record(row);
+    for (int i = 0; i < r.count(); ++i)
+        r.setValue(i, ds->value(row, r.fieldName(i)));
+    return NoteStore::headerFromRecord(r);
+}
 
 } // namespace
 
@@ -370,7 +381,32 @@ void TfrmSXCH::EditRecord()
         ShowWarning(QStringLiteral("单据编号不能为空。"), Warning);
         return;
     }
+    // The entry window reads the note from the database; one that another
+    // workstation changed since this list read it is not what the operator
+    // chose to edit.
+    NoteHeader stored;
+    QString error;
+    const bool found = NoteStore::loadHeader(*dm, code, &stored, &error);
+    if (!found && !error.isEmpty()) {
+        ShowError(QStringLiteral("打开窗体失败。") + error, ErrorCaption);
+        return;
+    }
+    if (!found || !NoteStore::sameStoredHeader(stored, currentHeader())) {
+        refuseChanged();
+        return;
+    }
     runEntry(EntryMode::Edit, code);
+}
+
+NoteHeader TfrmSXCH::currentHeader() const
+{
+    return listedHeader(dm->dsQrySXCH1, dm->dsQrySXCH1->currentRow());
+}
+
+void TfrmSXCH::refuseChanged()
+{
+    ShowWarning(NoteStore::changedElsewhereText(), Warning);
+    dm->dsQrySXCH1->reopen(QStringLiteral("BillCode"));
 }
 
 void TfrmSXCH::ViewRecord()
@@ -418,31 +454,16 @@ void TfrmSXCH::DelRecord()
     }
     if (!AskYesNo(QStringLiteral("是否真的要删除当前选中的货品送货单？"), Question))
         return;
-    const QString code = dm->dsQrySXCH1->value(QStringLiteral("BillCode")).toString();
     QString error;
-    {
-        // Header and lines go together or not at all.
-        Transaction tx(dm->ADOCon());
-        bool ok = tx.begin(&error);
-        QSqlQuery q(dm->ADOCon());
-        for (const QString &sql : {QStringLiteral("DELETE FROM SXCH_2 WHERE BillCode = :code"),
-                                   QStringLiteral("DELETE FROM SXCH WHERE BillCode = :code")}) {
-            if (!ok)
-                break;
-            q.prepare(sql);
-            q.bindValue(QStringLiteral(":code"), code);
-            ok = q.exec();
-            if (!ok)
-                error = q.lastError().text();
-        }
-        q.finish();
-        if (ok)
-            ok = tx.commit(&error);
-        if (!ok) {
-            tx.rollback();
-            ShowError(QStringLiteral("单据删除失败。错误信息：") + error, ErrorCaption);
-            return;
-        }
+    switch (NoteStore::deleteNote(*dm, currentHeader(), &error)) {
+    case NoteStore::WriteResult::Changed:
+        refuseChanged();
+        return;
+    case NoteStore::WriteResult::Failed:
+        ShowError(QStringLiteral("单据删除失败。错误信息：") + error, ErrorCaption);
+        return;
+    case NoteStore::WriteResult::Done:
+        break;
     }
     dm->dsQrySXCH1->reopen();
     ShowInfo(QStringLiteral("已成功删除本张单据信息。"), Notice);
@@ -459,36 +480,13 @@ void TfrmSXCH::PrintRecord()
         openPrint(code);
 }
 
-bool TfrmSXCH::updateNote(const QString &billCode, const QString &assignments, const QVariantMap &values,
-                          QString *error)
+NoteStore::WriteResult TfrmSXCH::setConfirmed(bool confirmed, QString *error)
 {
-    QSqlQuery q(dm->ADOCon());
-    if (!q.prepare(QStringLiteral("UPDATE SXCH SET ") + assignments +
-                   QStringLiteral(" WHERE BillCode = :billCode"))) {
-        *error = q.lastError().text();
-        return false;
-    }
-    for (auto it = values.cbegin(); it != values.cend(); ++it)
-        q.bindValue(it.key(), it.value());
-    q.bindValue(QStringLiteral(":billCode"), billCode);
-    if (!q.exec()) {
-        *error = q.lastError().text();
-        return false;
-    }
-    return true;
-}
-
-bool TfrmSXCH::setConfirmed(bool confirmed, QString *error)
-{
-    DataSet *ds = dm->dsQrySXCH1;
-    const QString code = ds->value(QStringLiteral("BillCode")).toString();
-    if (!updateNote(
-            code, QStringLiteral("IsSH = :isSh, SHMan = :shMan"),
-            {{QStringLiteral(":isSh"), confirmed}, {QStringLiteral(":shMan"), SysVar.UserName.trimmed()}},
-            error))
-        return false;
-    ds->reopen(QStringLiteral("BillCode"));
-    return true;
+    const NoteStore::WriteResult r =
+        NoteStore::setConfirmed(*dm, currentHeader(), confirmed, SysVar.UserName, error);
+    if (r == NoteStore::WriteResult::Done)
+        dm->dsQrySXCH1->reopen(QStringLiteral("BillCode"));
+    return r;
 }
 
 void TfrmSXCH::ConfirRecord()
@@ -502,9 +500,15 @@ void TfrmSXCH::ConfirRecord()
         return;
     }
     QString error;
-    if (!setConfirmed(true, &error)) {
+    switch (setConfirmed(true, &error)) {
+    case NoteStore::WriteResult::Changed:
+        refuseChanged();
+        return;
+    case NoteStore::WriteResult::Failed:
         ShowError(QStringLiteral("单据审核失败。") + error, ErrorCaption);
         return;
+    case NoteStore::WriteResult::Done:
+        break;
     }
     ShowInfo(QStringLiteral("单据审核成功。"), Notice);
 }
@@ -526,9 +530,15 @@ void TfrmSXCH::CancelRecord()
         return;
     }
     QString error;
-    if (!setConfirmed(false, &error)) {
+    switch (setConfirmed(false, &error)) {
+    case NoteStore::WriteResult::Changed:
+        refuseChanged();
+        return;
+    case NoteStore::WriteResult::Failed:
         ShowError(QStringLiteral("单据去审失败。") + error, ErrorCaption);
         return;
+    case NoteStore::WriteResult::Done:
+        break;
     }
     ShowInfo(QStringLiteral("单据去审成功。"), Notice);
 }
@@ -548,21 +558,29 @@ void TfrmSXCH::N19Click()
         ShowWarning(QStringLiteral("当前单据已经结算，不需要再执行此操作。"), Warning);
         return;
     }
-    const Money due = Money::fromVariant(ds->value(QStringLiteral("YsMoney")));
     QString error;
-    if (!updateNote(ds->value(QStringLiteral("BillCode")).toString(),
-                    QStringLiteral("GetedMoney = :geted, IsOver = :isOver"),
-                    {{QStringLiteral(":geted"), due.toSqlText()}, {QStringLiteral(":isOver"), true}},
-                    &error)) {
+    NoteHeader stored;
+    switch (NoteStore::settleNote(*dm, currentHeader(), &error, &stored)) {
+    case NoteStore::WriteResult::Changed:
+        refuseChanged();
+        return;
+    case NoteStore::WriteResult::Failed:
         ShowWarning(QStringLiteral("结算失败：") + error, Warning);
         return;
+    case NoteStore::WriteResult::Done:
+        break;
     }
     // The row shows what was posted; its balance is computed by the query
     // and changes with the next search.
-    const int row = ds->currentRow();
-    ds->setLocalValue(row, QStringLiteral("GetedMoney"), due.toDouble());
-    ds->setLocalValue(row, QStringLiteral("IsOver"), true);
+    showSettled(ds->currentRow(), stored);
     ShowInfo(QStringLiteral("结算成功。"), Notice);
+}
+
+void TfrmSXCH::showSettled(int row, const NoteHeader &stored)
+{
+    DataSet *ds = dm->dsQrySXCH1;
+    ds->setLocalValue(row, QStringLiteral("GetedMoney"), stored.getedMoney.toDouble());
+    ds->setLocalValue(row, QStringLiteral("IsOver"), stored.isOver);
 }
 
 void TfrmSXCH::N20Click()
@@ -577,43 +595,22 @@ void TfrmSXCH::N20Click()
         return;
     DataSet *ds = dm->dsQrySXCH1;
     const int rows = ds->recordCount();
-    QList<std::pair<int, Money>> settled;
+    QList<NoteHeader> seen;
+    QHash<QString, int> rowOf;
+    seen.reserve(rows);
+    for (int r = 0; r < rows; ++r) {
+        seen << listedHeader(ds, r);
+        rowOf.insert(seen.last().billCode, r);
+    }
+    QList<NoteHeader> settled;
     QString error;
-    {
-        // One transaction for speed; each note in a savepoint of its own, so
-        // a refused note leaves the notes before it settled, as a note-by-note
-        // run would.
-        Transaction tx(dm->ADOCon());
-        if (tx.begin(&error)) {
-            for (int r = 0; r < rows; ++r) {
-                if (!ds->value(r, QStringLiteral("IsSH")).toBool() ||
-                    ds->value(r, QStringLiteral("IsOver")).toBool())
-                    continue;
-                const Money due = Money::fromVariant(ds->value(r, QStringLiteral("YsMoney")));
-                Savepoint sp(dm->ADOCon(), QStringLiteral("settle_note"));
-                if (!updateNote(
-                        ds->value(r, QStringLiteral("BillCode")).toString(),
-                        QStringLiteral("GetedMoney = :geted, IsOver = :isOver"),
-                        {{QStringLiteral(":geted"), due.toSqlText()}, {QStringLiteral(":isOver"), true}},
-                        &error)) {
-                    sp.rollback();
-                    break;
-                }
-                sp.release();
-                settled << std::make_pair(r, due);
-            }
-            QString commitError;
-            if (!tx.commit(&commitError)) {
-                settled.clear();
-                if (error.isEmpty())
-                    error = commitError;
-            }
-        }
+    const NoteStore::WriteResult result = NoteStore::settleNotes(*dm, seen, &settled, &error);
+    if (result == NoteStore::WriteResult::Changed) {
+        refuseChanged();
+        return;
     }
-    for (const auto &[row, due] : std::as_const(settled)) {
-        ds->setLocalValue(row, QStringLiteral("GetedMoney"), due.toDouble());
-        ds->setLocalValue(row, QStringLiteral("IsOver"), true);
-    }
+    for (const NoteHeader &h : std::as_const(settled))
+        showSettled(rowOf.value(h.billCode), h);
     if (!error.isEmpty()) {
         ShowWarning(QStringLiteral("结算失败：") + error, Warning);
         return;

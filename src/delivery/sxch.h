@@ -2,6 +2,8 @@
 
 #include "basedatamanager.h"
 
+#include "notestore.h"
+
 class QAction;
 class QMenu;
 class QRadioButton;
@@ -65,9 +67,14 @@ private:
     bool hasCurrentNote() const;
     bool currentIsConfirmed() const;
     void runEntry(EntryMode mode, const QString &billCode, const NotePresets &presets = {});
+    // The current note as this list shows it: what a write checks the
+    // stored note against.
+    NoteHeader currentHeader() const;
+    // Another workstation changed the note: the operator is told and the
+    // list read again.
+    void refuseChanged();
     // Sets IsSH and SHMan of the current note and lists it again.
-    bool setConfirmed(bool confirmed, QString *error);
-    // Runs one UPDATE of the note with these values as bound parameters.
-    static bool updateNote(const QString &billCode, const QString &assignments, const QVariantMap &values,
-                           QString *error);
+    NoteStore::WriteResult setConfirmed(bool confirmed, QString *error);
+    // The row of a settled note shows what was stored.
+    void showSettled(int row, const NoteHeader &stored);
 };

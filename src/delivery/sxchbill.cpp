@@ -3,6 +3,7 @@
 #include "billreport.h"
 #include "clock.h"
 #include "dataset.h"
+#include "dberror.h"
 #include "editcustom.h"
 #include "formutil.h"
 #include "group.h"
@@ -96,12 +97,11 @@ void TfrmSXCHBill::setKeyboardOrder()
     for (QWidget *w : {static_cast<QWidget *>(edtCode), static_cast<QWidget *>(edtMoney),
                        static_cast<QWidget *>(edtBillQty), static_cast<QWidget *>(edtYsMoney)})
         w->setFocusPolicy(Qt::ClickFocus);
-    const QList<QWidget *> order = {CheckBox1,   CheckBox2,     dDate,     edtEmp,       edtMoneyType,
-                                    edtCustomName, edtDBillCode, edtSHType, edtCusAddr,   edtCusMan,
-                                    edtCusPhone, edtWLUnit,     edtUnitMan, edtWLPhone,  edtWLBillCode,
-                                    edtWlMoney,  edtFpCode,     edtRemark, strGrid,      edtYhMoney,
-                                    edtGetedMoney, edtSn,       btnAdd,    btnSave,      btnPrint,
-                                    btnSh,       btnClose};
+    const QList<QWidget *> order = {
+        CheckBox1,     CheckBox2,  dDate,     edtEmp,      edtMoneyType, edtCustomName, edtDBillCode,
+        edtSHType,     edtCusAddr, edtCusMan, edtCusPhone, edtWLUnit,    edtUnitMan,    edtWLPhone,
+        edtWLBillCode, edtWlMoney, edtFpCode, edtRemark,   strGrid,      edtYhMoney,    edtGetedMoney,
+        edtSn,         btnAdd,     btnSave,   btnPrint,    btnSh,        btnClose};
     for (qsizetype i = 1; i < order.size(); ++i)
         setTabOrder(order.at(i - 1), order.at(i));
 }
@@ -280,9 +280,14 @@ void TfrmSXCHBill::InitGrid()
 bool TfrmSXCHBill::NewBill()
 {
     TfrmBaseBillInput::NewBill();
+    m_seen = NoteHeader();
     dDate->setDate(Clock::now().date());
-    edtCode->setText(
-        dm->GetBillCode(QStringLiteral("SXCH"), QStringLiteral("BillCode"), QStringLiteral("No.")).trimmed());
+    // The number is drawn when the note is stored; this is the one it will
+    // most likely get. Without an answer from the database the field says
+    // so rather than showing nothing.
+    const QString preview =
+        dm->GetBillCode(QStringLiteral("SXCH"), QStringLiteral("BillCode"), QStringLiteral("No.")).trimmed();
+    edtCode->setText(preview.isEmpty() ? QStringLiteral("（保存时生成）") : preview);
     edtCustomName->setText(!strCusCode.isEmpty() && !strCusName.isEmpty()
                                ? strCusCode + QLatin1Char(')') + strCusName
                                : QString());
@@ -308,7 +313,6 @@ void TfrmSXCHBill::prepareAdd()
 {
     setWindowTitle(QStringLiteral("新建送货单"));
     TfrmBaseBillInput::AddRecord();
-    m_editCode.clear();
     NewBill();
 }
 
@@ -322,14 +326,23 @@ bool TfrmSXCHBill::prepareEdit(const QString &ABillCode)
 {
     TfrmBaseBillInput::EditRecord(ABillCode);
     setWindowTitle(QStringLiteral("编辑送货单"));
-    DataSet *list = dm->dsQrySXCH1;
-    if (!list->isOpen() || list->isEmpty() || list->currentRow() < 0)
+    // Always the stored note, never a list's copy of it, which another
+    // workstation may have confirmed or settled since.
+    NoteHeader h;
+    QString error;
+    if (!NoteStore::loadHeader(*dm, ABillCode, &h, &error)) {
+        ShowWarning(error.isEmpty() ? NoteStore::changedElsewhereText()
+                                    : QStringLiteral("打开窗体失败。") + error,
+                    WarnCaption);
         return false;
-    const NoteHeader h = NoteStore::headerFromRecord(list->model()->record(list->currentRow()));
-    m_editCode = h.billCode;
+    }
+    if (h.isSH) {
+        ShowWarning(QStringLiteral("已审核的单据不能修改，请去审后再修改。"), WarnCaption);
+        return false;
+    }
+    m_seen = h;
     showHeader(h);
     QList<NoteLine> lines;
-    QString error;
     if (!NoteStore::loadLines(*dm, ABillCode, &lines, &error)) {
         ShowError(QStringLiteral("打开窗体失败。") + error, ErrorCaption);
         return false;
@@ -355,7 +368,7 @@ bool TfrmSXCHBill::prepareView(const QString &ABillCode)
             ShowError(QStringLiteral("打开窗体失败。") + error, ErrorCaption);
         return false;
     }
-    m_editCode = h.billCode;
+    m_seen = h;
     showHeader(h);
     QList<NoteLine> lines;
     if (!NoteStore::loadLines(*dm, ABillCode, &lines, &error)) {
@@ -581,10 +594,12 @@ bool TfrmSXCHBill::SaveAddBill()
 {
     QString code;
     QString error;
-    if (!NoteStore::insertNote(*dm, noteFromScreen(), Clock::now(), &code, &error)) {
+    NoteHeader stored;
+    if (!NoteStore::insertNote(*dm, noteFromScreen(), Clock::now(), &code, &error, {}, &stored)) {
         ShowWarning(QStringLiteral("提示：") + error, WarnCaption);
         return false;
     }
+    m_seen = stored;
     edtCode->setText(code);
     // The register lists the new note at once, whatever period it shows,
     // and its cursor stands on it for confirming and printing.
@@ -597,14 +612,30 @@ bool TfrmSXCHBill::SaveAddBill()
     return true;
 }
 
+void TfrmSXCHBill::refuseChanged()
+{
+    ShowWarning(NoteStore::changedElsewhereText(), WarnCaption);
+    DataSet *list = dm->dsQrySXCH1;
+    if (list->isOpen())
+        list->reopen(QStringLiteral("BillCode"));
+}
+
 bool TfrmSXCHBill::SaveEditBill()
 {
     QString error;
-    if (!NoteStore::updateNote(*dm, m_editCode, noteFromScreen(), Clock::now(), &error)) {
+    NoteHeader stored;
+    switch (NoteStore::updateNote(*dm, m_seen, noteFromScreen(), Clock::now(), &error, &stored)) {
+    case NoteStore::WriteResult::Changed:
+        // What was typed stays on screen; nothing of it is stored.
+        refuseChanged();
+        return false;
+    case NoteStore::WriteResult::Failed:
         ShowWarning(QStringLiteral("提示：") + error, WarnCaption);
         return false;
+    case NoteStore::WriteResult::Done:
+        break;
     }
-    m_editCode = edtCode->text().trimmed();
+    m_seen = stored;
     DataSet *list = dm->dsQrySXCH1;
     if (list->isOpen())
         list->reopen(QStringLiteral("BillCode"));
@@ -614,17 +645,24 @@ bool TfrmSXCHBill::SaveEditBill()
 bool TfrmSXCHBill::ConfirmBill()
 {
     const QString code = edtCode->text().trimmed();
-    if (FOpt == otAdd && !dm->HaveValue(QStringLiteral("SXCH"), QStringLiteral("BillCode"), code)) {
+    if (FOpt == otAdd && (m_seen.billCode.isEmpty() ||
+                          !dm->HaveValue(QStringLiteral("SXCH"), QStringLiteral("BillCode"), code))) {
         ShowWarning(QStringLiteral("单据尚未保存，不能执行审核操作。"), WarnCaption);
         return false;
     }
     QString error;
-    if (!NoteStore::confirmNote(*dm, code, SysVar.UserName, &error)) {
-        ShowWarning(QStringLiteral("提示：") +
-                        (error.isEmpty() ? QStringLiteral("单据“%1”已不存在。").arg(code) : error),
-                    WarnCaption);
+    NoteHeader stored;
+    switch (NoteStore::setConfirmed(*dm, m_seen, true, SysVar.UserName, &error, &stored)) {
+    case NoteStore::WriteResult::Changed:
+        refuseChanged();
         return false;
+    case NoteStore::WriteResult::Failed:
+        ShowWarning(QStringLiteral("提示：") + error, WarnCaption);
+        return false;
+    case NoteStore::WriteResult::Done:
+        break;
     }
+    m_seen = stored;
     DataSet *list = dm->dsQrySXCH1;
     if (list->isOpen())
         list->reopen(QStringLiteral("BillCode"));
@@ -639,12 +677,12 @@ void TfrmSXCHBill::PrintBill()
     QSqlQuery q(dm->ADOCon());
     q.setForwardOnly(true);
     if (!q.prepare(SqlBeforeWhere(dm->dsQrySXCH1->baseSql()) + QStringLiteral(" WHERE BillCode=:sCode"))) {
-        ShowError(QStringLiteral("打印出错,读取系统表失败，错误信息：") + q.lastError().text(), ErrorCaption);
+        ShowError(QStringLiteral("打印出错,读取系统表失败，错误信息：") + DbError::text(q), ErrorCaption);
         return;
     }
     q.bindValue(QStringLiteral(":sCode"), code);
     if (!q.exec()) {
-        ShowError(QStringLiteral("打印出错,读取系统表失败，错误信息：") + q.lastError().text(), ErrorCaption);
+        ShowError(QStringLiteral("打印出错,读取系统表失败，错误信息：") + DbError::text(q), ErrorCaption);
         return;
     }
     if (!q.next()) {

@@ -55,7 +55,7 @@ public:
     // The note as it stands on screen.
     Note noteFromScreen() const;
     // The code of the stored note being edited.
-    QString editCode() const { return m_editCode; }
+    QString editCode() const { return m_seen.billCode; }
 
     // Opens the print window for a stored note (replaceable for tests).
     static std::function<void(QWidget *parent, const QString &billCode)> printWindowHook;
@@ -74,8 +74,13 @@ public Q_SLOTS:
     void prepareShow() override;
 
 private:
-    QString m_editCode;
+    // The stored note as this window last read or wrote it (empty for a new
+    // note not yet saved): what its next write is checked against.
+    NoteHeader m_seen;
     void showHeader(const NoteHeader &h);
+    // Another workstation changed the note: the operator is told, the
+    // register read again; the window keeps what was typed.
+    void refuseChanged();
     void showLines(const QList<NoteLine> &lines, bool processEvents);
     void applyPanels();
     void setKeyboardOrder();

@@ -9,7 +9,8 @@
 void WidgetPrompter::message(Kind kind, const QString &text, const QString &caption)
 {
     const QMessageBox::Icon icon = kind == Kind::WarningIcon ? QMessageBox::Warning : QMessageBox::NoIcon;
-    QMessageBox box(icon, caption, text, QMessageBox::Ok, QApplication::activeWindow());
+    QMessageBox box(icon, caption, ReadableMessageText(text, caption), QMessageBox::Ok,
+                    QApplication::activeWindow());
     box.setWindowModality(Qt::ApplicationModal);
     box.exec();
 }
@@ -27,8 +28,9 @@ std::optional<QString> WidgetPrompter::inputBox(const QString &caption, const QS
                                                 const QString &initial, bool password)
 {
     bool ok = false;
-    const QString text = QInputDialog::getText(QApplication::activeWindow(), caption, prompt,
-                                               password ? QLineEdit::Password : QLineEdit::Normal, initial, &ok);
+    const QString text =
+        QInputDialog::getText(QApplication::activeWindow(), caption, prompt,
+                              password ? QLineEdit::Password : QLineEdit::Normal, initial, &ok);
     if (!ok)
         return std::nullopt;
     return text;

@@ -1,6 +1,7 @@
 #include "importer.h"
 
 #include "clock.h"
+#include "dberror.h"
 #include "imcode.h"
 #include "money.h"
 #include "schema.h"
@@ -235,7 +236,7 @@ ImportOutcome run(QSqlDatabase db, ImportKind kind, const WorkbookSheet &sheet, 
         q.prepare(QStringLiteral("SELECT MainID FROM ZlSpClass WHERE MainID = ?"));
         q.addBindValue(id);
         if (!q.exec())
-            return failed(0, q.lastError().text());
+            return failed(0, DbError::text(q));
         if (!ok || !q.next())
             return failed(0, QStringLiteral("所选的商品类别已被删除，请重新选择商品类别。"));
         classId = id;
@@ -243,7 +244,7 @@ ImportOutcome run(QSqlDatabase db, ImportKind kind, const WorkbookSheet &sheet, 
 
     QSqlQuery exists(db);
     if (!exists.prepare(QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ?").arg(def.table, codeColumn)))
-        return failed(0, exists.lastError().text());
+        return failed(0, DbError::text(exists));
     QStringList marks;
     for (qsizetype i = 0; i < columns.size(); ++i)
         marks << QStringLiteral("?");
@@ -251,7 +252,7 @@ ImportOutcome run(QSqlDatabase db, ImportKind kind, const WorkbookSheet &sheet, 
     if (!insert.prepare(
             QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                 .arg(def.table, columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")))))
-        return failed(0, insert.lastError().text());
+        return failed(0, DbError::text(insert));
 
     const QString operMan = SysVar.UserName.trimmed();
     QHash<QString, int> codesSeen; // code -> sheet row
@@ -352,7 +353,7 @@ ImportOutcome run(QSqlDatabase db, ImportKind kind, const WorkbookSheet &sheet, 
                     codesSeen.insert(text, sheetRow);
                     exists.bindValue(0, text);
                     if (!exists.exec())
-                        return failed(sheetRow, exists.lastError().text());
+                        return failed(sheetRow, DbError::text(exists));
                     const bool found = exists.next();
                     exists.finish();
                     if (found)
@@ -377,7 +378,7 @@ ImportOutcome run(QSqlDatabase db, ImportKind kind, const WorkbookSheet &sheet, 
             const QSqlError e = insert.lastError();
             if (SqlDialect::forDatabase(db)->isUniqueViolation(e))
                 return failed(sheetRow, QStringLiteral("“%1”在系统中已经存在，编码不能重复。").arg(code));
-            return failed(sheetRow, e.text());
+            return failed(sheetRow, DbError::text(insert));
         }
         ++imported;
     }

@@ -86,6 +86,7 @@ bool MasterEditDialog::fill()
     if (!m_shared || !m_shared->isOpen() || m_shared->isEmpty() || m_shared->currentRow() < 0)
         return false;
     m_editCode = m_shared->text(masterTable(m_kind).codeColumn);
+    m_seen = MasterStore::seenRow(m_shared);
     fillFromRow();
     return true;
 }
@@ -157,14 +158,29 @@ bool MasterEditDialog::SaveEditRecord()
     values.insert(QStringLiteral("OperMan"), SysVar.UserName.trimmed());
     values.insert(QStringLiteral("IMCode"), edtIMCode->text().trimmed());
     QString error;
-    if (!beforeWrite(&error) || !MasterStore::updateRecord(m_kind, m_editCode, values, &error)) {
+    QSqlRecord stored;
+    const MasterStore::WriteResult result =
+        beforeWrite(&error) ? MasterStore::updateRecord(m_kind, m_editCode, m_seen, values, &stored, &error)
+                            : MasterStore::WriteResult::Failed;
+    if (result != MasterStore::WriteResult::Written) {
         afterFailedWrite();
-        ShowWarning(QStringLiteral("提示：") + error, QStringLiteral("系统警告"));
+        if (result == MasterStore::WriteResult::Stale)
+            refuseStale();
+        else
+            ShowWarning(QStringLiteral("提示：") + error, QStringLiteral("系统警告"));
         return false;
     }
+    // What this save stored is what the dialog now shows.
+    m_seen = stored;
     afterWrite();
     MasterStore::showSavedRow(m_shared, masterTable(m_kind).codeColumn, m_editCode);
     return true;
+}
+
+void MasterEditDialog::refuseStale()
+{
+    MasterStore::showSavedRow(m_shared, masterTable(m_kind).codeColumn, m_editCode);
+    ShowWarning(MasterStore::staleText(m_kind), QStringLiteral("系统警告"));
 }
 
 void MasterEditDialog::btn1Click()
@@ -194,7 +210,14 @@ void MasterEditDialog::btn1Click()
                       "点击“是” 开始执行更新,点击”否“ 取消操作。"),
                   QStringLiteral("系统询问")))
         return;
-    if (!MasterStore::changeCode(m_kind, m_editCode, newCode, &error)) {
+    switch (MasterStore::changeCode(m_kind, m_editCode, newCode, m_seen, &error)) {
+    case MasterStore::WriteResult::Written:
+        break;
+    case MasterStore::WriteResult::Stale:
+        refuseStale();
+        return;
+    case MasterStore::WriteResult::InUse:
+    case MasterStore::WriteResult::Failed:
         ShowInfo(QStringLiteral("错误：") + error, QStringLiteral("友情提示"));
         return;
     }

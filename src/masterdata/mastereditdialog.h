@@ -3,6 +3,7 @@
 #include "basebaseinfoinput.h"
 #include "masterstore.h"
 
+#include <QSqlRecord>
 #include <QVariantMap>
 
 class DataSet;
@@ -35,6 +36,10 @@ public:
 
     // The code the row being edited had when the dialog opened.
     QString editCode() const { return m_editCode; }
+    // The row as the dialog was filled from it, or as its last save stored
+    // it: a save or code change goes ahead only while the stored row is
+    // still this one.
+    QSqlRecord seenRecord() const { return m_seen; }
     DataSet *sharedDataSet() const { return m_shared; }
 
 public Q_SLOTS:
@@ -67,5 +72,9 @@ private:
     MasterKind m_kind;
     DataSet *m_shared;
     QString m_editCode;
+    QSqlRecord m_seen;
     bool fill();
+    // Another workstation changed or deleted the row: the list shows what is
+    // stored now, then the operator is told.
+    void refuseStale();
 };

@@ -120,6 +120,7 @@ void MasterListPage::DelRecord()
     }
     const MasterTable &t = masterTable(m_kind);
     const QString code = m_shared->text(t.codeColumn);
+    const QSqlRecord seen = MasterStore::seenRow(m_shared);
     // Notes name their handler, so an employee is looked for by name.
     const QString key = m_kind == MasterKind::Employee ? m_shared->text(t.nameColumn) : code;
     bool used = false;
@@ -134,7 +135,18 @@ void MasterListPage::DelRecord()
     }
     if (!AskYesNo(m_texts.askDelete, QStringLiteral("系统询问")))
         return;
-    if (!MasterStore::deleteRecord(m_kind, code, &error)) {
+    switch (MasterStore::deleteRecord(m_kind, code, seen, &error)) {
+    case MasterStore::WriteResult::Written:
+        break;
+    case MasterStore::WriteResult::Stale:
+        // The list shows what is stored now before the operator is told.
+        MasterStore::showSavedRow(m_shared, t.codeColumn, code);
+        ShowWarning(MasterStore::staleText(m_kind), QStringLiteral("系统警告"));
+        return;
+    case MasterStore::WriteResult::InUse:
+        ShowWarning(m_texts.usedByNotes, QStringLiteral("系统警告"));
+        return;
+    case MasterStore::WriteResult::Failed:
         ShowError(QStringLiteral("删除失败。错误信息：") + error, QStringLiteral("错误提示"));
         return;
     }

@@ -1,7 +1,9 @@
 #include "masterstore.h"
 
 #include "dataset.h"
+#include "dberror.h"
 #include "imcode.h"
+#include "rowcheck.h"
 #include "schema.h"
 #include "tdm.h"
 #include "transaction.h"
@@ -36,8 +38,38 @@ namespace {
 bool fail(const QSqlQuery &q, QString *error)
 {
     if (error)
-        *error = q.lastError().text();
+        *error = DbError::text(q.lastError());
     return false;
+}
+
+using MasterStore::WriteResult;
+
+WriteResult failed(const QSqlQuery &q, QString *error)
+{
+    fail(q, error);
+    return WriteResult::Failed;
+}
+
+// Reads the row again under the transaction's lock: Written when it is still
+// as seen (the caller goes on), else what the caller returns.
+WriteResult checkSeen(const MasterTable &t, const QString &code, const QSqlRecord &seen, QSqlRecord *stored,
+                      QString *error)
+{
+    switch (RowCheck::check(dm->ADOCon(), t.table, t.codeColumn, code, seen, error, stored)) {
+    case RowCheck::Result::Same:
+        return WriteResult::Written;
+    case RowCheck::Result::Changed:
+    case RowCheck::Result::Missing:
+        return WriteResult::Stale;
+    case RowCheck::Result::Failed:
+        break;
+    }
+    return WriteResult::Failed;
+}
+
+WriteResult committed(Transaction &tx, QString *error)
+{
+    return tx.commit(error) ? WriteResult::Written : WriteResult::Failed;
 }
 
 bool columnsKnown(const QString &table, const QVariantMap &values, QString *error)
@@ -62,6 +94,26 @@ QString placeholder(int i)
 } // namespace
 
 namespace MasterStore {
+
+QSqlRecord seenRow(DataSet *dataSet)
+{
+    if (!dataSet || !dataSet->isOpen() || dataSet->currentRow() < 0)
+        return QSqlRecord();
+    return dataSet->model()->record(dataSet->currentRow());
+}
+
+QString staleText(MasterKind kind)
+{
+    switch (kind) {
+    case MasterKind::Goods:
+        return QStringLiteral("该货品资料已被其他工作站修改，请刷新后再操作。");
+    case MasterKind::Customer:
+        return QStringLiteral("该客户资料已被其他工作站修改，请刷新后再操作。");
+    case MasterKind::Employee:
+        break;
+    }
+    return QStringLiteral("该员工资料已被其他工作站修改，请刷新后再操作。");
+}
 
 bool codeExists(MasterKind kind, const QString &code, bool *found, QString *error)
 {
@@ -118,7 +170,7 @@ bool insertRecord(MasterKind kind, const QVariantMap &values, bool autoCode, QSt
         QSqlError sqlError;
         if (!insert(stored, &sqlError)) {
             if (error)
-                *error = sqlError.text();
+                *error = DbError::text(sqlError);
             return false;
         }
     }
@@ -129,15 +181,22 @@ bool insertRecord(MasterKind kind, const QVariantMap &values, bool autoCode, QSt
     return true;
 }
 
-bool updateRecord(MasterKind kind, const QString &code, const QVariantMap &values, QString *error)
+WriteResult updateRecord(MasterKind kind, const QString &code, const QSqlRecord &seen,
+                         const QVariantMap &values, QSqlRecord *stored, QString *error)
 {
     const MasterTable &t = masterTable(kind);
     if (!columnsKnown(t.table, values, error))
-        return false;
+        return WriteResult::Failed;
     QStringList sets;
     int n = 1;
     for (auto it = values.cbegin(); it != values.cend(); ++it, ++n)
         sets << it.key() + QLatin1Char('=') + placeholder(n);
+
+    Transaction tx(dm->ADOCon());
+    if (!tx.begin(error))
+        return WriteResult::Failed;
+    if (const WriteResult r = checkSeen(t, code, seen, nullptr, error); r != WriteResult::Written)
+        return r;
     QSqlQuery q(dm->ADOCon());
     q.prepare(QStringLiteral("UPDATE %1 SET %2 WHERE %3=%4")
                   .arg(t.table, sets.join(QLatin1Char(',')), t.codeColumn, placeholder(0)));
@@ -146,11 +205,17 @@ bool updateRecord(MasterKind kind, const QString &code, const QVariantMap &value
     for (auto it = values.cbegin(); it != values.cend(); ++it, ++n)
         q.bindValue(placeholder(n), it.value());
     if (!q.exec())
-        return fail(q, error);
-    return true;
+        return failed(q, error);
+    if (stored) {
+        bool found = false;
+        if (!RowCheck::read(dm->ADOCon(), t.table, t.codeColumn, code, stored, &found, error))
+            return WriteResult::Failed;
+    }
+    return committed(tx, error);
 }
 
-bool changeCode(MasterKind kind, const QString &oldCode, const QString &newCode, QString *error)
+WriteResult changeCode(MasterKind kind, const QString &oldCode, const QString &newCode,
+                       const QSqlRecord &seen, QString *error)
 {
     const MasterTable &t = masterTable(kind);
     QStringList statements;
@@ -162,16 +227,18 @@ bool changeCode(MasterKind kind, const QString &oldCode, const QString &newCode,
 
     Transaction tx(dm->ADOCon());
     if (!tx.begin(error))
-        return false;
+        return WriteResult::Failed;
+    if (const WriteResult r = checkSeen(t, oldCode, seen, nullptr, error); r != WriteResult::Written)
+        return r;
     for (const QString &sql : statements) {
         QSqlQuery q(dm->ADOCon());
         q.prepare(sql);
         q.bindValue(QStringLiteral(":n"), newCode);
         q.bindValue(QStringLiteral(":o"), oldCode);
         if (!q.exec())
-            return fail(q, error);
+            return failed(q, error);
     }
-    return tx.commit(error);
+    return committed(tx, error);
 }
 
 bool isUsedByNotes(MasterKind kind, const QString &key, bool *used, QString *error)
@@ -197,15 +264,29 @@ bool isUsedByNotes(MasterKind kind, const QString &key, bool *used, QString *err
     return true;
 }
 
-bool deleteRecord(MasterKind kind, const QString &code, QString *error)
+WriteResult deleteRecord(MasterKind kind, const QString &code, const QSqlRecord &seen, QString *error)
 {
     const MasterTable &t = masterTable(kind);
+    Transaction tx(dm->ADOCon());
+    if (!tx.begin(error))
+        return WriteResult::Failed;
+    QSqlRecord stored;
+    if (const WriteResult r = checkSeen(t, code, seen, &stored, error); r != WriteResult::Written)
+        return r;
+    // A note may have been stored with the record since the list looked.
+    // Notes name their handler, so an employee is looked for by name.
+    const QString key = kind == MasterKind::Employee ? stored.value(t.nameColumn).toString().trimmed() : code;
+    bool used = false;
+    if (!isUsedByNotes(kind, key, &used, error))
+        return WriteResult::Failed;
+    if (used)
+        return WriteResult::InUse;
     QSqlQuery q(dm->ADOCon());
     q.prepare(QStringLiteral("DELETE FROM %1 WHERE %2=:c").arg(t.table, t.codeColumn));
     q.bindValue(QStringLiteral(":c"), code);
     if (!q.exec())
-        return fail(q, error);
-    return true;
+        return failed(q, error);
+    return committed(tx, error);
 }
 
 bool regenerateQuickCodes(MasterKind kind, const QStringList &codes, int *count, QString *error)

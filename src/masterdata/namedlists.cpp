@@ -1,5 +1,6 @@
 #include "namedlists.h"
 
+#include "dberror.h"
 #include "tdm.h"
 
 #include <QList>
@@ -47,7 +48,7 @@ bool run(const QString &sql, const QVariantList &values, QString *error)
     if (q.exec())
         return true;
     if (error)
-        *error = q.lastError().text();
+        *error = DbError::text(q);
     return false;
 }
 } // namespace

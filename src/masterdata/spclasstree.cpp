@@ -1,5 +1,6 @@
 #include "spclasstree.h"
 
+#include "dberror.h"
 #include "prompter.h"
 #include "schema.h"
 #include "tdm.h"
@@ -50,7 +51,7 @@ void insertClass(const QString &table, int parentId)
     q.bindValue(QStringLiteral(":p"), parentId);
     q.bindValue(QStringLiteral(":n"), *answer);
     if (!q.exec())
-        ShowError(QStringLiteral("保存失败：") + q.lastError().text(), ErrorCaption);
+        ShowError(QStringLiteral("保存失败：") + DbError::text(q), ErrorCaption);
 }
 
 } // namespace
@@ -103,7 +104,7 @@ void LoadClassTree(const QString &table, QTreeWidget *tree)
     QSqlQuery q(dm->ADOCon());
     q.setForwardOnly(true);
     if (!q.exec(QStringLiteral("SELECT MainID, ParentID, ClsName FROM %1 ORDER BY MainID").arg(table))) {
-        ShowError(q.lastError().text(), ErrorCaption);
+        ShowError(DbError::text(q), ErrorCaption);
         return;
     }
     FillClassTree(q, tree);
@@ -163,7 +164,7 @@ void RenameClass(const QString &table, QTreeWidget *tree)
     q.bindValue(QStringLiteral(":n"), *answer);
     q.bindValue(QStringLiteral(":id"), record.MainKey);
     if (!q.exec()) {
-        ShowError(QStringLiteral("保存失败：") + q.lastError().text(), ErrorCaption);
+        ShowError(QStringLiteral("保存失败：") + DbError::text(q), ErrorCaption);
         return;
     }
     ShowTip(QStringLiteral("修改成功"), Tip);
@@ -188,7 +189,7 @@ void DeleteClass(const QString &table, const QString &itemTable, QTreeWidget *tr
         q.prepare(dm->dialect().limit(sql, 1));
         q.bindValue(QStringLiteral(":id"), record.MainKey);
         if (!q.exec()) {
-            ShowError(QStringLiteral("删除失败：") + q.lastError().text(), ErrorCaption);
+            ShowError(QStringLiteral("删除失败：") + DbError::text(q), ErrorCaption);
             return false;
         }
         *hit = q.next();
@@ -211,7 +212,7 @@ void DeleteClass(const QString &table, const QString &itemTable, QTreeWidget *tr
     q.prepare(QStringLiteral("DELETE FROM %1 WHERE MainID=:id").arg(table));
     q.bindValue(QStringLiteral(":id"), record.MainKey);
     if (!q.exec()) {
-        ShowError(QStringLiteral("删除失败：") + q.lastError().text(), ErrorCaption);
+        ShowError(QStringLiteral("删除失败：") + DbError::text(q), ErrorCaption);
         return;
     }
     ShowTip(QStringLiteral("删除成功。"), Tip);
@@ -235,7 +236,7 @@ QString ClassText(int classId, QString *error)
     q.bindValue(QStringLiteral(":iID"), classId);
     if (!q.exec()) {
         if (error)
-            *error = q.lastError().text();
+            *error = DbError::text(q);
         return QString();
     }
     if (!q.next())

@@ -1,5 +1,6 @@
 #include "customerstatement.h"
 
+#include "dberror.h"
 #include "printerpanel.h"
 #include "prompter.h"
 #include "report.h"
@@ -32,16 +33,17 @@ bool fail(QString *error, Failure *failure, Failure kind, const QString &text)
     return false;
 }
 
-// Prepares, binds and runs a statement; the database's text on failure.
+// Prepares, binds and runs a statement; on failure the explanation of the
+// database's error.
 bool run(QSqlQuery &q, const QString &sql, const QVariantMap &params, QString *error, Failure *failure)
 {
     if (!q.prepare(sql))
-        return fail(error, failure, Failure::Database, q.lastError().text());
+        return fail(error, failure, Failure::Database, DbError::text(q));
     for (auto it = params.cbegin(); it != params.cend(); ++it)
         q.bindValue(it.key(), it.value());
     if (q.exec())
         return true;
-    return fail(error, failure, Failure::Database, q.lastError().text());
+    return fail(error, failure, Failure::Database, DbError::text(q));
 }
 
 // Name, address and phone from the customer list; when the row is gone, as
@@ -56,7 +58,7 @@ bool readCustomer(const QString &code, Statement *s, QString *error, Failure *fa
         return false;
     if (!q.next()) {
         if (q.lastError().isValid())
-            return fail(error, failure, Failure::Database, q.lastError().text());
+            return fail(error, failure, Failure::Database, DbError::text(q));
         q.finish();
         const QString latest = dm->dialect().limit(
             QStringLiteral("SELECT TheUnit, UnitAddr, UnitPhone FROM SXCH WHERE UnitCode = :sCode"
@@ -66,7 +68,7 @@ bool readCustomer(const QString &code, Statement *s, QString *error, Failure *fa
             return false;
         if (!q.next()) {
             if (q.lastError().isValid())
-                return fail(error, failure, Failure::Database, q.lastError().text());
+                return fail(error, failure, Failure::Database, DbError::text(q));
             return fail(error, failure, Failure::UnknownCustomer,
                         QStringLiteral("往来单位编号“%1”不存在。").arg(code));
         }
@@ -116,7 +118,7 @@ bool build(const QString &customerCode, const QDate &from, const QDate &to, Stat
     if (q.next())
         s.opening = Money::fromVariant(q.value(0));
     if (q.lastError().isValid())
-        return fail(error, failure, Failure::Database, q.lastError().text());
+        return fail(error, failure, Failure::Database, DbError::text(q));
     q.finish();
 
     // Every confirmed note of the period, paid or not: the statement shows
@@ -146,7 +148,7 @@ bool build(const QString &customerCode, const QDate &from, const QDate &to, Stat
         s.lines.append(line);
     }
     if (q.lastError().isValid())
-        return fail(error, failure, Failure::Database, q.lastError().text());
+        return fail(error, failure, Failure::Database, DbError::text(q));
     s.closing = s.opening + s.periodDue - s.periodReceived;
     *out = s;
     return true;

@@ -1,5 +1,6 @@
 #include "initsys.h"
 
+#include "dberror.h"
 #include "formutil.h"
 #include "prompter.h"
 #include "rights.h"
@@ -144,7 +145,7 @@ bool TfrmInitSys::clearTable(const QString &table, QString *error)
         QSqlQuery q(dm->ADOCon());
         if (!q.exec(QStringLiteral("DELETE FROM ") + t)) {
             if (error)
-                *error = q.lastError().text();
+                *error = DbError::text(q);
             return false;
         }
     }

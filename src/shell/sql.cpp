@@ -1,6 +1,7 @@
 #include "sql.h"
 
 #include "dataset.h"
+#include "dberror.h"
 #include "dbgrid.h"
 #include "formutil.h"
 #include "prompter.h"
@@ -29,6 +30,14 @@ bool mayRun()
         return true;
     ShowWarning(QStringLiteral("您没有此项操作的权限，请联系系统管理员。"), Warning);
     return false;
+}
+
+// The console runs what its operator typed, so after the explanation comes
+// the server's own text, which names the mistake in the statement.
+QString consoleError(const QString &explanation, const QSqlError &error)
+{
+    const QString own = DbError::serverText(error);
+    return own.isEmpty() ? explanation : explanation + QLatin1Char('\n') + own;
 }
 
 } // namespace
@@ -155,7 +164,9 @@ void TfrmSQL::runQuery(const QString &sql)
     ADODataSet1->close();
     ADODataSet1->setSql(sql);
     if (!ADODataSet1->open())
-        ShowWarning(QStringLiteral("查询失败：") + ADODataSet1->lastError(), Warning);
+        ShowWarning(QStringLiteral("查询失败：") +
+                        consoleError(ADODataSet1->lastError(), ADODataSet1->lastSqlError()),
+                    Warning);
 }
 
 void TfrmSQL::runUpdates(const QString &text)
@@ -171,7 +182,8 @@ void TfrmSQL::runUpdates(const QString &text)
             continue;
         QSqlQuery q(dm->ADOCon());
         if (!q.exec(statement)) {
-            ShowWarning(QStringLiteral("更新失败：") + q.lastError().text(), Warning);
+            ShowWarning(QStringLiteral("更新失败：") + consoleError(DbError::text(q), q.lastError()),
+                        Warning);
             return;
         }
     }

@@ -1,5 +1,6 @@
 #include "userstore.h"
 
+#include "dberror.h"
 #include "passwordhash.h"
 #include "sqldialect.h"
 #include "tdm.h"
@@ -21,7 +22,7 @@ bool run(QSqlQuery &q, QString *error)
     if (q.exec())
         return true;
     if (error)
-        *error = q.lastError().text();
+        *error = DbError::text(q);
     return false;
 }
 

@@ -1,4 +1,5 @@
 #include "accountsets.h"
+#include "applog.h"
 #include "base64.h"
 #include "clock.h"
 #include "inifile.h"
@@ -12,6 +13,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -135,6 +137,59 @@ bool withServerCatalogue(const std::function<void(QSqlDatabase &)> &fn)
     return ok;
 }
 
+// What the program has logged so far (the test home's Log folder).
+QString logText()
+{
+    QFile f(AppLog::fileName());
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+// Runs fn on a private connection to a database of the test server.
+bool withServerDatabase(const QString &database, const std::function<void(QSqlDatabase &)> &fn)
+{
+    const ServerSetup::Server s = TestBackend::server();
+    const QString name = QStringLiteral("server-") + QUuid::createUuid().toString(QUuid::Id128);
+    bool ok = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+        db.setHostName(s.host);
+        db.setPort(s.port);
+        db.setUserName(s.user);
+        db.setPassword(s.password);
+        db.setDatabaseName(database);
+        ok = db.open();
+        if (ok)
+            fn(db);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return ok;
+}
+
+bool serverHasDatabase(const QString &name)
+{
+    bool exists = false;
+    QString error;
+    if (!ServerSetup::databaseExists(TestBackend::server(), name, &exists, &error))
+        qWarning("%s", qPrintable(error));
+    return exists;
+}
+
+// The catalogue rows listed under exactly this name, as "DBData|DBNote".
+QStringList serverCatalogueRows(const QString &name)
+{
+    QStringList rows;
+    withServerDatabase(ServerSetup::CatalogueName, [&](QSqlDatabase &db) {
+        QSqlQuery q(db);
+        q.prepare(QStringLiteral("SELECT DBData, DBNote FROM MultiDBTable WHERE DBName = :n"));
+        q.bindValue(QStringLiteral(":n"), name);
+        QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
+        while (q.next())
+            rows << q.value(0).toString() + QLatin1Char('|') + q.value(1).toString();
+    });
+    return rows;
+}
+
 } // namespace
 
 #define SINGLE_USER_ONLY()                                                                                   \
@@ -181,6 +236,10 @@ private Q_SLOTS:
     void serverHostedModeFiltersByKey();
     void serverUnreachable();
     void serverRefusesChanges();
+    void validateServerName_data();
+    void validateServerName();
+    void serverCreateFromEveryState_data();
+    void serverCreateFromEveryState();
 
 private:
     std::unique_ptr<TestHome> m_home;
@@ -198,17 +257,20 @@ void TestAccountSets::init()
     SysVar = TSysVar();
     // The name rules need no program folder (on PostgreSQL each one costs a
     // database on the server).
-    if (qstrcmp(QTest::currentTestFunction(), "validateName") == 0)
+    if (qstrcmp(QTest::currentTestFunction(), "validateName") == 0 ||
+        qstrcmp(QTest::currentTestFunction(), "validateServerName") == 0)
         return;
     m_home = std::make_unique<TestHome>();
     QVERIFY2(m_home->isValid(), qPrintable(m_home->error()));
     SysVar = TSysVar();
     SysVar.AppPath = m_home->appPath();
     SysVar.DBType = TestBackend::isPostgres() ? SwitchOn : SwitchOff;
+    AppLog::setDirectory(m_home->appPath() + QStringLiteral("Log"));
 }
 
 void TestAccountSets::cleanup()
 {
+    AppLog::setDirectory(QString());
     m_home.reset();
     m_prompter.reset();
     SysVar = TSysVar();
@@ -443,9 +505,12 @@ void TestAccountSets::createRemovesTheFileWhenTheCatalogueRefuses()
     Failure failure = Failure::None;
     QVERIFY(!AccountSets::create(QStringLiteral("新账套"), QString(), QString(), &error, &failure));
     QCOMPARE(failure, Failure::Database);
+    // The operator reads why in Chinese; the catalogue's own words go to the log.
     QVERIFY2(error.startsWith(QStringLiteral("建立账套失败。")) &&
-                 error.contains(QStringLiteral("catalogue is full")),
+                 error.size() > QStringLiteral("建立账套失败。").size() &&
+                 !error.contains(QStringLiteral("catalogue is full")),
              qPrintable(error));
+    QVERIFY(logText().contains(QStringLiteral("catalogue is full")));
     QVERIFY(!AccountSets::fileExists(QStringLiteral("新账套")));
     QCOMPARE(dataFiles(), before);
 }
@@ -588,8 +653,10 @@ void TestAccountSets::removeKeepsTheFileWhenTheCatalogueRefuses()
     QVERIFY(!AccountSets::remove(QStringLiteral("甲"), QStringLiteral("88888888"), &error, &failure));
     QCOMPARE(failure, Failure::Database);
     QVERIFY2(error.startsWith(QStringLiteral("删除账套发生错误:")) &&
-                 error.contains(QStringLiteral("catalogue is locked")),
+                 error.size() > QStringLiteral("删除账套发生错误:").size() &&
+                 !error.contains(QStringLiteral("catalogue is locked")),
              qPrintable(error));
+    QVERIFY(logText().contains(QStringLiteral("catalogue is locked")));
     QVERIFY(catalogueRow(QStringLiteral("甲")).found);
     QFile f(AccountSets::fileName(QStringLiteral("甲")));
     QVERIFY(f.open(QIODevice::ReadOnly));
@@ -860,6 +927,182 @@ void TestAccountSets::serverRefusesChanges()
     QVERIFY(!error.isEmpty());
     QCOMPARE(dataFiles(), before);
     QCOMPARE(catalogueCount(), rows);
+}
+
+void TestAccountSets::validateServerName_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("reason");
+
+    const auto reserved = [](const char *name) {
+        return QStringLiteral("“%1”是系统保留的名称，不能建立，请重新输入。").arg(QString::fromUtf8(name));
+    };
+    const QString tooLong =
+        QStringLiteral("账套名称太长：服务器上的账套名称最多63个字节（一个汉字占3个字节），请重新输入。");
+    QTest::newRow("plain Chinese") << "2024年分公司" << QString();
+    QTest::newRow("the catalogue") << "MutilDB" << reserved("MutilDB");
+    QTest::newRow("the catalogue in lower case") << "mutildb" << reserved("mutildb");
+    QTest::newRow("the server's own database") << "postgres" << reserved("postgres");
+    QTest::newRow("a server template") << "Template1" << reserved("Template1");
+    QTest::newRow("a template's name as a prefix") << "template1 分店" << QString();
+    // A name the server would cut short.
+    QTest::newRow("21 Chinese characters, 63 bytes") << QString(21, QChar(0x8D26)) << QString();
+    QTest::newRow("22 Chinese characters, 66 bytes") << QString(22, QChar(0x8D26)) << tooLong;
+    QTest::newRow("50 letters") << QString(50, QLatin1Char('a')) << QString();
+    QTest::newRow("the file rules hold too") << "a/b"
+                                             << "账套名称不能包含 \\ / : * ? \" < > | 等字符，也不能是“..”。";
+    QTest::newRow("the template") << "mvSale"
+                                  << "系统演示账套，不能建立，请重新输入。";
+    QTest::newRow("empty") << ""
+                           << "请输入账套名称！";
+}
+
+void TestAccountSets::validateServerName()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, reason);
+    QCOMPARE(AccountSets::validateServerName(name), reason);
+}
+
+void TestAccountSets::serverCreateFromEveryState_data()
+{
+    // What the server holds before: a catalogue row and a database, each under
+    // the set's name, under the name in upper case or not at all; the database
+    // an account set (with a unit row of its own) or some other database.
+    QTest::addColumn<QString>("listed");   // "", "name", "upper"
+    QTest::addColumn<QString>("database"); // "", "set", "upper set", "foreign"
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<int>("failure");
+    QTest::addColumn<int>("done");
+    QTest::addColumn<QString>("message");
+
+    const int none = int(Failure::None), exists = int(Failure::Exists);
+    const int created = int(AccountSets::ServerCreation::Created);
+    const int listedNow = int(AccountSets::ServerCreation::Listed);
+    const int databaseMade = int(AccountSets::ServerCreation::DatabaseCreated);
+    QTest::newRow("nothing there") << ""
+                                   << "" << true << none << created << QString();
+    QTest::newRow("listed by a run that did not finish") << "name"
+                                                         << "" << true << none << databaseMade << QString();
+    QTest::newRow("made but never listed") << ""
+                                           << "set" << true << none << listedNow << QString();
+    QTest::newRow("listed and made: a second run")
+        << "name"
+        << "set" << false << exists << -1 << "账套列表中也已列出，没有改动。";
+    QTest::newRow("another program's database")
+        << ""
+        << "foreign" << false << exists << -1 << "但它不是本软件的账套，没有改动。";
+    QTest::newRow("listed in another letter case")
+        << "upper"
+        << "" << false << exists << -1 << "账套列表中已有同名的账套，请重新输入。";
+    QTest::newRow("a database in another letter case")
+        << ""
+        << "upper set" << false << exists << -1 << "服务器上已有名为“";
+}
+
+void TestAccountSets::serverCreateFromEveryState()
+{
+    SERVER_ONLY();
+    QFETCH(QString, listed);
+    QFETCH(QString, database);
+    QFETCH(bool, ok);
+    QFETCH(int, failure);
+    QFETCH(int, done);
+    QFETCH(QString, message);
+
+    const QString name = QStringLiteral("shop_") + QUuid::createUuid().toString(QUuid::Id128).left(12);
+    const QString upper = name.toUpper();
+    const ServerSetup::Server s = TestBackend::server();
+    const auto cleanUp = qScopeGuard([&] {
+        for (const QString &n : {name, upper})
+            ServerSetup::dropDatabase(s, n, nullptr);
+        withServerDatabase(ServerSetup::CatalogueName, [&](QSqlDatabase &db) {
+            QSqlQuery q(db);
+            q.prepare(QStringLiteral("DELETE FROM MultiDBTable WHERE DBName IN (:a, :b)"));
+            q.bindValue(QStringLiteral(":a"), name);
+            q.bindValue(QStringLiteral(":b"), upper);
+            q.exec();
+        });
+    });
+
+    const QString oldRow = QStringLiteral("2001-01-01 00:00:00|旧的说明");
+    QVERIFY(withServerCatalogue([&](QSqlDatabase &db) {
+        if (listed.isEmpty())
+            return;
+        QSqlQuery q(db);
+        q.prepare(QStringLiteral("INSERT INTO MultiDBTable (DBName, DBData, DBPwd, DBNote) "
+                                 "VALUES (:n, '2001-01-01 00:00:00', 'x', '旧的说明')"));
+        q.bindValue(QStringLiteral(":n"), listed == QLatin1String("upper") ? upper : name);
+        QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
+    }));
+    QString error;
+    const QString unit = QStringLiteral("只在原有账套中的单位");
+    if (database == QLatin1String("foreign")) {
+        QVERIFY(withServerDatabase(QStringLiteral("postgres"), [&](QSqlDatabase &db) {
+            execOrFail(db, QStringLiteral("CREATE DATABASE \"%1\"").arg(name));
+        }));
+    } else if (!database.isEmpty()) {
+        const QString made = database == QLatin1String("upper set") ? upper : name;
+        QVERIFY2(ServerSetup::createAccountSet(s, made, &error), qPrintable(error));
+        QVERIFY(withServerDatabase(made, [&](QSqlDatabase &db) {
+            execOrFail(db, QStringLiteral("INSERT INTO ZlDW (DWName) VALUES ('%1')").arg(unit));
+        }));
+    }
+
+    Clock::Override clock(QDateTime(QDate(2024, 2, 29), QTime(23, 59, 59)));
+    Failure got = Failure::Read;
+    auto did = AccountSets::ServerCreation(-1);
+    QString where;
+    const bool result =
+        AccountSets::createOnServer(name, QStringLiteral("新的说明"), &error, &got, &did, &where);
+    QCOMPARE(result, ok);
+    QCOMPARE(int(got), failure);
+    if (ok) {
+        QVERIFY(error.isEmpty());
+        QCOMPARE(int(did), done);
+        QCOMPARE(where, QStringLiteral("%1:%2").arg(s.host).arg(s.port));
+    } else {
+        QVERIFY2(error.contains(message), qPrintable(error));
+    }
+
+    // Never two rows; a row there before is kept as it was.
+    const QStringList rows = serverCatalogueRows(name);
+    if (listed == QLatin1String("name"))
+        QCOMPARE(rows, QStringList{oldRow});
+    else if (ok)
+        QCOMPARE(rows, QStringList{QStringLiteral("2024-02-29 23:59:59|新的说明")});
+    else
+        QVERIFY(rows.isEmpty());
+    if (listed == QLatin1String("upper"))
+        QCOMPARE(serverCatalogueRows(upper), QStringList{oldRow});
+
+    // A set the call reports made is a whole account set that the listing
+    // shows; a database that was there keeps its data.
+    QCOMPARE(serverHasDatabase(name),
+             ok || database == QLatin1String("set") || database == QLatin1String("foreign"));
+    QCOMPARE(serverHasDatabase(upper), database == QLatin1String("upper set"));
+    if (database == QLatin1String("set") || database == QLatin1String("upper set")) {
+        QVERIFY(withServerDatabase(database == QLatin1String("set") ? name : upper, [&](QSqlDatabase &db) {
+            QSqlQuery q(db);
+            q.prepare(QStringLiteral("SELECT count(*) FROM ZlDW WHERE DWName = :u"));
+            q.bindValue(QStringLiteral(":u"), unit);
+            QVERIFY(q.exec() && q.next());
+            QCOMPARE(q.value(0).toInt(), 1);
+        }));
+    }
+    if (ok) {
+        QVERIFY(withServerDatabase(name, [&](QSqlDatabase &db) {
+            QSqlQuery q(db);
+            QVERIFY(q.exec(QStringLiteral("SELECT UserCode FROM ZlUserInfo")));
+            QVERIFY(q.next());
+            QCOMPARE(q.value(0).toString(), QStringLiteral("admin"));
+        }));
+        QList<AccountSets::Entry> sets;
+        QVERIFY2(AccountSets::list(&sets, &error), qPrintable(error));
+        QVERIFY(names(sets).contains(name));
+        if (listed.isEmpty())
+            QVERIFY(AccountSets::checkPassword(name, QStringLiteral("88888888"), &error));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestAccountSets)

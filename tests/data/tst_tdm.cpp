@@ -399,11 +399,25 @@ void TestTdm::sharedDataSetsRun()
         QVERIFY2(ds->open(), qPrintable(ds->name() + QStringLiteral(": ") + ds->lastError()));
         ds->close();
     }
-    // A failing text reports the database's error and leaves the set closed.
+    // A failing text reports the database's error and leaves the set closed:
+    // the operator reads an explanation, the driver's own words are kept
+    // apart (for the log and the SQL console).
     dm->dsQryShare->setSql(QStringLiteral("SELECT * FROM NoSuchTable"));
     QVERIFY(!dm->dsQryShare->open());
     QVERIFY(!dm->dsQryShare->lastError().isEmpty());
+    QVERIFY(dm->dsQryShare->lastSqlError().isValid());
+    QVERIFY(!dm->dsQryShare->lastSqlError().databaseText().isEmpty());
+    QVERIFY2(!dm->dsQryShare->lastError().contains(dm->dsQryShare->lastSqlError().databaseText()),
+             qPrintable(dm->dsQryShare->lastError()));
+    QVERIFY2(!dm->dsQryShare->lastError().contains(QLatin1String("nosuchtable"), Qt::CaseInsensitive),
+             qPrintable(dm->dsQryShare->lastError()));
     QVERIFY(!dm->dsQryShare->isOpen());
+    // A set opened again clears the earlier failure.
+    dm->dsQryShare->setSql(QStringLiteral("SELECT * FROM ZlCompany"));
+    QVERIFY(dm->dsQryShare->open());
+    QVERIFY(dm->dsQryShare->lastError().isEmpty());
+    QVERIFY(!dm->dsQryShare->lastSqlError().isValid());
+    dm->dsQryShare->close();
 }
 
 void TestTdm::dataSetNavigationAndLocate()

@@ -24,8 +24,12 @@ private Q_SLOTS:
     void unusedPanelsKeepStoredColumns();
     void failedWritesLeaveNothing();
     void takenCodeIsDrawnAgain();
+    void staleWritesAreRefused_data();
+    void staleWritesAreRefused();
+    void settlingTakesTheStoredAmountDue();
 
 private:
+    NoteHeader header(const QString &code, Tdm *data = dm);
     std::unique_ptr<TestHome> m_home;
     std::unique_ptr<ScriptedPrompter> m_prompter;
     static Note sampleNote();
@@ -112,6 +116,15 @@ QList<QStringList> TestNoteStore::storedLines(const QString &code)
                            Money::fromVariant(q.value(2)).toString(2), q.value(3).toString(),
                            q.value(4).toString()};
     return out;
+}
+
+NoteHeader TestNoteStore::header(const QString &code, Tdm *data)
+{
+    NoteHeader h;
+    QString error;
+    if (!NoteStore::loadHeader(*data, code, &h, &error))
+        qWarning("note %s not read: %s", qPrintable(code), qPrintable(error));
+    return h;
 }
 
 qint64 TestNoteStore::count(const QString &sql, const QString &code)
@@ -203,12 +216,22 @@ void TestNoteStore::insertAndLoad()
     QVERIFY(!NoteStore::load(*dm, QStringLiteral("No.19990101-00001"), &back, &error));
     QVERIFY(error.isEmpty());
 
-    QVERIFY(NoteStore::confirmNote(*dm, code, QStringLiteral("审核员"), &error));
+    NoteHeader confirmed;
+    QCOMPARE(NoteStore::setConfirmed(*dm, header(code), true, QStringLiteral("审核员"), &error, &confirmed),
+             NoteStore::WriteResult::Done);
     QVERIFY(NoteStore::loadHeader(*dm, code, &back.header, &error));
     QVERIFY(back.header.isSH);
     QCOMPARE(back.header.shMan, QStringLiteral("审核员"));
-    QVERIFY(!NoteStore::confirmNote(*dm, QStringLiteral("No.19990101-00001"), QStringLiteral("x"), &error));
-    QVERIFY(error.isEmpty());
+    QVERIFY(NoteStore::sameStoredHeader(confirmed, back.header));
+    // Confirming twice is refused by the stored state.
+    QCOMPARE(NoteStore::setConfirmed(*dm, confirmed, true, QStringLiteral("审核员"), &error),
+             NoteStore::WriteResult::Failed);
+    QCOMPARE(error, QStringLiteral("单据已经处于审核状态，不需执行此操作。"));
+    NoteHeader missing = confirmed;
+    missing.billCode = QStringLiteral("No.19990101-00001");
+    QCOMPARE(NoteStore::setConfirmed(*dm, missing, false, QStringLiteral("x"), &error),
+             NoteStore::WriteResult::Changed);
+    QCOMPARE(error, NoteStore::changedElsewhereText());
 }
 
 void TestNoteStore::updateStoresExactlyTheLinesGiven()
@@ -217,7 +240,6 @@ void TestNoteStore::updateStoresExactlyTheLinesGiven()
     Clock::Override clock(first);
     QString code, error;
     QVERIFY(NoteStore::insertNote(*dm, sampleNote(), first, &code, &error));
-    QVERIFY(NoteStore::confirmNote(*dm, code, QStringLiteral("审核员"), &error));
     const QList<QStringList> before = storedLines(code);
     QCOMPARE(before.size(), 3);
 
@@ -232,7 +254,8 @@ void TestNoteStore::updateStoresExactlyTheLinesGiven()
     extra.spCode = QStringLiteral("S009");
     n.lines << extra;
     const QDateTime later = at(QStringLiteral("2026-03-15T08:00:00"));
-    QVERIFY2(NoteStore::updateNote(*dm, code, n, later, &error), qPrintable(error));
+    NoteHeader seen = header(code);
+    QCOMPARE(NoteStore::updateNote(*dm, seen, n, later, &error, &seen), NoteStore::WriteResult::Done);
 
     const QList<QStringList> after = storedLines(code);
     QCOMPARE(after.size(), 3);
@@ -248,17 +271,29 @@ void TestNoteStore::updateStoresExactlyTheLinesGiven()
     QVERIFY(NoteStore::loadHeader(*dm, code, &h, &error));
     QCOMPARE(h.inputDate, first);
     QCOMPARE(h.lastDate, later);
-    QVERIFY(h.isSH); // an edit does not withdraw the confirmation
     QVERIFY(!h.isOver);
+    QVERIFY(NoteStore::sameStoredHeader(seen, h)); // the header handed back is the one stored
 
     // Every line cleared: none stays.
     n.lines.clear();
-    QVERIFY(NoteStore::updateNote(*dm, code, n, later, &error));
+    QCOMPARE(NoteStore::updateNote(*dm, seen, n, later, &error, &seen), NoteStore::WriteResult::Done);
+    QVERIFY(storedLines(code).isEmpty());
+
+    // A confirmed note is not rewritten.
+    QCOMPARE(NoteStore::setConfirmed(*dm, seen, true, QStringLiteral("审核员"), &error, &seen),
+             NoteStore::WriteResult::Done);
+    Note again = sampleNote();
+    again.header.billCode = code;
+    QCOMPARE(NoteStore::updateNote(*dm, seen, again, later, &error), NoteStore::WriteResult::Failed);
+    QCOMPARE(error, QStringLiteral("已审核的单据不能修改，请去审后再修改。"));
     QVERIFY(storedLines(code).isEmpty());
 
     // A note deleted meanwhile is reported, not recreated.
-    QVERIFY(!NoteStore::updateNote(*dm, QStringLiteral("No.19990101-00001"), n, later, &error));
-    QVERIFY(!error.isEmpty());
+    NoteHeader gone = seen;
+    gone.billCode = QStringLiteral("No.19990101-00001");
+    n.header.billCode = gone.billCode;
+    QCOMPARE(NoteStore::updateNote(*dm, gone, n, later, &error), NoteStore::WriteResult::Changed);
+    QCOMPARE(error, NoteStore::changedElsewhereText());
     QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM SXCH WHERE BillCode=:c"),
                    QStringLiteral("No.19990101-00001")),
              0);
@@ -277,7 +312,7 @@ void TestNoteStore::unusedPanelsKeepStoredColumns()
     n.header.unitAddr = QStringLiteral("别处");
     n.header.wlUnit = QStringLiteral("别的物流");
     n.header.wlMoney = Money();
-    QVERIFY(NoteStore::updateNote(*dm, code, n, now, &error));
+    QCOMPARE(NoteStore::updateNote(*dm, header(code), n, now, &error), NoteStore::WriteResult::Done);
     NoteHeader h;
     QVERIFY(NoteStore::loadHeader(*dm, code, &h, &error));
     QCOMPARE(h.unitAddr, QStringLiteral("北京路1号"));
@@ -314,7 +349,7 @@ void TestNoteStore::failedWritesLeaveNothing()
     bad.header.billCode = code;
     bad.header.sxNote = QStringLiteral("改过");
     bad.lines.removeAt(0);
-    QVERIFY(!NoteStore::updateNote(*dm, code, bad, now, &error));
+    QCOMPARE(NoteStore::updateNote(*dm, header(code), bad, now, &error), NoteStore::WriteResult::Failed);
     NoteHeader h;
     QVERIFY(NoteStore::loadHeader(*dm, code, &h, &error));
     QCOMPARE(h.sxNote, QStringLiteral("摘要"));
@@ -344,6 +379,150 @@ void TestNoteStore::takenCodeIsDrawnAgain()
     QCOMPARE(code, QStringLiteral("No.20260314-00002"));
     QCOMPARE(storedLines(code).size(), 3);
     QCOMPARE(storedLines(first).size(), 3);
+}
+
+// Workstation A acts on a note as its screen shows it while workstation B
+// has changed the note since: A's write is refused whole and the note stays
+// as B left it.
+void TestNoteStore::staleWritesAreRefused_data()
+{
+    QTest::addColumn<QString>("byOther");  // confirm+settle, edit, delete, confirm
+    QTest::addColumn<QString>("byScreen"); // delete, edit, confirm, unconfirm, settle, settleAll
+    QTest::addColumn<bool>("confirmedFirst");
+    QTest::newRow("settled elsewhere, deleted here") << "confirm+settle"
+                                                     << "delete" << false;
+    QTest::newRow("settled elsewhere, edited here") << "confirm+settle"
+                                                    << "edit" << false;
+    QTest::newRow("confirmed elsewhere, confirmed here") << "confirm"
+                                                         << "confirm" << false;
+    QTest::newRow("edited elsewhere, deleted here") << "edit"
+                                                    << "delete" << false;
+    QTest::newRow("deleted elsewhere, edited here") << "delete"
+                                                    << "edit" << false;
+    QTest::newRow("amount raised elsewhere, settled here") << "edit-confirmed"
+                                                           << "settle" << true;
+    QTest::newRow("amount raised elsewhere, all settled here") << "edit-confirmed"
+                                                               << "settleAll" << true;
+    QTest::newRow("unconfirmed elsewhere, unconfirmed here") << "unconfirm"
+                                                             << "unconfirm" << true;
+    QTest::newRow("settled elsewhere, settled here") << "settle"
+                                                     << "settle" << true;
+}
+
+void TestNoteStore::staleWritesAreRefused()
+{
+    QFETCH(QString, byOther);
+    QFETCH(QString, byScreen);
+    QFETCH(bool, confirmedFirst);
+    Tdm *other = m_home->otherWorkstation();
+    QVERIFY(other);
+
+    const QDateTime now = at(QStringLiteral("2026-03-14T10:00:00"));
+    Clock::Override clock(now);
+    Note n = sampleNote();
+    n.header.getedMoney = Money(); // open
+    QString code, error;
+    QVERIFY(NoteStore::insertNote(*dm, n, now, &code, &error));
+    n.header.billCode = code;
+    NoteHeader seen = header(code);
+    if (confirmedFirst)
+        QCOMPARE(NoteStore::setConfirmed(*dm, seen, true, QStringLiteral("甲"), &error, &seen),
+                 NoteStore::WriteResult::Done);
+
+    // B, on its own connection, from its own fresh read.
+    NoteHeader b = header(code, other);
+    QVERIFY(NoteStore::sameStoredHeader(b, seen));
+    const auto raise = [&](NoteHeader *h) {
+        Note changed = n;
+        changed.header.ysMoney = Money::parse(QStringLiteral("975.80"));
+        return NoteStore::updateNote(*other, *h, changed, now, &error, h);
+    };
+    using R = NoteStore::WriteResult;
+    if (byOther == QLatin1String("confirm+settle")) {
+        QCOMPARE(NoteStore::setConfirmed(*other, b, true, QStringLiteral("乙"), &error, &b), R::Done);
+        QCOMPARE(NoteStore::settleNote(*other, b, &error, &b), R::Done);
+    } else if (byOther == QLatin1String("confirm")) {
+        QCOMPARE(NoteStore::setConfirmed(*other, b, true, QStringLiteral("乙"), &error, &b), R::Done);
+    } else if (byOther == QLatin1String("unconfirm")) {
+        QCOMPARE(NoteStore::setConfirmed(*other, b, false, QStringLiteral("乙"), &error, &b), R::Done);
+    } else if (byOther == QLatin1String("settle")) {
+        QCOMPARE(NoteStore::settleNote(*other, b, &error, &b), R::Done);
+    } else if (byOther == QLatin1String("edit")) {
+        QCOMPARE(raise(&b), R::Done);
+    } else if (byOther == QLatin1String("edit-confirmed")) {
+        // Unconfirm, raise the amount due, confirm again: the same state
+        // flags as A saw, another amount.
+        QCOMPARE(NoteStore::setConfirmed(*other, b, false, QStringLiteral("乙"), &error, &b), R::Done);
+        QCOMPARE(raise(&b), R::Done);
+        QCOMPARE(NoteStore::setConfirmed(*other, b, true, QStringLiteral("甲"), &error, &b), R::Done);
+    } else if (byOther == QLatin1String("delete")) {
+        QCOMPARE(NoteStore::deleteNote(*other, b, &error), R::Done);
+    }
+    const QList<QStringList> linesAfterOther = storedLines(code);
+
+    R result = R::Done;
+    if (byScreen == QLatin1String("delete")) {
+        result = NoteStore::deleteNote(*dm, seen, &error);
+    } else if (byScreen == QLatin1String("edit")) {
+        Note unchanged = n;
+        result = NoteStore::updateNote(*dm, seen, unchanged, now, &error);
+    } else if (byScreen == QLatin1String("confirm")) {
+        result = NoteStore::setConfirmed(*dm, seen, true, QStringLiteral("甲"), &error);
+    } else if (byScreen == QLatin1String("unconfirm")) {
+        result = NoteStore::setConfirmed(*dm, seen, false, QStringLiteral("甲"), &error);
+    } else if (byScreen == QLatin1String("settle")) {
+        result = NoteStore::settleNote(*dm, seen, &error);
+    } else if (byScreen == QLatin1String("settleAll")) {
+        QList<NoteHeader> settled;
+        result = NoteStore::settleNotes(*dm, {seen}, &settled, &error);
+        QVERIFY(settled.isEmpty());
+    }
+    QCOMPARE(result, R::Changed);
+    QCOMPARE(error, NoteStore::changedElsewhereText());
+
+    // The note is exactly as B left it.
+    NoteHeader stored;
+    const bool exists = NoteStore::loadHeader(*dm, code, &stored, &error);
+    QCOMPARE(exists, byOther != QLatin1String("delete"));
+    if (exists)
+        QVERIFY(NoteStore::sameStoredHeader(stored, b));
+    QCOMPARE(storedLines(code), linesAfterOther);
+}
+
+void TestNoteStore::settlingTakesTheStoredAmountDue()
+{
+    const QDateTime now = at(QStringLiteral("2026-03-14T10:00:00"));
+    Clock::Override clock(now);
+    QString error;
+    QList<NoteHeader> seen;
+    for (int i = 0; i < 3; ++i) {
+        Note n = sampleNote();
+        n.header.ysMoney = Money::parse(QStringLiteral("100.50")) + Money::fromInt(i);
+        n.header.getedMoney = Money::parse(QStringLiteral("20"));
+        QString code;
+        QVERIFY(NoteStore::insertNote(*dm, n, now, &code, &error));
+        NoteHeader h = header(code);
+        // The middle note stays unconfirmed and is skipped.
+        if (i != 1)
+            QCOMPARE(NoteStore::setConfirmed(*dm, h, true, QStringLiteral("甲"), &error, &h),
+                     NoteStore::WriteResult::Done);
+        seen << h;
+    }
+    QList<NoteHeader> settled;
+    QCOMPARE(NoteStore::settleNotes(*dm, seen, &settled, &error), NoteStore::WriteResult::Done);
+    QCOMPARE(settled.size(), 2);
+    const NoteHeader first = header(seen.at(0).billCode);
+    QVERIFY(first.isOver);
+    QCOMPARE(first.getedMoney.toSqlText(), QStringLiteral("100.5000"));
+    QCOMPARE(header(seen.at(2).billCode).getedMoney.toSqlText(), QStringLiteral("102.5000"));
+    const NoteHeader skipped = header(seen.at(1).billCode);
+    QVERIFY(!skipped.isOver);
+    QCOMPARE(skipped.getedMoney.toSqlText(), QStringLiteral("20.0000"));
+    QVERIFY(NoteStore::sameStoredHeader(settled.at(0), first));
+
+    // An unconfirmed note is not settled one by one either.
+    QCOMPARE(NoteStore::settleNote(*dm, skipped, &error), NoteStore::WriteResult::Failed);
+    QCOMPARE(error, QStringLiteral("当前单据未审核，请审核后再结算。"));
 }
 
 QTEST_MAIN(TestNoteStore)

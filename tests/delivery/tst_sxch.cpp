@@ -6,6 +6,7 @@
 #include "menuitems.h"
 #include "menutable.h"
 #include "money.h"
+#include "notestore.h"
 #include "progress.h"
 #include "prompter.h"
 #include "sqldialect.h"
@@ -305,6 +306,8 @@ private Q_SLOTS:
     void settleCurrent();
     void settleAll();
     void settleAllStopsAtRefusedNote();
+    void staleScreenIsRefused_data();
+    void staleScreenIsRefused();
     void newNoteForCustomer();
     void savedNoteListedUntilNextSearch();
     void menuAndHomePageOpenRegister();
@@ -661,7 +664,9 @@ void TestSXCH::failedConfirmChangesNothing()
     QCOMPARE(m_prompter->entries[0].caption, QStringLiteral("错误提示"));
     QVERIFY2(m_prompter->entries[0].text.startsWith(QStringLiteral("单据审核失败。")),
              qPrintable(m_prompter->log()[0]));
-    QVERIFY(m_prompter->entries[0].text.contains(QStringLiteral("note is locked")));
+    // The operator reads a Chinese explanation, not the server's own text.
+    QVERIFY(!m_prompter->entries[0].text.contains(QStringLiteral("note is locked")));
+    QVERIFY(m_prompter->entries[0].text.size() > QStringLiteral("单据审核失败。").size());
     QCOMPARE(snapshot(), before);
     QCOMPARE(dm->dsQrySXCH1->text("SxNote"), QStringLiteral("B"));
 }
@@ -784,7 +789,7 @@ void TestSXCH::settleAllStopsAtRefusedNote()
     QCOMPARE(m_prompter->entries.size(), 2);
     QCOMPARE(m_prompter->entries[1].caption, QStringLiteral("系统警告"));
     QVERIFY(m_prompter->entries[1].text.startsWith(QStringLiteral("结算失败：")));
-    QVERIFY(m_prompter->entries[1].text.contains(QStringLiteral("note is locked")));
+    QVERIFY(!m_prompter->entries[1].text.contains(QStringLiteral("note is locked")));
     // In list order: the notes settled before the refused one stay settled,
     // the ones after it are left; the list shows what the database holds.
     QCOMPARE(noteValue("E", "IsOver").toBool(), false);
@@ -955,6 +960,98 @@ void TestSXCH::longMonthReadOnDemandYetBackedUp()
     const QString copy = m_home->appPath() + QStringLiteral("Backup/while-listed.db");
     QVERIFY2(dm->BackupTo(copy, &error), qPrintable(error));
     QVERIFY(QFileInfo(copy).size() > 0);
+}
+
+// Another workstation acted on a note after this register read it: the
+// register's action is refused whole, the note stays as the other
+// workstation left it, the operator is told and the list shows the note as
+// it now is.
+void TestSXCH::staleScreenIsRefused_data()
+{
+    QTest::addColumn<QString>("letter");
+    QTest::addColumn<QString>("byOther"); // confirm+settle, raise, unconfirm, delete
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QStringList>("asked");
+    const QStringList none;
+    const QStringList askDelete{QStringLiteral("系统询问|是否真的要删除当前选中的货品送货单？")};
+    const QStringList askAll{
+        QStringLiteral("系统询问|是否要执行批量结算？\n提示：只有审核了的单据才会列入批量结算中，\n"
+                       "没审核的单据将会跳过批量结算操作。")};
+    QTest::newRow("confirmed and settled elsewhere, 删除") << "B"
+                                                           << "confirm+settle"
+                                                           << "btnDel" << askDelete;
+    QTest::newRow("confirmed and settled elsewhere, 修改") << "B"
+                                                           << "confirm+settle"
+                                                           << "btnMod" << none;
+    QTest::newRow("confirmed elsewhere, 审核") << "B"
+                                               << "confirm+settle"
+                                               << "btnSh" << none;
+    QTest::newRow("amount raised elsewhere, 结算当前") << "E"
+                                                       << "raise"
+                                                       << "N19" << none;
+    QTest::newRow("amount raised elsewhere, 批量结算") << "E"
+                                                       << "raise"
+                                                       << "N20" << askAll;
+    QTest::newRow("unconfirmed elsewhere, 去审") << "E"
+                                                 << "unconfirm"
+                                                 << "btnNoSh" << none;
+    QTest::newRow("deleted elsewhere, 结算当前") << "E"
+                                                 << "delete"
+                                                 << "N19" << none;
+}
+
+void TestSXCH::staleScreenIsRefused()
+{
+    QFETCH(QString, letter);
+    QFETCH(QString, byOther);
+    QFETCH(QString, control);
+    QFETCH(QStringList, asked);
+    Register page;
+    page.show();
+    QVERIFY(select(letter));
+    const QString code = codeOf(letter);
+
+    Tdm *other = m_home->otherWorkstation();
+    QVERIFY(other);
+    NoteHeader b;
+    QString error;
+    QVERIFY(NoteStore::loadHeader(*other, code, &b, &error));
+    using R = NoteStore::WriteResult;
+    if (byOther == QLatin1String("confirm+settle")) {
+        QCOMPARE(NoteStore::setConfirmed(*other, b, true, QStringLiteral("乙"), &error, &b), R::Done);
+        QCOMPARE(NoteStore::settleNote(*other, b, &error, &b), R::Done);
+    } else if (byOther == QLatin1String("raise") || byOther == QLatin1String("unconfirm")) {
+        QCOMPARE(NoteStore::setConfirmed(*other, b, false, QStringLiteral("乙"), &error, &b), R::Done);
+        if (byOther == QLatin1String("raise")) {
+            Note n;
+            QVERIFY(NoteStore::load(*other, code, &n, &error));
+            n.header.ysMoney = n.header.ysMoney + Money::parse(QStringLiteral("5.80"));
+            QCOMPARE(NoteStore::updateNote(*other, b, n, Clock::now(), &error, &b), R::Done);
+            QCOMPARE(NoteStore::setConfirmed(*other, b, true, QStringLiteral("乙"), &error, &b), R::Done);
+        }
+    } else if (byOther == QLatin1String("delete")) {
+        QCOMPARE(NoteStore::setConfirmed(*other, b, false, QStringLiteral("乙"), &error, &b), R::Done);
+        QCOMPARE(NoteStore::deleteNote(*other, b, &error), R::Done);
+    }
+    const QStringList afterOther = snapshot();
+
+    m_prompter->yesNoAnswers = {true};
+    run(&page, control);
+    QCOMPARE(m_prompter->log(),
+             asked + QStringList{QStringLiteral("系统警告|该单据已被其他工作站修改，请刷新后再操作。")});
+    QVERIFY(page.opened.isEmpty()); // no entry window on a changed note
+    QCOMPARE(snapshot(), afterOther);
+    // The list was read again: it shows the note as stored now.
+    if (byOther == QLatin1String("delete")) {
+        QVERIFY(!select(letter));
+    } else {
+        QVERIFY(select(letter));
+        NoteHeader now;
+        QVERIFY(NoteStore::loadHeader(*dm, code, &now, &error));
+        QCOMPARE(dm->dsQrySXCH1->value("IsSH").toBool(), now.isSH);
+        QCOMPARE(Money::fromVariant(dm->dsQrySXCH1->value("YsMoney")), now.ysMoney);
+        QCOMPARE(Money::fromVariant(dm->dsQrySXCH1->value("GetedMoney")), now.getedMoney);
+    }
 }
 
 QTEST_MAIN(TestSXCH)

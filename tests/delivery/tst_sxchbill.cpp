@@ -55,6 +55,7 @@ private Q_SLOTS:
     void savedAfterMidnightTakesTheNewDaysNumber();
     void editStoresExactlyTheLinesOnScreen();
     void deleteInUnsavedNoteTouchesNoStoredNote();
+    void editReadsAndChecksTheStoredNote();
     void numberTakenMeanwhileIsDrawnAgain();
     void failedSaveLeavesNothing();
     void customerDeletedWhileOpen();
@@ -372,12 +373,12 @@ void TestSXCHBill::tabWalksTheHeaderAsItReads()
             walked << f->objectName();
     }
     const QStringList expected = {
-        QStringLiteral("CheckBox2"),   QStringLiteral("dDate"),         QStringLiteral("edtEmp"),
+        QStringLiteral("CheckBox2"),    QStringLiteral("dDate"),         QStringLiteral("edtEmp"),
         QStringLiteral("edtMoneyType"), QStringLiteral("edtCustomName"), QStringLiteral("edtDBillCode"),
-        QStringLiteral("edtSHType"),   QStringLiteral("edtCusAddr"),    QStringLiteral("edtCusMan"),
-        QStringLiteral("edtCusPhone"), QStringLiteral("edtWLUnit"),     QStringLiteral("edtUnitMan"),
-        QStringLiteral("edtWLPhone"),  QStringLiteral("edtWLBillCode"), QStringLiteral("edtWlMoney"),
-        QStringLiteral("edtFpCode"),   QStringLiteral("edtRemark"),     QStringLiteral("strGrid")};
+        QStringLiteral("edtSHType"),    QStringLiteral("edtCusAddr"),    QStringLiteral("edtCusMan"),
+        QStringLiteral("edtCusPhone"),  QStringLiteral("edtWLUnit"),     QStringLiteral("edtUnitMan"),
+        QStringLiteral("edtWLPhone"),   QStringLiteral("edtWLBillCode"), QStringLiteral("edtWlMoney"),
+        QStringLiteral("edtFpCode"),    QStringLiteral("edtRemark"),     QStringLiteral("strGrid")};
     QCOMPARE(walked.join(QLatin1Char(' ')), expected.join(QLatin1Char(' ')));
     // The grid keeps Tab for its cells; the boxes after it follow in order.
     w->edtYhMoney->setFocus();
@@ -726,6 +727,57 @@ void TestSXCHBill::editStoresExactlyTheLinesOnScreen()
     QVERIFY(!w->btnAdd->isEnabled()); // an edit saves once
 }
 
+// The entry window edits the stored note, not the register's copy, and its
+// save is refused when another workstation changed the note meanwhile; what
+// was typed stays on screen.
+void TestSXCHBill::editReadsAndChecksTheStoredNote()
+{
+    const QString code = storeNote(2);
+    Tdm *other = m_home->otherWorkstation();
+    QVERIFY(other);
+    DataSet *list = dm->dsQrySXCH1;
+    list->setSql(list->baseSql());
+    QVERIFY(list->open() && list->locate(QStringLiteral("BillCode"), code));
+
+    // B changes the summary after the register read the note.
+    Note n;
+    QString error;
+    QVERIFY(NoteStore::load(*other, code, &n, &error));
+    NoteHeader b = n.header;
+    n.header.sxNote = QStringLiteral("乙改过");
+    QCOMPARE(NoteStore::updateNote(*other, b, n, Clock::now(), &error, &b), NoteStore::WriteResult::Done);
+    TfrmSXCHBill w;
+    QVERIFY(w.prepareEdit(code));
+    QCOMPARE(w.edtRemark->text(), QStringLiteral("乙改过"));
+    w.show();
+    QApplication::setActiveWindow(&w);
+
+    // B confirms and settles while A types.
+    QCOMPARE(NoteStore::setConfirmed(*other, b, true, QStringLiteral("乙"), &error, &b),
+             NoteStore::WriteResult::Done);
+    QCOMPARE(NoteStore::settleNote(*other, b, &error, &b), NoteStore::WriteResult::Done);
+    w.strGrid->setCells(5, 1, QStringLiteral("7"));
+    w.strGridClick();
+    m_prompter->clear();
+    w.btnSave->click();
+    QCOMPARE(m_prompter->log(),
+             (QStringList{QStringLiteral("系统警告|该单据已被其他工作站修改，请刷新后再操作。"),
+                          QStringLiteral("错误提示|保存失败")}));
+    NoteHeader stored;
+    QVERIFY(NoteStore::loadHeader(*dm, code, &stored, &error));
+    QVERIFY(NoteStore::sameStoredHeader(stored, b));
+    QCOMPARE(storedLines(code).at(0).at(2), QStringLiteral("1"));
+    QCOMPARE(w.strGrid->cells(5, 1), QStringLiteral("7"));
+    QVERIFY(w.btnSave->isEnabled());
+
+    // Opened again: a confirmed note is not edited.
+    m_prompter->clear();
+    TfrmSXCHBill again;
+    QVERIFY(!again.prepareEdit(code));
+    QCOMPARE(m_prompter->log(),
+             QStringList{QStringLiteral("系统警告|已审核的单据不能修改，请去审后再修改。")});
+}
+
 void TestSXCHBill::deleteInUnsavedNoteTouchesNoStoredNote()
 {
     auto w = readyNote();
@@ -967,9 +1019,16 @@ void TestSXCHBill::newNoteIsListedInRegister()
     QCOMPARE(list->text(QStringLiteral("BillCode")), code);
     QCOMPARE(list->text(QStringLiteral("SxNote")), QStringLiteral("改过"));
     list->close();
-    // Without a list row an edit shows nothing.
+    // The window reads the stored note, list or no list; a note that is gone
+    // is not edited.
     TfrmSXCHBill none;
-    QVERIFY(!none.prepareEdit(code));
+    QVERIFY(none.prepareEdit(code));
+    QCOMPARE(none.edtRemark->text(), QStringLiteral("改过"));
+    m_prompter->clear();
+    TfrmSXCHBill gone;
+    QVERIFY(!gone.prepareEdit(QStringLiteral("No.19990101-00001")));
+    QCOMPARE(m_prompter->log(),
+             QStringList{QStringLiteral("系统警告|该单据已被其他工作站修改，请刷新后再操作。")});
 }
 
 void TestSXCHBill::layoutRoundTrip()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "masterstore.h"
 #include "prompter.h"
 #include "sysvar.h"
 #include "tdm.h"
@@ -8,6 +9,7 @@
 #include <QApplication>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTimer>
 #include <QWidget>
 #include <QtTest>
@@ -42,6 +44,18 @@ inline QString text(const QString &sql)
 inline int count(const QString &sql)
 {
     return scalar(sql).toInt();
+}
+
+// A master record's row as stored now, as a list would have read it.
+inline QSqlRecord storedRow(MasterKind kind, const QString &code, Tdm *data = dm)
+{
+    const MasterTable &t = masterTable(kind);
+    QSqlQuery q(data->ADOCon());
+    q.prepare(QStringLiteral("SELECT * FROM %1 WHERE %2=:c").arg(t.table, t.codeColumn));
+    q.bindValue(":c", code);
+    if (!q.exec())
+        qFatal("%s", qPrintable(q.lastError().text()));
+    return q.next() ? q.record() : QSqlRecord();
 }
 
 // Runs `drive` on the next modal dialog once it is shown, then closes it

@@ -297,12 +297,16 @@ void TestCustomers::codeChangeRollsBackWhenAStepFails()
     // The notes are updated first; the customer's own row then meets the
     // unique code, and the notes' change must be undone with it.
     QString error;
-    QVERIFY(!MasterStore::changeCode(MasterKind::Customer, "K00001", "K00002", &error));
+    QCOMPARE(MasterStore::changeCode(MasterKind::Customer, "K00001", "K00002",
+                                     storedRow(MasterKind::Customer, "K00001"), &error),
+             MasterStore::WriteResult::Failed);
     QVERIFY(!error.isEmpty());
     QCOMPARE(text("SELECT UnitCode FROM SXCH"), QStringLiteral("K00001"));
     QCOMPARE(text("SELECT CusName FROM ZlCustom WHERE CusCode='K00001'"), QStringLiteral("宏达五金"));
     // The connection is usable afterwards (no transaction left open).
-    QVERIFY(MasterStore::changeCode(MasterKind::Customer, "K00002", "K00003", &error));
+    QCOMPARE(MasterStore::changeCode(MasterKind::Customer, "K00002", "K00003",
+                                     storedRow(MasterKind::Customer, "K00002"), &error),
+             MasterStore::WriteResult::Written);
     QCOMPARE(count("SELECT COUNT(*) FROM ZlCustom WHERE CusCode='K00003'"), 1);
 }
 

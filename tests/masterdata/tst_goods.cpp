@@ -286,7 +286,9 @@ void TestGoods::codeChangeCarriedIntoLines()
 void TestGoods::codeChangeRollsBackWhenAStepFails()
 {
     QString error;
-    QVERIFY(!MasterStore::changeCode(MasterKind::Goods, "S00001", "S00002", &error));
+    QCOMPARE(MasterStore::changeCode(MasterKind::Goods, "S00001", "S00002",
+                                     storedRow(MasterKind::Goods, "S00001"), &error),
+             MasterStore::WriteResult::Failed);
     QCOMPARE(text("SELECT SpCode FROM SXCH_2"), QStringLiteral("S00001"));
     QCOMPARE(count("SELECT COUNT(*) FROM ZlSpInfo WHERE SpCode='S00001'"), 1);
 }

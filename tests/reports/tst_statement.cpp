@@ -1,4 +1,6 @@
+#include "applog.h"
 #include "customerstatement.h"
+#include "dberror.h"
 #include "money.h"
 #include "prompter.h"
 #include "report.h"
@@ -340,14 +342,24 @@ void TestStatement::refusals()
     QVERIFY(!build(QStringLiteral("K001"), QDate(), QDate(2026, 3, 1), &s, &error, &failure));
     QCOMPARE(failure, Failure::Period);
 
-    // The database's own text travels up.
+    // The database's refusal travels up as its explanation; its own text,
+    // which names the table, goes to the log.
     QSqlQuery q(dm->ADOCon());
     QVERIFY(q.exec(QStringLiteral("DROP TABLE SXCH")));
     failure = Failure::None;
     error.clear();
-    QVERIFY(!build(QStringLiteral("K001"), QDate(2026, 3, 1), QDate(2026, 3, 31), &s, &error, &failure));
+    QTemporaryDir logDir;
+    AppLog::setDirectory(logDir.path());
+    const bool built =
+        build(QStringLiteral("K001"), QDate(2026, 3, 1), QDate(2026, 3, 31), &s, &error, &failure);
+    AppLog::setDirectory(QString());
+    QVERIFY(!built);
     QCOMPARE(failure, Failure::Database);
-    QVERIFY2(error.contains(QStringLiteral("sxch"), Qt::CaseInsensitive), qPrintable(error));
+    QCOMPARE(error, DbError::message(DbError::Kind::MissingObject));
+    QFile log(QDir(logDir.path()).filePath(QStringLiteral("mvsale.log")));
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    const QString logged = QString::fromUtf8(log.readAll());
+    QVERIFY2(logged.contains(QStringLiteral("sxch"), Qt::CaseInsensitive), qPrintable(logged));
     QCOMPARE(s.customerName, QStringLiteral("untouched"));
 }
 

@@ -1,6 +1,7 @@
 #include "accountsetfile.h"
 #include "accountsets.h"
 #include "demodata.h"
+#include "inifile.h"
 #include "installation.h"
 #include "prompter.h"
 #include "sysvar.h"
@@ -11,8 +12,11 @@
 #include <QProcess>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QTcpServer>
 #include <QUuid>
 #include <QtTest>
+
+#include <functional>
 
 namespace {
 
@@ -68,6 +72,65 @@ void writeFile(const QString &file, const QByteArray &bytes)
     QCOMPARE(f.write(bytes), bytes.size());
 }
 
+// Runs fn on a private connection to a database of the test server.
+bool withServerDatabase(const QString &database, const std::function<void(QSqlDatabase &)> &fn)
+{
+    const ServerSetup::Server s = TestBackend::server();
+    const QString name = QUuid::createUuid().toString();
+    bool ok = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+        db.setHostName(s.host);
+        db.setPort(s.port);
+        db.setUserName(s.user);
+        db.setPassword(s.password);
+        db.setDatabaseName(database);
+        ok = db.open();
+        if (ok)
+            fn(db);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return ok;
+}
+
+// The first value a statement reads on a database of the test server.
+QString serverValue(const QString &database, const QString &sql, const QString &name = QString())
+{
+    QString out;
+    withServerDatabase(database, [&](QSqlDatabase &db) {
+        QSqlQuery q(db);
+        q.prepare(sql);
+        if (!name.isEmpty())
+            q.bindValue(QStringLiteral(":n"), name);
+        if (q.exec() && q.next())
+            out = q.value(0).toString();
+    });
+    return out;
+}
+
+// The catalogue rows of a set, as "DBData|DBNote", in any letter case.
+QStringList catalogueRows(const QString &name)
+{
+    QStringList rows;
+    withServerDatabase(ServerSetup::CatalogueName, [&](QSqlDatabase &db) {
+        QSqlQuery q(db);
+        q.prepare(QStringLiteral("SELECT DBData, DBNote FROM MultiDBTable WHERE lower(DBName) = lower(:n)"));
+        q.bindValue(QStringLiteral(":n"), name);
+        QVERIFY(q.exec());
+        while (q.next())
+            rows << q.value(0).toString() + QLatin1Char('|') + q.value(1).toString();
+    });
+    return rows;
+}
+
+bool serverHasDatabase(const QString &name)
+{
+    return !serverValue(QStringLiteral("postgres"),
+                        QStringLiteral("SELECT 1 FROM pg_database WHERE datname = :n"), name)
+                .isEmpty();
+}
+
 } // namespace
 
 // --create-account-set, --backup, --restore and --check, run as the program
@@ -86,6 +149,9 @@ private Q_SLOTS:
     void createAndCheckSet();
     void networkEdition_data();
     void networkEdition();
+    void serverInitListsEverySet();
+    void serverInitRefusals_data();
+    void serverInitRefusals();
 
 private:
     struct Run {
@@ -95,6 +161,7 @@ private:
     std::unique_ptr<TestHome> m_home;
     std::unique_ptr<ScriptedPrompter> m_prompter;
     std::unique_ptr<QTemporaryDir> m_out;
+    QStringList m_serverSets; // made on the test server, removed again
 
     Run mvsale(const QStringList &args) const;
     QString backupFolder() const { return m_home->appPath() + QStringLiteral("Backup"); }
@@ -107,7 +174,8 @@ void TestAdminCli::initTestCase()
 
 void TestAdminCli::init()
 {
-    const bool networkTest = QByteArray(QTest::currentTestFunction()) == "networkEdition";
+    const QByteArray test(QTest::currentTestFunction());
+    const bool networkTest = test == "networkEdition" || test.startsWith("serverInit");
     if (TestBackend::isPostgres() != networkTest)
         QSKIP(networkTest ? "the network edition's refusals need the server edition"
                           : "backup, restore and files are the single-user edition's");
@@ -124,6 +192,16 @@ void TestAdminCli::init()
 
 void TestAdminCli::cleanup()
 {
+    for (const QString &name : std::as_const(m_serverSets)) {
+        ServerSetup::dropDatabase(TestBackend::server(), name, nullptr);
+        withServerDatabase(ServerSetup::CatalogueName, [&](QSqlDatabase &db) {
+            QSqlQuery q(db);
+            q.prepare(QStringLiteral("DELETE FROM MultiDBTable WHERE DBName = :n"));
+            q.bindValue(QStringLiteral(":n"), name);
+            q.exec();
+        });
+    }
+    m_serverSets.clear();
     m_home.reset();
     m_prompter.reset();
     m_out.reset();
@@ -329,6 +407,103 @@ void TestAdminCli::networkEdition()
     QCOMPARE(r.code, code);
     QVERIFY2((code == 0 ? r.out : r.err).contains(text), qPrintable(r.out + r.err));
     QVERIFY(QDir(m_out->path()).isEmpty());
+}
+
+void TestAdminCli::serverInitListsEverySet()
+{
+    const QString tag = QUuid::createUuid().toString(QUuid::Id128).left(10);
+    const QString first = QStringLiteral("总店_") + tag, second = QStringLiteral("分店_") + tag;
+    m_serverSets << first << second;
+
+    Run r =
+        mvsale({QStringLiteral("--server-init"), first, QStringLiteral("--note"), QStringLiteral("一号店")});
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    QVERIFY2(r.out.contains(first) && r.out.contains(QStringLiteral("列入账套列表")), qPrintable(r.out));
+    r = mvsale({QStringLiteral("--server-init"), second});
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+
+    // The chooser lists both; each is a whole account set.
+    QList<AccountSets::Entry> sets;
+    QString error;
+    QVERIFY2(AccountSets::list(&sets, &error), qPrintable(error));
+    QStringList listed;
+    for (const AccountSets::Entry &e : std::as_const(sets))
+        if (e.name == first || e.name == second)
+            listed << e.name + QLatin1Char('|') + e.note;
+    listed.sort();
+    QCOMPARE(listed, (QStringList{second + QLatin1Char('|'), first + QStringLiteral("|一号店")}));
+    for (const QString &name : {first, second}) {
+        QCOMPARE(catalogueRows(name).size(), 1);
+        QCOMPARE(serverValue(name, QStringLiteral("SELECT UserCode FROM ZlUserInfo")),
+                 QStringLiteral("admin"));
+    }
+
+    // The first set in use; running the job again for it changes nothing.
+    QVERIFY(withServerDatabase(first, [](QSqlDatabase &db) {
+        QSqlQuery q(db);
+        QVERIFY(q.exec(QStringLiteral("INSERT INTO ZlDW (DWName) VALUES ('用过的单位')")));
+    }));
+    const QStringList rowBefore = catalogueRows(first);
+    r = mvsale({QStringLiteral("--server-init"), first});
+    QCOMPARE(r.code, 1);
+    QVERIFY2(r.err.contains(QStringLiteral("没有改动")), qPrintable(r.err));
+    QVERIFY(r.out.isEmpty());
+    QCOMPARE(catalogueRows(first), rowBefore);
+    QCOMPARE(serverValue(first, QStringLiteral("SELECT count(*) FROM ZlDW WHERE DWName = '用过的单位'")),
+             QStringLiteral("1"));
+}
+
+void TestAdminCli::serverInitRefusals_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("reason");
+    QTest::addColumn<QString>("absent"); // neither listed nor made afterwards
+    QTest::addColumn<bool>("deadServer");
+
+    const QString tag = QUuid::createUuid().toString(QUuid::Id128).left(8);
+    const QString name = QStringLiteral("新店_") + tag;
+    QTest::newRow("a name with a slash")
+        << QStringLiteral("a/") + tag << 2 << "不能包含" << QString() << false;
+    QTest::newRow("the catalogue") << "MutilDB" << 2 << "系统保留的名称" << QString() << false;
+    QTest::newRow("the server's own database") << "postgres" << 2 << "系统保留的名称" << QString() << false;
+    QTest::newRow("the template") << "mvSale" << 2 << "系统演示账套"
+                                  << "mvSale" << false;
+    // 65 bytes: the server would cut the name to its first 63.
+    QTest::newRow("too long for the server") << QString(19, QChar(0x8D26)) + tag << 2 << "太长"
+                                             << QString(19, QChar(0x8D26)) + tag.left(6) << false;
+    QTest::newRow("no server there") << name << 1 << "连接到远程服务器失败" << name << true;
+}
+
+void TestAdminCli::serverInitRefusals()
+{
+    QFETCH(QString, name);
+    QFETCH(int, code);
+    QFETCH(QString, reason);
+    QFETCH(QString, absent);
+    QFETCH(bool, deadServer);
+    if (!absent.isEmpty())
+        m_serverSets << absent;
+    if (deadServer) {
+        // A port nobody listens on.
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost));
+        const quint16 port = probe.serverPort();
+        probe.close();
+        QVERIFY(IniFile(m_home->iniFile())
+                    .writeString(QStringLiteral("Servercfg"), QStringLiteral("ServerPort"),
+                                 QString::number(port)));
+    }
+
+    const Run r = mvsale({QStringLiteral("--server-init"), name});
+    QCOMPARE(r.code, code);
+    QVERIFY2(r.err.contains(reason), qPrintable(r.err));
+    QVERIFY(r.out.isEmpty());
+    QVERIFY(catalogueRows(name).isEmpty());
+    if (!absent.isEmpty()) {
+        QVERIFY(catalogueRows(absent).isEmpty());
+        QVERIFY(!serverHasDatabase(absent));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestAdminCli)

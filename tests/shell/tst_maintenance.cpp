@@ -1,4 +1,5 @@
 #include "dataset.h"
+#include "dberror.h"
 #include "dbgrid.h"
 #include "demodata.h"
 #include "initsys.h"
@@ -211,6 +212,9 @@ void TestMaintenance::queryErrorIsShown()
     QCOMPARE(e.caption, QStringLiteral("系统警告"));
     QVERIFY2(e.text.startsWith(QStringLiteral("查询失败：")), qPrintable(e.text));
     QVERIFY2(e.text.contains("nosuchtable", Qt::CaseInsensitive), qPrintable(e.text));
+    // The explanation comes first; the server's own text after it names the table.
+    QCOMPARE(e.text.section(QLatin1Char('\n'), 0, 0),
+             QStringLiteral("查询失败：") + DbError::message(DbError::Kind::MissingObject));
     QCOMPARE(dlg.DBGridEh1->rowCount(), 0); // the earlier rows are gone
 }
 

@@ -93,8 +93,25 @@ bool TestHome::connect()
     return true;
 }
 
+Tdm *TestHome::otherWorkstation()
+{
+    if (m_other)
+        return m_other.get();
+    Tdm *const current = dm;
+    m_other = std::make_unique<Tdm>(nullptr, QStringLiteral("OtherWorkstation"));
+    dm = m_other.get();
+    const bool ok = m_other->DataModuleCreate();
+    dm = current;
+    if (!ok)
+        m_other.reset();
+    return m_other.get();
+}
+
 void TestHome::disconnect()
 {
+    m_other.reset();
+    // Another home may have connected since: its data module stays `dm`.
+    if (dm == m_dm.get())
+        dm = nullptr;
     m_dm.reset();
-    dm = nullptr;
 }

@@ -54,6 +54,10 @@ public:
     bool connect();
     void disconnect();
     Tdm *data() const { return m_dm.get(); }
+    // A second data module on the same account set, on a connection of its
+    // own: another workstation acting while `dm` shows an older state.
+    // Null with the message shown when it cannot connect. Not made `dm`.
+    Tdm *otherWorkstation();
 
 private:
     QTemporaryDir m_dir;
@@ -61,4 +65,5 @@ private:
     QString m_setName;
     QString m_error;
     std::unique_ptr<Tdm> m_dm;
+    std::unique_ptr<Tdm> m_other;
 };
