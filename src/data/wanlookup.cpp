@@ -45,20 +45,24 @@ WanLookup::Result WanLookup::resolve(const QString &webUrl, const QString &user,
     QUrl url(QStringLiteral("http://") + webUrl.trimmed() + QStringLiteral("/IpMan/getip.asp"));
     // Both values are percent-encoded in full, so no character of a user name
     // or password can change the request.
-    url.setQuery(QStringLiteral("strUserName=") + QString::fromLatin1(QUrl::toPercentEncoding(user.trimmed())));
+    url.setQuery(QStringLiteral("strUserName=") +
+                 QString::fromLatin1(QUrl::toPercentEncoding(user.trimmed())));
     const QByteArray body = "strUserPsw=" + QUrl::toPercentEncoding(password.trimmed());
 
     QNetworkAccessManager manager;
     QNetworkRequest request(url);
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/x-www-form-urlencoded"));
+    request.setHeader(QNetworkRequest::ContentTypeHeader,
+                      QStringLiteral("application/x-www-form-urlencoded"));
     request.setTransferTimeout(timeoutMs);
     QNetworkReply *reply = manager.post(request, body);
 
     QEventLoop loop;
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     QTimer::singleShot(timeoutMs + 1000, &loop, &QEventLoop::quit);
+    // The wait lets the network work but no click or key through: the
+    // connection being set up must not be overtaken by another action.
     if (!reply->isFinished())
-        loop.exec();
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
 
     if (reply->isFinished() && reply->error() == QNetworkReply::NoError)
         result.reply = QString::fromUtf8(reply->readAll()).trimmed();

@@ -10,6 +10,7 @@
 #include "setcol.h"
 #include "sysvar.h"
 #include "tdm.h"
+#include "transaction.h"
 
 #include <QAction>
 #include <QApplication>
@@ -314,7 +315,7 @@ bool TfrmUserManager::SaveRights(const QString &AUserCode)
 
 bool TfrmUserManager::DeleteUser(const QString &AUserCode)
 {
-    if (UserStore::connectionBusy()) {
+    if (TransactionRunning(dm->ADOCon().connectionName())) {
         ShowWarning(QStringLiteral("系统正忙。。。请稍后再试。"), Warning);
         return false;
     }

@@ -281,24 +281,3 @@ bool UserStore::saveRights(const QString &code, const QList<QPair<int, int>> &ca
     }
     return tx.commit(error);
 }
-
-bool UserStore::connectionBusy()
-{
-    // Neither driver says whether a transaction is open, so ask the server.
-    QSqlQuery q(db());
-    if (dm->dialect().backend() == SqlDialect::Backend::PostgreSQL) {
-        // A savepoint is refused outside a transaction block (25P01); a
-        // transaction that failed refuses it too, and is still open.
-        if (q.exec(QStringLiteral("SAVEPOINT mv_busy_probe"))) {
-            q.exec(QStringLiteral("RELEASE SAVEPOINT mv_busy_probe"));
-            return true;
-        }
-        return q.lastError().nativeErrorCode() != QLatin1String("25P01");
-    }
-    // SQLite refuses BEGIN inside a transaction. The empty probe is committed,
-    // not rolled back, so lists still reading from the connection go on.
-    if (!q.exec(QStringLiteral("BEGIN")))
-        return true;
-    q.exec(QStringLiteral("COMMIT"));
-    return false;
-}

@@ -91,7 +91,4 @@ QList<Right> rights(const QString &code, bool *ok = nullptr, QString *error = nu
 // Writes CanPop for each (MainKey, CanPop) pair, all or nothing.
 bool saveRights(const QString &code, const QList<QPair<int, int>> &canPop, QString *error = nullptr);
 
-// True when the shared connection is inside a transaction someone else began.
-bool connectionBusy();
-
 } // namespace UserStore

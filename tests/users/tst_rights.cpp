@@ -2,7 +2,6 @@
 #include "rights.h"
 #include "seed.h"
 #include "testhome.h"
-#include "transaction.h"
 #include "usertest.h"
 
 #include <QAction>
@@ -96,7 +95,6 @@ private Q_SLOTS:
     void rightsOfAnotherOperatorDoNotCount();
     void saveRightsRoundTrip();
     void deleteRemovesTheRightRows();
-    void busyConnectionIsSeen();
 
 private:
     std::unique_ptr<TestHome> m_home;
@@ -327,22 +325,6 @@ void TestRights::deleteRemovesTheRightRows()
     QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM ZlUserModule WHERE UserCode='clerk'")), 0);
     QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM ZlUserModule WHERE UserCode='keep'")),
              int(Seed::funModules().size()));
-}
-
-void TestRights::busyConnectionIsSeen()
-{
-    QVERIFY(!UserStore::connectionBusy());
-    QVERIFY(!UserStore::connectionBusy()); // the probe leaves no transaction behind
-    {
-        Transaction tx(dm->ADOCon());
-        QVERIFY(tx.begin());
-        QVERIFY(UserStore::connectionBusy());
-    }
-    QVERIFY(!UserStore::connectionBusy());
-    // The probe does not disturb a list being read.
-    QVERIFY(dm->dsQryUser->open());
-    QVERIFY(!UserStore::connectionBusy());
-    QCOMPARE(dm->dsQryUser->recordCount(), 2);
 }
 
 QTEST_MAIN(TestRights)
