@@ -4,6 +4,7 @@
 #include "sqldialect.h"
 #include "transaction.h"
 
+#include <QSet>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -66,6 +67,13 @@ IndexDef index(std::initializer_list<const char *> cols)
     d.unique = false;
     return d;
 }
+// Beside the code's own unique index, which exact look-ups use.
+IndexDef uniqueIgnoringCase(const char *column)
+{
+    IndexDef d = unique({column});
+    d.ignoreCase = true;
+    return d;
+}
 
 TableDef namedList(const char *table, const char *column)
 {
@@ -81,42 +89,48 @@ QList<TableDef> buildAccountSet()
                    text("CompanyNote")},
                   {}};
     t << TableDef{QStringLiteral("ZlCustom"),
-                  {key("CusCode", 50), text("CusName", 50), text("CusMan", 50), text("CusAddr", 50),
-                   text("CusPhone", 50), text("CusEmail", 50), text("CusUrl", 50), text("CusFax", 50),
-                   text("CusNote", 50), text("CusBank"), text("CusAccNo"), text("CusTaxNo"),
-                   text("CusType", 50), text("CusState"), dateTime("InputDate"), dateTime("LastModDate"),
-                   text("OperMan"), money("YsMoney"), money("YfMoney"), money("CusPrice"), code("IMCode", 20)},
-                  {unique({"CusCode"}), index({"CusName"})}};
+                  {key("CusCode", 50),   text("CusName", 50),  text("CusMan", 50),    text("CusAddr", 50),
+                   text("CusPhone", 50), text("CusEmail", 50), text("CusUrl", 50),    text("CusFax", 50),
+                   text("CusNote", 50),  text("CusBank"),      text("CusAccNo"),      text("CusTaxNo"),
+                   text("CusType", 50),  text("CusState"),     dateTime("InputDate"), dateTime("LastModDate"),
+                   text("OperMan"),      money("YsMoney"),     money("YfMoney"),      money("CusPrice"),
+                   code("IMCode", 20)},
+                  {unique({"CusCode"}), uniqueIgnoringCase("CusCode"), index({"CusName"})}};
     t << TableDef{QStringLiteral("ZlEmployee"),
                   {key("EmpCode", 50), text("EmpName", 50), text("EmpSex", 50), text("EmpPhone", 50),
                    text("EmpAddr", 50), dateTime("EmpInDate"), text("EmpNote", 50), text("EmpState"),
                    text("OperMan"), dateTime("InputDate"), dateTime("LastModDate"), yesNo("IfDefault"),
                    code("IMCode", 20)},
-                  {unique({"EmpCode"}), index({"EmpName"})}};
+                  {unique({"EmpCode"}), uniqueIgnoringCase("EmpCode"), index({"EmpName"})}};
     t << TableDef{QStringLiteral("ZlSpInfo"),
-                  {key("SpCode", 50), text("SpName", 50), text("SpPinPai", 50), text("SpColor", 50),
-                   text("SpKg", 50), text("SpSn", 50), integer("SpClass"), text("SpDw"), money("SpPrice"),
-                   money("SpOutPrice"), text("SpNote"), money("SpCount"), text("SpState"), money("SpCosPrice"),
-                   money("SpCosQty"), money("SpLow"), money("SpHi"), dateTime("InputDate"),
-                   dateTime("LastModDate"), text("OperMan"), code("IMCode", 20)},
-                  {unique({"SpCode"}), index({"SpClass"}), index({"SpSn"}), index({"SpName"})}};
+                  {key("SpCode", 50), text("SpName", 50),    text("SpPinPai", 50),    text("SpColor", 50),
+                   text("SpKg", 50),  text("SpSn", 50),      integer("SpClass"),      text("SpDw"),
+                   money("SpPrice"),  money("SpOutPrice"),   text("SpNote"),          money("SpCount"),
+                   text("SpState"),   money("SpCosPrice"),   money("SpCosQty"),       money("SpLow"),
+                   money("SpHi"),     dateTime("InputDate"), dateTime("LastModDate"), text("OperMan"),
+                   code("IMCode", 20)},
+                  {unique({"SpCode"}), uniqueIgnoringCase("SpCode"), index({"SpClass"}), index({"SpSn"}),
+                   index({"SpName"})}};
     t << TableDef{QStringLiteral("ZlSpClass"),
                   {autoNumber("MainID"), integer("ParentID"), text("ClsName", 50), text("OperMan"),
                    dateTime("InputDate"), dateTime("LastModDate")},
                   {index({"ParentID"})}};
-    t << TableDef{QStringLiteral("SXCH"),
-                  {key("BillCode", Wide), dateTime("dDate"), text("SXMan"), key("UnitCode", Wide), text("TheUnit"),
-                   text("UnitAddr"), text("UnitPhone"), text("UnitMan"), text("DBillCode"), money("BillQty"),
-                   money("BillMoney"), money("YhMoney"), money("YsMoney"), money("GetedMoney"), text("SxNote"),
-                   yesNo("IsOver"), yesNo("IsSH"), text("SHMan", 50), yesNo("IsPrint"), yesNo("IsFp"),
-                   text("FpCode", 50), text("WlUnit", 50), text("WLMan", 50), text("WLPhone", 50),
-                   text("WLBillCode", 50), money("WLMoney"), text("MoneyType", 50), text("ShType", 50),
-                   text("OperMan"), dateTime("InputDate"), dateTime("LastDate")},
-                  {unique({"BillCode"}), index({"dDate"}), index({"UnitCode", "dDate"}), index({"SXMan"})}};
+    t << TableDef{
+        QStringLiteral("SXCH"),
+        {key("BillCode", Wide),  dateTime("dDate"),     text("SXMan"),         key("UnitCode", Wide),
+         text("TheUnit"),        text("UnitAddr"),      text("UnitPhone"),     text("UnitMan"),
+         text("DBillCode"),      money("BillQty"),      money("BillMoney"),    money("YhMoney"),
+         money("YsMoney"),       money("GetedMoney"),   text("SxNote"),        yesNo("IsOver"),
+         yesNo("IsSH"),          text("SHMan", 50),     yesNo("IsPrint"),      yesNo("IsFp"),
+         text("FpCode", 50),     text("WlUnit", 50),    text("WLMan", 50),     text("WLPhone", 50),
+         text("WLBillCode", 50), money("WLMoney"),      text("MoneyType", 50), text("ShType", 50),
+         text("OperMan"),        dateTime("InputDate"), dateTime("LastDate")},
+        {unique({"BillCode"}), uniqueIgnoringCase("BillCode"), index({"dDate"}), index({"UnitCode", "dDate"}),
+         index({"SXMan"})}};
     t << TableDef{QStringLiteral("SXCH_2"),
-                  {autoNumber("ID"), key("BillCode", Wide), integer("SH"), key("SpCode", Wide), text("SpName"),
-                   text("SpKg"), text("SpDW"), text("SpColor", 50), money("SpQty"), money("SpPrice"), integer("JK"),
-                   money("JKPrice"), money("SpMoney"), text("SpNote")},
+                  {autoNumber("ID"), key("BillCode", Wide), integer("SH"), key("SpCode", Wide),
+                   text("SpName"), text("SpKg"), text("SpDW"), text("SpColor", 50), money("SpQty"),
+                   money("SpPrice"), integer("JK"), money("JKPrice"), money("SpMoney"), text("SpNote")},
                   {unique({"BillCode", "SH"}), index({"SpCode"})}};
     t << TableDef{QStringLiteral("ZlUserInfo"),
                   {key("UserCode", 10), text("UserName", 20), text("UserPassWord", Wide), text("UserNote"),
@@ -150,7 +164,8 @@ QList<TableDef> buildCatalogue()
                   {text("DBName", 100), text("DBData", 50), text("DBPwd"), text("DBNote"), integer("UID")},
                   {unique({"DBName"})}};
     // Customers of the hosted server; only iID and UKEY are used.
-    t << TableDef{QStringLiteral("ZlCustom"), {autoNumber("iID"), text("UKEY", 100), text("CusName", 100)},
+    t << TableDef{QStringLiteral("ZlCustom"),
+                  {autoNumber("iID"), text("UKEY", 100), text("CusName", 100)},
                   {unique({"UKEY"})}};
     return t;
 }
@@ -183,7 +198,26 @@ bool Schema::isKnownColumn(const QString &table, const QString &column)
     return t && t->column(column.trimmed());
 }
 
-bool Schema::create(QSqlDatabase &db, const SqlDialect &dialect, const QList<TableDef> &tables, QString *error)
+bool Schema::ignoresCase(const QString &table, const QString &column)
+{
+    const TableDef *t = findTable(table.trimmed());
+    if (!t)
+        return false;
+    for (const IndexDef &ix : t->indexes)
+        if (ix.ignoreCase && ix.columns.first().compare(column.trimmed(), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+QString Schema::indexName(const TableDef &table, const IndexDef &index)
+{
+    return QStringLiteral("%1_%2_%3%4")
+        .arg(index.unique ? QStringLiteral("ux") : QStringLiteral("ix"), table.name,
+             index.columns.join(QLatin1Char('_')), index.ignoreCase ? QStringLiteral("_nocase") : QString());
+}
+
+bool Schema::create(QSqlDatabase &db, const SqlDialect &dialect, const QList<TableDef> &tables,
+                    QString *error)
 {
     Transaction tx(db);
     if (!tx.begin(error))
@@ -201,6 +235,162 @@ bool Schema::create(QSqlDatabase &db, const SqlDialect &dialect, const QList<Tab
                 return false;
             }
         }
+    }
+    return tx.commit(error);
+}
+
+namespace {
+
+// The indexes of the account set, by name in lower case (PostgreSQL folds
+// the names it was given).
+bool existingIndexes(QSqlDatabase &db, const SqlDialect &dialect, QSet<QString> *names, QString *error)
+{
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.exec(dialect.indexNamesSql())) {
+        if (error)
+            *error = DbError::text(q);
+        return false;
+    }
+    names->clear();
+    while (q.next())
+        names->insert(q.value(0).toString().toLower());
+    return true;
+}
+
+struct MissingIndex {
+    const TableDef *table;
+    const IndexDef *index;
+};
+
+QList<MissingIndex> missingIndexes(const QSet<QString> &have)
+{
+    QList<MissingIndex> missing;
+    for (const TableDef &t : Schema::accountSetTables())
+        for (const IndexDef &ix : t.indexes)
+            if (!have.contains(Schema::indexName(t, ix).toLower()))
+                missing.append({&t, &ix});
+    return missing;
+}
+
+// What the operator calls the codes of a column.
+QString codeLabel(const QString &table, const QString &column)
+{
+    static const struct {
+        const char *table;
+        const char *column;
+        const char16_t *label;
+    } labels[] = {
+        {"ZlSpInfo", "SpCode", u"货品编码"},
+        {"ZlCustom", "CusCode", u"客户编码"},
+        {"ZlEmployee", "EmpCode", u"职员工号"},
+        {"SXCH", "BillCode", u"单据编号"},
+    };
+    for (const auto &l : labels)
+        if (table.compare(QLatin1String(l.table), Qt::CaseInsensitive) == 0 &&
+            column.compare(QLatin1String(l.column), Qt::CaseInsensitive) == 0)
+            return QString::fromUtf16(l.label);
+    return table + QLatin1Char('.') + column;
+}
+
+// Shown groups of twins; the rest are counted.
+constexpr int ShownTwinGroups = 20;
+
+QString twinsText(const QString &table, const QString &column, const QList<QStringList> &groups)
+{
+    QStringList shown;
+    for (const QStringList &g : groups.mid(0, ShownTwinGroups))
+        shown << g.join(QStringLiteral("、"));
+    QString list = shown.join(QStringLiteral("；"));
+    if (groups.size() > ShownTwinGroups)
+        list += QStringLiteral("……（共 %1 组）").arg(groups.size());
+    const QString label = codeLabel(table, column);
+    return QStringLiteral(
+               "%1中有只是字母大小写不同的重复：%2。程序把它们看作同一个%1，请修改其中一个，使它们各不"
+               "相同；修改之前，只是大小写不同的新%1不会被拦住。下次进入程序时会再次检查。")
+        .arg(label, list);
+}
+
+} // namespace
+
+bool Schema::caseTwins(QSqlDatabase &db, const QString &table, const QString &column,
+                       QList<QStringList> *groups, QString *error)
+{
+    groups->clear();
+    if (!isKnownColumn(table, column)) {
+        if (error)
+            *error = QStringLiteral("未知的表或字段：%1.%2").arg(table, column);
+        return false;
+    }
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    // lower() folds only A-Z on both editions, as the index does.
+    if (!q.exec(QStringLiteral("SELECT lower(%1), %1 FROM %2 WHERE lower(%1) IN "
+                               "(SELECT lower(%1) FROM %2 WHERE %1 IS NOT NULL GROUP BY lower(%1) "
+                               "HAVING COUNT(*) > 1) ORDER BY lower(%1), %1")
+                    .arg(column, table))) {
+        if (error)
+            *error = DbError::text(q);
+        return false;
+    }
+    QString folded;
+    while (q.next()) {
+        if (groups->isEmpty() || q.value(0).toString() != folded) {
+            folded = q.value(0).toString();
+            groups->append(QStringList());
+        }
+        groups->last() << q.value(1).toString();
+    }
+    return true;
+}
+
+bool Schema::upgrade(QSqlDatabase &db, const SqlDialect &dialect, QStringList *problems, QString *error)
+{
+    QSet<QString> have;
+    if (!existingIndexes(db, dialect, &have, error))
+        return false;
+    if (missingIndexes(have).isEmpty())
+        return true;
+
+    Transaction tx(db);
+    if (!tx.begin(error))
+        return false;
+    // Workstations starting together upgrade one after the other; the later
+    // ones find the work done.
+    for (const QString &sql : dialect.serialiseSql(QStringLiteral("schema"))) {
+        QSqlQuery q(db);
+        if (!q.exec(sql)) {
+            if (error)
+                *error = DbError::text(q);
+            return false;
+        }
+    }
+    if (!existingIndexes(db, dialect, &have, error))
+        return false;
+    for (const MissingIndex &m : missingIndexes(have)) {
+        if (m.index->ignoreCase) {
+            const QString column = m.index->columns.first();
+            QList<QStringList> twins;
+            if (!caseTwins(db, m.table->name, column, &twins, error))
+                return false;
+            if (!twins.isEmpty()) {
+                if (problems)
+                    *problems << twinsText(m.table->name, column, twins);
+                continue;
+            }
+        }
+        // One index refused (a table of another version) does not undo the
+        // others.
+        Savepoint sp(db, QStringLiteral("schema_upgrade"));
+        QSqlQuery q(db);
+        if (q.exec(dialect.createIndexSql(*m.table, *m.index))) {
+            sp.release();
+            continue;
+        }
+        if (problems)
+            *problems << QStringLiteral("账套升级时未能建立数据表 %1 的索引 %2：%3")
+                             .arg(m.table->name, indexName(*m.table, *m.index), DbError::text(q));
+        sp.rollback();
     }
     return tx.commit(error);
 }

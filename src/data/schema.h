@@ -29,6 +29,10 @@ struct ColumnDef {
 struct IndexDef {
     QStringList columns;
     bool unique = false;
+    // Unique whatever the letter case (one column): the index holds the
+    // column's text folded to lower case, so that "S00050" and "s00050"
+    // cannot both be stored. The codes keep the case they were typed with.
+    bool ignoreCase = false;
 };
 
 struct TableDef {
@@ -51,8 +55,33 @@ const TableDef *findTable(const QString &name);
 // written into SQL text).
 bool isKnownColumn(const QString &table, const QString &column);
 
+// True when the column holds codes that are unique whatever their letter
+// case (goods, customer and employee codes, note numbers): comparisons with
+// such a code fold the case.
+bool ignoresCase(const QString &table, const QString &column);
+
+// The index's name in the database ("ux_ZlSpInfo_SpCode"; "..._nocase" for
+// the one that ignores letter case).
+QString indexName(const TableDef &table, const IndexDef &index);
+
 // Creates the tables and indexes in one transaction. False with the
 // database's error text when any statement fails (nothing is left behind).
 bool create(QSqlDatabase &db, const SqlDialect &dialect, const QList<TableDef> &tables, QString *error);
+
+// Brings an account set made by an earlier version up to this schema: the
+// indexes it lacks are created, in one transaction that other workstations
+// starting at the same moment wait for. An index that cannot be created does
+// not stop the program: codes that are unique whatever their case but whose
+// stored values have twins differing only in letter case ("S00050" and
+// "s00050") leave that index out, and *problems receives, for each such
+// column, a text for the operator (Chinese) naming the twins and what to do;
+// any other refusal is reported there the same way. False with *error only
+// when the account set cannot be read or written at all.
+bool upgrade(QSqlDatabase &db, const SqlDialect &dialect, QStringList *problems, QString *error);
+
+// The stored values of table.column that have a twin differing only in
+// letter case, in groups of twins ordered by their folded text.
+bool caseTwins(QSqlDatabase &db, const QString &table, const QString &column, QList<QStringList> *groups,
+               QString *error);
 
 } // namespace Schema

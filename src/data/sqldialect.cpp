@@ -7,6 +7,20 @@
 
 namespace {
 
+// The advisory locks of this program: the first key tells them from any other
+// program's on the same server, the second is a stable hash of the name.
+constexpr qint32 AdvisoryLockClass = 0x6d760001;
+
+qint32 advisoryKey(const QString &name)
+{
+    quint32 h = 2166136261u; // FNV-1a: the same on every workstation and run
+    for (const char c : name.toLower().toUtf8()) {
+        h ^= quint8(c);
+        h *= 16777619u;
+    }
+    return qint32(h);
+}
+
 class SqliteDialect : public SqlDialect {
 public:
     Backend backend() const override { return Backend::SQLite; }
@@ -51,6 +65,12 @@ public:
     {
         return error.text().contains(QLatin1String("UNIQUE constraint failed"), Qt::CaseInsensitive);
     }
+
+    QString indexNamesSql() const override
+    {
+        return QStringLiteral("SELECT name FROM sqlite_master WHERE type='index'");
+    }
+    QStringList serialiseSql(const QString &) const override { return {}; }
 };
 
 class PostgresDialect : public SqlDialect {
@@ -98,6 +118,19 @@ public:
     {
         return error.nativeErrorCode() == QLatin1String("23505");
     }
+
+    QString indexNamesSql() const override
+    {
+        return QStringLiteral("SELECT indexname FROM pg_indexes WHERE schemaname = current_schema()");
+    }
+    QStringList serialiseSql(const QString &name) const override
+    {
+        // The time limit ends with the transaction.
+        return {QStringLiteral("SET LOCAL lock_timeout = '30s'"),
+                QStringLiteral("SELECT pg_advisory_xact_lock(%1, %2)")
+                    .arg(AdvisoryLockClass)
+                    .arg(advisoryKey(name))};
+    }
 };
 
 } // namespace
@@ -124,12 +157,15 @@ QString SqlDialect::createTableSql(const TableDef &table) const
 
 QString SqlDialect::createIndexSql(const TableDef &table, const IndexDef &index) const
 {
-    const QString name = QStringLiteral("%1_%2_%3")
-                             .arg(index.unique ? QStringLiteral("ux") : QStringLiteral("ix"), table.name,
-                                  index.columns.join(QLatin1Char('_')));
+    QStringList keys = index.columns;
+    // lower() folds A-Z alone on both editions (codes on the server are in
+    // the "C" collation), the same folding every comparison of codes uses.
+    if (index.ignoreCase)
+        for (QString &k : keys)
+            k = QStringLiteral("lower(%1)").arg(k);
     return QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)")
-        .arg(index.unique ? QStringLiteral("UNIQUE ") : QString(), name, table.name,
-             index.columns.join(QStringLiteral(", ")));
+        .arg(index.unique ? QStringLiteral("UNIQUE ") : QString(), Schema::indexName(table, index),
+             table.name, keys.join(QStringLiteral(", ")));
 }
 
 QString SqlDialect::limit(const QString &sql, int rows) const

@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QSqlError>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 #include <memory>
@@ -31,6 +32,17 @@ public:
     virtual QString columnSql(const ColumnDef &column) const = 0;
     QString createTableSql(const TableDef &table) const;
     QString createIndexSql(const TableDef &table, const IndexDef &index) const;
+    // A query listing the names of the account set's indexes.
+    virtual QString indexNamesSql() const = 0;
+
+    // Statements that, run inside a write transaction, make every other
+    // workstation's transaction that runs them with the same name wait until
+    // this one ends (commit or rollback): drawing the next code of a table
+    // and storing it then happen as one step. On the server an advisory lock
+    // of this account set, waited for at most 30 seconds (then "busy", as a
+    // SQLite file's busy time-out); SQLite needs nothing, since its write
+    // transactions begin IMMEDIATE and hold the whole file.
+    virtual QStringList serialiseSql(const QString &name) const = 0;
 
     // "TRUE" / "FALSE" in a fixed filter.
     QString boolLiteral(bool value) const { return value ? QStringLiteral("TRUE") : QStringLiteral("FALSE"); }

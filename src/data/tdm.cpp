@@ -185,8 +185,13 @@ bool Tdm::reopenConnection(QString *error)
     }
     // The log mode stays with the file; the sync level is the connection's own.
     if (m_dialect->backend() == SqlDialect::Backend::SQLite) {
-        QSqlQuery pragma(db);
-        pragma.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
+        {
+            QSqlQuery pragma(db);
+            pragma.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
+        }
+        // The file may be another one now (a restored backup of an earlier
+        // version).
+        upgradeSchema();
     }
     return true;
 }
@@ -447,8 +452,22 @@ bool Tdm::openSqlite(const QString &file, QString *error)
     pragma.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
     pragma.finish();
     m_connectedFile = file;
+    upgradeSchema();
     bindDataSets();
     return true;
+}
+
+void Tdm::upgradeSchema()
+{
+    m_schemaProblems.clear();
+    QSqlDatabase db = ADOCon();
+    QString error;
+    // Nothing here stops the program: an account set that cannot be brought
+    // up to date is used as it is.
+    if (!Schema::upgrade(db, *m_dialect, &m_schemaProblems, &error))
+        m_schemaProblems << QStringLiteral("账套升级未能完成：") + error;
+    for (const QString &problem : std::as_const(m_schemaProblems))
+        AppLog::write(QStringLiteral("账套升级"), problem);
 }
 
 bool Tdm::ConnToAccess(QString *error)
@@ -534,6 +553,7 @@ bool Tdm::ConnToMSSQL2000(QString *error)
         return false;
     }
     m_connectedFile.clear();
+    upgradeSchema();
     bindDataSets();
     return true;
 }
@@ -644,9 +664,13 @@ bool Tdm::HaveValue(const QString &tableName, const QString &fieldName, const QS
     const QString field = fieldName.trimmed();
     if (!Schema::isKnownColumn(table, field))
         return false;
+    const QString test =
+        Schema::ignoresCase(table, field) ? QStringLiteral("lower(%1)=lower(:v)") : QStringLiteral("%1=:v");
     QSqlQuery q(ADOCon());
     q.setForwardOnly(true);
-    return exec(q, m_dialect->limit(QStringLiteral("SELECT %1 FROM %2 WHERE %1=:v").arg(field, table), 1),
+    return exec(q,
+                m_dialect->limit(
+                    QStringLiteral("SELECT %1 FROM %2 WHERE ").arg(field, table) + test.arg(field), 1),
                 {{QStringLiteral(":v"), fieldValue.trimmed()}}) &&
            q.next();
 }
@@ -687,6 +711,20 @@ bool Tdm::CheckEmp()
     return hasAnyRow(QStringLiteral("ZlEmployee"), QStringLiteral("EmpCode"));
 }
 
+namespace {
+
+// The folding of SQL's lower() on both editions: A-Z only.
+QString foldCase(const QString &text)
+{
+    QString out = text;
+    for (QChar &c : out)
+        if (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
+            c = QChar(c.unicode() + ('a' - 'A'));
+    return out;
+}
+
+} // namespace
+
 QString Tdm::nextCode(const QString &tableName, const QString &fieldName, const QString &prefix,
                       int digitsFrom, const QString &separator, bool *ok, QString *error)
 {
@@ -698,17 +736,33 @@ QString Tdm::nextCode(const QString &tableName, const QString &fieldName, const 
             *error = QStringLiteral("未知的表或字段：%1.%2").arg(table, field);
         return QString();
     }
-    // The highest stored code with this prefix. A range on the code's own
-    // (byte-ordered) index finds it without reading every row.
-    QString upper = prefix;
+    // In a save, the drawing waits for the saves of other workstations
+    // that drew from this table, up to their commit: the highest code read
+    // below is then the highest there will be until this save ends, and the
+    // code drawn is never refused as taken.
+    if (TransactionRunning(m_connectionName)) {
+        for (const QString &sql : m_dialect->serialiseSql(QStringLiteral("code:") + table)) {
+            QSqlQuery lock(ADOCon());
+            if (!lock.exec(sql)) {
+                if (error)
+                    *error = DbError::text(lock);
+                return QString();
+            }
+        }
+    }
+    // The highest stored code with this prefix in any letter case. A range
+    // on the index of the folded codes finds it without reading every row.
+    const QString lower = foldCase(prefix);
+    QString upper = lower;
     upper[upper.size() - 1] = QChar(upper.at(upper.size() - 1).unicode() + 1);
     QSqlQuery q(ADOCon());
     q.setForwardOnly(true);
-    const QString sql = m_dialect->limit(
-        QStringLiteral("SELECT %1 AS MAXNO FROM %2 WHERE %1 >= :lo AND %1 < :hi ORDER BY %1 DESC")
-            .arg(field, table),
-        1);
-    if (!exec(q, sql, {{QStringLiteral(":lo"), prefix}, {QStringLiteral(":hi"), upper}}, error))
+    const QString sql =
+        m_dialect->limit(QStringLiteral("SELECT %1 AS MAXNO FROM %2 WHERE lower(%1) >= :lo AND "
+                                        "lower(%1) < :hi ORDER BY lower(%1) DESC")
+                             .arg(field, table),
+                         1);
+    if (!exec(q, sql, {{QStringLiteral(":lo"), lower}, {QStringLiteral(":hi"), upper}}, error))
         return QString();
     const QString maxNo = q.next() ? q.value(0).toString().trimmed() : QString();
     q.finish();
@@ -770,6 +824,11 @@ QString Tdm::GetBillCode(const QString &tableName, const QString &fieldName, con
 bool Tdm::insertWithFreshCode(const CodeDraw &draw, const CodeInsert &insert, QString *code, QString *error,
                               int attempts)
 {
+    // Declared before the savepoints: a failed statement aborts the
+    // transaction up to the savepoint's rollback, and on the server a
+    // prepared statement freed meanwhile could not be deallocated and would
+    // stay in the session. Preparing it again frees the previous one.
+    QSqlQuery query(ADOCon());
     for (int attempt = 0; attempt < attempts; ++attempt) {
         QString why;
         const QString candidate = draw(&why);
@@ -779,19 +838,21 @@ bool Tdm::insertWithFreshCode(const CodeDraw &draw, const CodeInsert &insert, QS
             return false;
         }
         Savepoint sp(ADOCon(), QStringLiteral("fresh_code"));
-        QSqlError sqlError;
-        if (insert(candidate, &sqlError)) {
+        if (insert(query, candidate)) {
             sp.release();
             if (code)
                 *code = candidate;
             return true;
         }
+        const QSqlError sqlError = query.lastError();
         sp.rollback();
         if (!m_dialect->isUniqueViolation(sqlError)) {
             if (error)
                 *error = DbError::text(sqlError);
             return false;
         }
+        AppLog::write(QStringLiteral("数据库"),
+                      QStringLiteral("编号 %1 已被占用，重新生成。").arg(candidate));
     }
     if (error)
         *error = QStringLiteral("编号已被其它工作站占用，多次重新生成仍未成功，请稍后再试。");

@@ -59,7 +59,8 @@ public:
     QString GetIME();
     QString GetDefaultEmp();
     // True when table.field holds the trimmed value. Table and field must be
-    // names of the program's schema.
+    // names of the program's schema. Codes that are unique whatever their
+    // letter case (Schema::ignoresCase) are compared ignoring it.
     bool HaveValue(const QString &tableName, const QString &fieldName, const QString &fieldValue);
     QString GetSpField(const QString &spCode, const QString &spField);
     bool CheckCus();
@@ -68,22 +69,39 @@ public:
 
     // Next master code (prefix + five digits); empty when it cannot be formed,
     // with the reason in *error when the five digits are used up.
+    // Codes are the same code whatever their letter case: the next one
+    // follows the highest stored code with the prefix in any case ("s00050"
+    // gives "S00051"), and keeps the case of `header`.
+    // Inside a transaction the drawing also makes every other workstation's
+    // drawing from the same table wait until this transaction ends, so that
+    // the code drawn cannot be stored by another one meanwhile.
     QString GetAutoCode(const QString &tableName, const QString &fieldName, const QString &header,
                         QString *error = nullptr);
     // Next note number "No." + today + "-" + five digits; empty with *error set
     // when the database fails, the stored number is unreadable or the day's
-    // numbers are used up.
+    // numbers are used up. Letter case and transactions as GetAutoCode.
     QString GetBillCode(const QString &tableName, const QString &fieldName, const QString &header,
                         QString *error = nullptr);
 
-    // Runs insert(code) with a code from draw(); when another workstation has
-    // stored that code first (a unique-key conflict), draws again, up to
-    // `attempts` times. Must run inside a transaction of ADOCon(). On success
-    // *code holds the code stored.
+    // Runs insert(query, code) with a code from draw(); when the code is
+    // stored already (a unique-key conflict: a code typed elsewhere, or a
+    // workstation of an earlier version), draws again, up to `attempts`
+    // times, each attempt inside a savepoint. Must run inside a transaction
+    // of ADOCon(). On success *code holds the code stored.
+    // insert prepares, binds and runs its statement on `query` and returns
+    // what exec() returned; the query belongs to this function and outlives
+    // the rollback of a failed attempt: on the server a statement freed while
+    // its transaction is aborted stays behind in the session.
     using CodeDraw = std::function<QString(QString *error)>;
-    using CodeInsert = std::function<bool(const QString &code, QSqlError *error)>;
+    using CodeInsert = std::function<bool(QSqlQuery &query, const QString &code)>;
     bool insertWithFreshCode(const CodeDraw &draw, const CodeInsert &insert, QString *code, QString *error,
                              int attempts = 5);
+
+    // What the schema upgrade at the last connection could not do
+    // (Schema::upgrade: letter-case twins among codes, an index refused),
+    // as texts for the operator; each is also written to the log. Empty
+    // when the account set is up to date.
+    QStringList schemaProblems() const { return m_schemaProblems; }
 
     // Compacts the account-set file: a compacted copy is written beside it,
     // checked, and only then written into the set. False when the file is
@@ -196,6 +214,7 @@ private:
     QHash<const DataSet *, QString> m_rowKeys;
     bool m_recovering = false;
     QElapsedTimer m_lastFailedRecovery;
+    QStringList m_schemaProblems;
 
     DataSet *makeDataSet(const QString &name, const QString &sql, const QString &rowKey = QString());
     bool serverAnswers();
@@ -205,6 +224,7 @@ private:
     bool hasAnyRow(const QString &table, const QString &column);
     void bindDataSets();
     bool openSqlite(const QString &file, QString *error);
+    void upgradeSchema();
     void dropConnection();
     QString nextCode(const QString &tableName, const QString &fieldName, const QString &prefix,
                      int digitsFrom, const QString &separator, bool *ok, QString *error);

@@ -371,20 +371,13 @@ bool insertNote(Tdm &data, const Note &note, const QDateTime &now, QString *code
         return data.GetBillCode(QStringLiteral("SXCH"), QStringLiteral("BillCode"), QStringLiteral("No."),
                                 why);
     };
-    const auto insertHeader = [&](const QString &candidate, QSqlError *sqlError) {
-        QSqlQuery q(db);
-        if (!q.prepare(sql)) {
-            *sqlError = q.lastError();
+    const auto insertHeader = [&](QSqlQuery &q, const QString &candidate) {
+        if (!q.prepare(sql))
             return false;
-        }
         q.bindValue(QStringLiteral(":BillCode"), candidate);
         for (const Assignment &x : a)
             q.bindValue(QLatin1Char(':') + x.column, x.value);
-        if (!q.exec()) {
-            *sqlError = q.lastError();
-            return false;
-        }
-        return true;
+        return q.exec();
     };
     QString stored;
     if (!data.insertWithFreshCode(draw, insertHeader, &stored, error))

@@ -196,7 +196,7 @@ void MasterEditDialog::btn1Click()
         return;
     bool found = false;
     QString error;
-    if (!MasterStore::codeExists(m_kind, newCode, &found, &error)) {
+    if (!MasterStore::codeExists(m_kind, newCode, &found, &error, m_editCode)) {
         ShowInfo(QStringLiteral("错误：") + error, QStringLiteral("友情提示"));
         return;
     }

@@ -115,13 +115,20 @@ QString staleText(MasterKind kind)
     return QStringLiteral("该员工资料已被其他工作站修改，请刷新后再操作。");
 }
 
-bool codeExists(MasterKind kind, const QString &code, bool *found, QString *error)
+bool codeExists(MasterKind kind, const QString &code, bool *found, QString *error, const QString &ownCode)
 {
     const MasterTable &t = masterTable(kind);
+    // Codes are the same code whatever their letter case (as the unique
+    // index on the folded codes has it).
+    QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE lower(%1)=lower(:c)").arg(t.codeColumn, t.table);
+    const bool skipOwn = !ownCode.isEmpty() && ownCode != code;
+    if (skipOwn)
+        sql += QStringLiteral(" AND %1<>:own").arg(t.codeColumn);
     QSqlQuery q(dm->ADOCon());
-    q.prepare(
-        dm->dialect().limit(QStringLiteral("SELECT %1 FROM %2 WHERE %1=:c").arg(t.codeColumn, t.table), 1));
+    q.prepare(dm->dialect().limit(sql, 1));
     q.bindValue(QStringLiteral(":c"), code);
+    if (skipOwn)
+        q.bindValue(QStringLiteral(":own"), ownCode);
     if (!q.exec())
         return fail(q, error);
     *found = q.next();
@@ -144,19 +151,20 @@ bool insertRecord(MasterKind kind, const QVariantMap &values, bool autoCode, QSt
     }
     const QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                             .arg(t.table, columns.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
-    auto insert = [&](const QString &candidate, QSqlError *sqlError) {
-        QSqlQuery q(dm->ADOCon());
-        q.prepare(sql);
+    auto insert = [&](QSqlQuery &q, const QString &candidate) {
+        if (!q.prepare(sql))
+            return false;
         q.bindValue(placeholder(0), candidate);
         int i = 1;
         for (auto it = row.cbegin(); it != row.cend(); ++it, ++i)
             q.bindValue(placeholder(i), it.value());
-        if (q.exec())
-            return true;
-        *sqlError = q.lastError();
-        return false;
+        return q.exec();
     };
 
+    // Declared before the transaction, so that after a refused insert it is
+    // freed once the transaction has rolled back: on the server a statement
+    // freed inside the aborted transaction would stay in the session.
+    QSqlQuery typed(dm->ADOCon());
     Transaction tx(dm->ADOCon());
     if (!tx.begin(error))
         return false;
@@ -167,12 +175,8 @@ bool insertRecord(MasterKind kind, const QVariantMap &values, bool autoCode, QSt
             return false;
     } else {
         stored = values.value(t.codeColumn).toString();
-        QSqlError sqlError;
-        if (!insert(stored, &sqlError)) {
-            if (error)
-                *error = DbError::text(sqlError);
-            return false;
-        }
+        if (!insert(typed, stored))
+            return fail(typed, error);
     }
     if (!tx.commit(error))
         return false;
@@ -225,13 +229,15 @@ WriteResult changeCode(MasterKind kind, const QString &oldCode, const QString &n
         statements << QStringLiteral("UPDATE SXCH SET UnitCode=:n WHERE UnitCode=:o");
     statements << QStringLiteral("UPDATE %1 SET %2=:n WHERE %2=:o").arg(t.table, t.codeColumn);
 
+    // Outlives the transaction (a new code refused as taken aborts it; see
+    // insertRecord).
+    QSqlQuery q(dm->ADOCon());
     Transaction tx(dm->ADOCon());
     if (!tx.begin(error))
         return WriteResult::Failed;
     if (const WriteResult r = checkSeen(t, oldCode, seen, nullptr, error); r != WriteResult::Written)
         return r;
     for (const QString &sql : statements) {
-        QSqlQuery q(dm->ADOCon());
         q.prepare(sql);
         q.bindValue(QStringLiteral(":n"), newCode);
         q.bindValue(QStringLiteral(":o"), oldCode);

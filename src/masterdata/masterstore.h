@@ -43,8 +43,13 @@ QSqlRecord seenRow(DataSet *dataSet);
 // What the operator reads when the row was changed or deleted elsewhere.
 QString staleText(MasterKind kind);
 
-// True when a row holds exactly this code.
-bool codeExists(MasterKind kind, const QString &code, bool *found, QString *error);
+// True when a row holds this code in any letter case ("s00050" finds
+// "S00050"): codes are unique whatever their case. With `ownCode` given and
+// `code` not exactly it, the row holding exactly `ownCode` (the record whose
+// code is being changed) does not count, so that a record may change the
+// case of its own code.
+bool codeExists(MasterKind kind, const QString &code, bool *found, QString *error,
+                const QString &ownCode = QString());
 
 // Inserts a row from column values. With autoCode the code is drawn here, at
 // the moment of storing, and drawn again when another workstation stored it

@@ -57,6 +57,11 @@ int RunProgram(const QString &appPath)
     dm = &data;
     if (!data.DataModuleCreate())
         return 1;
+    // An account set the upgrade could not bring fully up to date (codes
+    // that differ only in letter case) still opens; the operator is told
+    // what to correct, at every start until it is corrected.
+    if (!data.schemaProblems().isEmpty())
+        ShowWarning(data.schemaProblems().join(QLatin1Char('\n')), QStringLiteral("系统警告"));
 
     {
         TfrmLogin login;

@@ -1,4 +1,5 @@
 #include "clock.h"
+#include "dberror.h"
 #include "inifile.h"
 #include "money.h"
 #include "prompter.h"
@@ -40,13 +41,26 @@ QSqlError execError(const QString &sql, const QVariantMap &params = {})
 void insertCodes(const QString &table, const QString &field, const QStringList &codes)
 {
     for (const QString &c : codes)
-        QVERIFY(exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (:c)").arg(table, field), {{QStringLiteral(":c"), c}}));
+        QVERIFY(exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (:c)").arg(table, field),
+                     {{QStringLiteral(":c"), c}}));
+}
+
+// Prepared statements of dm's session on the server; 0 on SQLite.
+int serverStatements()
+{
+    if (dm->dialect().backend() != SqlDialect::Backend::PostgreSQL)
+        return 0;
+    QSqlQuery q(dm->ADOCon());
+    return q.exec(QStringLiteral("SELECT count(*) FROM pg_prepared_statements")) && q.next()
+               ? q.value(0).toInt()
+               : -1;
 }
 
 void insertNote(const QString &code)
 {
-    QVERIFY(exec(QStringLiteral("INSERT INTO SXCH (BillCode, dDate) VALUES (:c, :d)"),
-                 {{QStringLiteral(":c"), code}, {QStringLiteral(":d"), SqlDialect::dateParam(QDate(2017, 6, 30))}}));
+    QVERIFY(exec(
+        QStringLiteral("INSERT INTO SXCH (BillCode, dDate) VALUES (:c, :d)"),
+        {{QStringLiteral(":c"), code}, {QStringLiteral(":d"), SqlDialect::dateParam(QDate(2017, 6, 30))}}));
 }
 
 } // namespace
@@ -69,6 +83,7 @@ private Q_SLOTS:
     void billCodeFollowsTheClockNotTheNoteDate();
     void billCodeUsedUpAndUnreadable();
     void conflictDrawsAgain();
+    void drawingWaitsForOtherSaves();
     void haveValueAndFieldLookup();
     void defaultHandler_data();
     void defaultHandler();
@@ -112,9 +127,11 @@ void TestTdm::connectsAndLoadsTheRunState()
 
     // Company profile and settings come in trimmed, with their defaults.
     QVERIFY(exec(QStringLiteral("UPDATE ZlCompany SET CompanyName=:n, CompanyPhone=:p"),
-                 {{QStringLiteral(":n"), QStringLiteral("  宏达五金商行 ")}, {QStringLiteral(":p"), QStringLiteral(" 0571-1234 ")}}));
+                 {{QStringLiteral(":n"), QStringLiteral("  宏达五金商行 ")},
+                  {QStringLiteral(":p"), QStringLiteral(" 0571-1234 ")}}));
     IniFile ini(m_home->iniFile());
-    QVERIFY(ini.writeString(QStringLiteral("floatset"), QStringLiteral("pricEset"), QStringLiteral("0.0000")));
+    QVERIFY(
+        ini.writeString(QStringLiteral("floatset"), QStringLiteral("pricEset"), QStringLiteral("0.0000")));
     QVERIFY(ini.writeString(QStringLiteral("SYSSET"), QStringLiteral("FontSize"), QStringLiteral("十二")));
     QVERIFY(ini.writeInteger(QStringLiteral("SysSet"), QStringLiteral("ManType"), 1));
     dm->InitVar();
@@ -135,21 +152,48 @@ void TestTdm::autoCode_data()
     QTest::addColumn<QStringList>("stored");
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("first goods") << "ZlSpInfo" << "SpCode" << "S" << QStringList() << "S00001";
-    QTest::newRow("goods after S00041")
-        << "ZlSpInfo" << "SpCode" << "S" << QStringList{"S00003", "S00041", "S00007"} << "S00042";
-    QTest::newRow("customer after K00009") << "ZlCustom" << "CusCode" << "K" << QStringList{"K00009"} << "K00010";
-    QTest::newRow("employee after E00120") << "ZlEmployee" << "EmpCode" << "E" << QStringList{"E00120"} << "E00121";
+    QTest::newRow("first goods") << "ZlSpInfo"
+                                 << "SpCode"
+                                 << "S" << QStringList() << "S00001";
+    QTest::newRow("goods after S00041") << "ZlSpInfo"
+                                        << "SpCode"
+                                        << "S" << QStringList{"S00003", "S00041", "S00007"} << "S00042";
+    QTest::newRow("customer after K00009") << "ZlCustom"
+                                           << "CusCode"
+                                           << "K" << QStringList{"K00009"} << "K00010";
+    QTest::newRow("employee after E00120") << "ZlEmployee"
+                                           << "EmpCode"
+                                           << "E" << QStringList{"E00120"} << "E00121";
     QTest::newRow("other prefixes do not count")
-        << "ZlCustom" << "CusCode" << "K" << QStringList{"L99999", "J00500", "K00002"} << "K00003";
-    QTest::newRow("lower case is another prefix")
-        << "ZlCustom" << "CusCode" << "K" << QStringList{"k00050", "K00002"} << "K00003";
-    QTest::newRow("hand-typed code highest, not five digits")
-        << "ZlCustom" << "CusCode" << "K" << QStringList{"K00002", "KZ-1"} << "";
-    QTest::newRow("hand-typed short number") << "ZlCustom" << "CusCode" << "K" << QStringList{"K7"} << "K00008";
-    QTest::newRow("prefix trimmed") << "ZlSpInfo" << "SpCode" << " S " << QStringList{"S00001"} << "S00002";
-    QTest::newRow("empty prefix") << "ZlSpInfo" << "SpCode" << " " << QStringList() << "";
-    QTest::newRow("unknown table") << "NoSuchTable" << "SpCode" << "S" << QStringList() << "";
+        << "ZlCustom"
+        << "CusCode"
+        << "K" << QStringList{"L99999", "J00500", "K00002"} << "K00003";
+    // A code is the same code whatever its letter case: the highest one in
+    // any case is followed, in the case of the prefix asked for.
+    QTest::newRow("lower-case code counts") << "ZlCustom"
+                                            << "CusCode"
+                                            << "K" << QStringList{"k00050", "K00002"} << "K00051";
+    QTest::newRow("next after s00050 is S00051") << "ZlSpInfo"
+                                                 << "SpCode"
+                                                 << "S" << QStringList{"S00041", "s00050"} << "S00051";
+    QTest::newRow("lower-case prefix asked for") << "ZlEmployee"
+                                                 << "EmpCode"
+                                                 << "e" << QStringList{"E00120", "e00007"} << "e00121";
+    QTest::newRow("hand-typed code highest, not five digits") << "ZlCustom"
+                                                              << "CusCode"
+                                                              << "K" << QStringList{"K00002", "KZ-1"} << "";
+    QTest::newRow("hand-typed short number") << "ZlCustom"
+                                             << "CusCode"
+                                             << "K" << QStringList{"K7"} << "K00008";
+    QTest::newRow("prefix trimmed") << "ZlSpInfo"
+                                    << "SpCode"
+                                    << " S " << QStringList{"S00001"} << "S00002";
+    QTest::newRow("empty prefix") << "ZlSpInfo"
+                                  << "SpCode"
+                                  << " " << QStringList() << "";
+    QTest::newRow("unknown table") << "NoSuchTable"
+                                   << "SpCode"
+                                   << "S" << QStringList() << "";
 }
 
 void TestTdm::autoCode()
@@ -170,8 +214,9 @@ void TestTdm::autoCodeUsedUp()
              QStringLiteral("S99999"));
     insertCodes(QStringLiteral("ZlSpInfo"), QStringLiteral("SpCode"), {QStringLiteral("S99999")});
     QString error;
-    QCOMPARE(dm->GetAutoCode(QStringLiteral("ZlSpInfo"), QStringLiteral("SpCode"), QStringLiteral("S"), &error),
-             QString());
+    QCOMPARE(
+        dm->GetAutoCode(QStringLiteral("ZlSpInfo"), QStringLiteral("SpCode"), QStringLiteral("S"), &error),
+        QString());
     QVERIFY(error.contains(QStringLiteral("99999")));
 }
 
@@ -186,14 +231,19 @@ void TestTdm::billCode_data()
                                  << "No.20180301-00001";
     QTest::newRow("after 00007") << june30 << QStringList{"No.20170630-00001", "No.20170630-00007"}
                                  << "No.20170630-00008";
-    QTest::newRow("earlier days do not count") << june30 << QStringList{"No.20170629-00031"} << "No.20170630-00001";
-    QTest::newRow("later days do not count") << june30 << QStringList{"No.20170701-00005"} << "No.20170630-00001";
+    QTest::newRow("earlier days do not count")
+        << june30 << QStringList{"No.20170629-00031"} << "No.20170630-00001";
+    QTest::newRow("later days do not count")
+        << june30 << QStringList{"No.20170701-00005"} << "No.20170630-00001";
     QTest::newRow("last second of the day") << QDateTime(QDate(2016, 2, 29), QTime(23, 59, 59))
                                             << QStringList{"No.20160229-00002"} << "No.20160229-00003";
     QTest::newRow("midnight starts a new day") << QDateTime(QDate(2016, 3, 1), QTime(0, 0, 0))
                                                << QStringList{"No.20160229-00002"} << "No.20160301-00001";
-    QTest::newRow("beyond 5 digits of ordering") << june30 << QStringList{"No.20170630-00099", "No.20170630-00100"}
-                                                 << "No.20170630-00101";
+    QTest::newRow("beyond 5 digits of ordering")
+        << june30 << QStringList{"No.20170630-00099", "No.20170630-00100"} << "No.20170630-00101";
+    QTest::newRow("number stored in other letter case")
+        << june30 << QStringList{"No.20170630-00003", "NO.20170630-00012", "no.20170630-00007"}
+        << "No.20170630-00013";
 }
 
 void TestTdm::billCode()
@@ -205,8 +255,9 @@ void TestTdm::billCode()
         insertNote(c);
     Clock::Override clock(now);
     QString error;
-    QCOMPARE(dm->GetBillCode(QStringLiteral("SXCH"), QStringLiteral("BillCode"), QStringLiteral("No."), &error),
-             expected);
+    QCOMPARE(
+        dm->GetBillCode(QStringLiteral("SXCH"), QStringLiteral("BillCode"), QStringLiteral("No."), &error),
+        expected);
     QVERIFY(error.isEmpty());
 }
 
@@ -225,42 +276,43 @@ void TestTdm::billCodeUsedUpAndUnreadable()
     Clock::Override clock(QDateTime(QDate(2017, 6, 30), QTime(9, 0)));
     insertNote(QStringLiteral("No.20170630-99999"));
     QString error;
-    QCOMPARE(dm->GetBillCode(QStringLiteral("SXCH"), QStringLiteral("BillCode"), QStringLiteral("No."), &error),
-             QString());
+    QCOMPARE(
+        dm->GetBillCode(QStringLiteral("SXCH"), QStringLiteral("BillCode"), QStringLiteral("No."), &error),
+        QString());
     QVERIFY(error.contains(QStringLiteral("99999")));
 
     QVERIFY(exec(QStringLiteral("DELETE FROM SXCH")));
     insertNote(QStringLiteral("No.20170630-ABCDE"));
     error.clear();
-    QCOMPARE(dm->GetBillCode(QStringLiteral("SXCH"), QStringLiteral("BillCode"), QStringLiteral("No."), &error),
-             QString());
+    QCOMPARE(
+        dm->GetBillCode(QStringLiteral("SXCH"), QStringLiteral("BillCode"), QStringLiteral("No."), &error),
+        QString());
     QVERIFY(!error.isEmpty());
     QCOMPARE(dm->GetBillCode(QString(), QStringLiteral("BillCode"), QStringLiteral("No.")), QString());
 }
 
 void TestTdm::conflictDrawsAgain()
 {
-    // Another workstation stored the proposed code between proposal and save:
-    // the save draws again and stores the next free code, within the same
-    // transaction as the rest of the save.
+    // A code drawn that is stored already (typed elsewhere, here in another
+    // letter case) is drawn again, within the same transaction as the rest
+    // of the save.
     insertCodes(QStringLiteral("ZlCustom"), QStringLiteral("CusCode"), {QStringLiteral("K00001")});
-    const QString stale = QStringLiteral("K00001");
+    const QString stale = QStringLiteral("k00001");
     int draws = 0;
     const auto draw = [&](QString *error) {
         ++draws;
-        return draws == 1 ? stale : dm->GetAutoCode(QStringLiteral("ZlCustom"), QStringLiteral("CusCode"),
-                                                    QStringLiteral("K"), error);
+        return draws == 1 ? stale
+                          : dm->GetAutoCode(QStringLiteral("ZlCustom"), QStringLiteral("CusCode"),
+                                            QStringLiteral("K"), error);
     };
-    const auto insert = [&](const QString &code, QSqlError *error) {
-        QSqlQuery q(dm->ADOCon());
+    QString name = QStringLiteral("新客户");
+    const auto insert = [&](QSqlQuery &q, const QString &code) {
         q.prepare(QStringLiteral("INSERT INTO ZlCustom (CusCode, CusName) VALUES (:c, :n)"));
         q.bindValue(QStringLiteral(":c"), code);
-        q.bindValue(QStringLiteral(":n"), QStringLiteral("新客户"));
-        if (q.exec())
-            return true;
-        *error = q.lastError();
-        return false;
+        q.bindValue(QStringLiteral(":n"), name);
+        return q.exec();
     };
+    const int statementsBefore = serverStatements();
     Transaction tx(dm->ADOCon());
     QVERIFY(tx.begin());
     QVERIFY(exec(QStringLiteral("INSERT INTO ZlEmployee (EmpCode, EmpName) VALUES ('E00001', '同一事务')")));
@@ -271,32 +323,95 @@ void TestTdm::conflictDrawsAgain()
     QVERIFY(tx.commit(&error));
     QVERIFY(dm->HaveValue(QStringLiteral("ZlEmployee"), QStringLiteral("EmpCode"), QStringLiteral("E00001")));
     QVERIFY(dm->HaveValue(QStringLiteral("ZlCustom"), QStringLiteral("CusCode"), QStringLiteral("K00002")));
+    // The refused attempt left no prepared statement on the server.
+    QCOMPARE(serverStatements(), statementsBefore);
 
-    // Errors other than a taken code are not retried.
-    Transaction tx2(dm->ADOCon());
-    QVERIFY(tx2.begin());
-    draws = 0;
-    const auto badInsert = [&](const QString &, QSqlError *e) {
-        QSqlQuery q(dm->ADOCon());
-        q.exec(QStringLiteral("INSERT INTO NoSuchTable VALUES (1)"));
-        *e = q.lastError();
-        return false;
+    // Errors other than a taken code are not retried, and leave nothing
+    // behind either once the transaction has rolled back.
+    {
+        Transaction tx2(dm->ADOCon());
+        QVERIFY(tx2.begin());
+        draws = 0;
+        name = QString(60, QLatin1Char('x')); // wider than CusName
+        error.clear();
+        QVERIFY(!dm->insertWithFreshCode(draw, insert, &code, &error));
+        QCOMPARE(draws, 1);
+        QVERIFY(!error.isEmpty());
+    }
+    QCOMPARE(serverStatements(), statementsBefore);
+}
+
+void TestTdm::drawingWaitsForOtherSaves()
+{
+    // Inside a save, drawing a code holds the table's drawing for the other
+    // workstations until the save ends: on the server an advisory lock per
+    // table, on SQLite the write transaction holding the whole file.
+    Tdm *other = m_home->otherWorkstation();
+    QVERIFY(other);
+    const auto drawInSave = [] {
+        return dm->GetAutoCode(QStringLiteral("ZlSpInfo"), QStringLiteral("SpCode"), QStringLiteral("S"));
     };
-    QVERIFY(!dm->insertWithFreshCode(draw, badInsert, &code, &error));
-    QCOMPARE(draws, 1);
-    QVERIFY(!error.isEmpty());
+    if (!TestBackend::isPostgres()) {
+        QSqlQuery pragma(other->ADOCon());
+        QVERIFY(pragma.exec(QStringLiteral("PRAGMA busy_timeout=50")));
+        Transaction tx(dm->ADOCon());
+        QVERIFY(tx.begin());
+        QCOMPARE(drawInSave(), QStringLiteral("S00001"));
+        {
+            Transaction otherSave(other->ADOCon());
+            QString error;
+            QVERIFY(!otherSave.begin(&error));
+            QCOMPARE(error, DbError::message(DbError::Kind::Busy));
+        }
+        tx.rollback();
+        Transaction otherSave(other->ADOCon());
+        QVERIFY(otherSave.begin());
+        return;
+    }
+    const auto heldLocks = [other] {
+        QSqlQuery q(other->ADOCon());
+        return q.exec(
+                   QStringLiteral("SELECT count(*) FROM pg_locks WHERE locktype = 'advisory' AND granted")) &&
+                       q.next()
+                   ? q.value(0).toInt()
+                   : -1;
+    };
+    QCOMPARE(heldLocks(), 0);
+    {
+        Transaction tx(dm->ADOCon());
+        QVERIFY(tx.begin());
+        QCOMPARE(drawInSave(), QStringLiteral("S00001"));
+        QCOMPARE(heldLocks(), 1);
+        // Another table is held on its own; drawing again from a table the
+        // save holds does not wait for itself.
+        QCOMPARE(dm->GetBillCode(QStringLiteral("SXCH"), QStringLiteral("BillCode"), QStringLiteral("No."))
+                     .left(3),
+                 QStringLiteral("No."));
+        QCOMPARE(drawInSave(), QStringLiteral("S00001"));
+        QCOMPARE(heldLocks(), 2);
+        tx.rollback();
+    }
+    QCOMPARE(heldLocks(), 0);
+    // Outside a save (a code shown in a dialog) nothing is held.
+    QCOMPARE(drawInSave(), QStringLiteral("S00001"));
+    QCOMPARE(heldLocks(), 0);
 }
 
 void TestTdm::haveValueAndFieldLookup()
 {
-    QVERIFY(exec(QStringLiteral("INSERT INTO ZlSpInfo (SpCode, SpName, SpOutPrice) VALUES ('S00001', :n, 12.5)"),
-                 {{QStringLiteral(":n"), QStringLiteral("O'Neil 扳手")}}));
+    QVERIFY(
+        exec(QStringLiteral("INSERT INTO ZlSpInfo (SpCode, SpName, SpOutPrice) VALUES ('S00001', :n, 12.5)"),
+             {{QStringLiteral(":n"), QStringLiteral("O'Neil 扳手")}}));
     QVERIFY(dm->HaveValue(QStringLiteral("ZlSpInfo"), QStringLiteral("SpCode"), QStringLiteral("  S00001 ")));
-    QVERIFY(dm->HaveValue(QStringLiteral(" ZlSpInfo "), QStringLiteral(" SpName "), QStringLiteral("O'Neil 扳手")));
+    QVERIFY(dm->HaveValue(QStringLiteral(" ZlSpInfo "), QStringLiteral(" SpName "),
+                          QStringLiteral("O'Neil 扳手")));
     QVERIFY(!dm->HaveValue(QStringLiteral("ZlSpInfo"), QStringLiteral("SpCode"), QStringLiteral("S00002")));
-    QVERIFY(!dm->HaveValue(QStringLiteral("ZlSpInfo"), QStringLiteral("SpCode"), QStringLiteral("' OR '1'='1")));
-    QVERIFY(!dm->HaveValue(QStringLiteral("ZlSpInfo; DROP TABLE SXCH"), QStringLiteral("SpCode"), QStringLiteral("S00001")));
-    QCOMPARE(dm->GetSpField(QStringLiteral("S00001"), QStringLiteral("SpName")), QStringLiteral("O'Neil 扳手"));
+    QVERIFY(
+        !dm->HaveValue(QStringLiteral("ZlSpInfo"), QStringLiteral("SpCode"), QStringLiteral("' OR '1'='1")));
+    QVERIFY(!dm->HaveValue(QStringLiteral("ZlSpInfo; DROP TABLE SXCH"), QStringLiteral("SpCode"),
+                           QStringLiteral("S00001")));
+    QCOMPARE(dm->GetSpField(QStringLiteral("S00001"), QStringLiteral("SpName")),
+             QStringLiteral("O'Neil 扳手"));
     QCOMPARE(Money::fromVariant(dm->GetSpField(QStringLiteral("S00001"), QStringLiteral("SpOutPrice"))),
              Money::parse(QStringLiteral("12.5")));
     QCOMPARE(dm->GetSpField(QStringLiteral("S00001"), QStringLiteral("1; DELETE FROM ZlSpInfo")), QString());
@@ -308,10 +423,14 @@ void TestTdm::defaultHandler_data()
     QTest::addColumn<int>("manType");
     QTest::addColumn<QString>("defaultEmp");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("operator stands as handler") << 1 << "张三" << "操作员甲";
-    QTest::newRow("default employee exists") << 0 << " 张三 " << "张三";
-    QTest::newRow("default employee renamed since") << 0 << "张三丰" << "";
-    QTest::newRow("no default") << 0 << "" << "";
+    QTest::newRow("operator stands as handler") << 1 << "张三"
+                                                << "操作员甲";
+    QTest::newRow("default employee exists") << 0 << " 张三 "
+                                             << "张三";
+    QTest::newRow("default employee renamed since") << 0 << "张三丰"
+                                                    << "";
+    QTest::newRow("no default") << 0 << ""
+                                << "";
 }
 
 void TestTdm::defaultHandler()
@@ -347,8 +466,10 @@ void TestTdm::keysAreUniqueAndWidthsEnforced()
     QVERIFY(dm->dialect().isUniqueViolation(e));
 
     insertNote(QStringLiteral("No.20170630-00001"));
-    QVERIFY(exec(QStringLiteral("INSERT INTO SXCH_2 (BillCode, SH, SpCode) VALUES ('No.20170630-00001', 1, 'S00001')")));
-    e = execError(QStringLiteral("INSERT INTO SXCH_2 (BillCode, SH, SpCode) VALUES ('No.20170630-00001', 1, 'S00001')"));
+    QVERIFY(exec(QStringLiteral(
+        "INSERT INTO SXCH_2 (BillCode, SH, SpCode) VALUES ('No.20170630-00001', 1, 'S00001')")));
+    e = execError(QStringLiteral(
+        "INSERT INTO SXCH_2 (BillCode, SH, SpCode) VALUES ('No.20170630-00001', 1, 'S00001')"));
     QVERIFY(dm->dialect().isUniqueViolation(e));
 
     // A code longer than its column is refused by both editions alike.
@@ -369,10 +490,11 @@ void TestTdm::moneyAndDatesRoundTrip()
                   {QStringLiteral(":ys"), big.toSqlText()},
                   {QStringLiteral(":get"), Money::parse(QStringLiteral("0.0001")).toSqlText()},
                   {QStringLiteral(":sh"), true},
-                  {QStringLiteral(":in"), SqlDialect::dateTimeParam(QDateTime(QDate(2017, 6, 30), QTime(23, 59, 59)))}}));
+                  {QStringLiteral(":in"),
+                   SqlDialect::dateTimeParam(QDateTime(QDate(2017, 6, 30), QTime(23, 59, 59)))}}));
     DataSet *ds = dm->dsQrySXCH1;
-    ds->setSql(ds->baseSql() + QStringLiteral(" WHERE dDate >= :b AND dDate <= :e AND IsSH = ")
-               + dm->dialect().boolLiteral(true));
+    ds->setSql(ds->baseSql() + QStringLiteral(" WHERE dDate >= :b AND dDate <= :e AND IsSH = ") +
+               dm->dialect().boolLiteral(true));
     ds->bindValue(QStringLiteral(":b"), SqlDialect::dayStartParam(QDate(2017, 6, 30)));
     ds->bindValue(QStringLiteral(":e"), SqlDialect::dayEndParam(QDate(2017, 6, 30)));
     QVERIFY2(ds->open(), qPrintable(ds->lastError()));
@@ -384,7 +506,7 @@ void TestTdm::moneyAndDatesRoundTrip()
              QDateTime(QDate(2017, 6, 30), QTime(23, 59, 59)));
     QCOMPARE(SqlDialect::toDateTime(ds->value(QStringLiteral("dDate"))), QDate(2017, 6, 30).startOfDay());
     QVERIFY(ds->value(QStringLiteral("IsSH")).toBool());
-    QVERIFY(!ds->value(QStringLiteral("IsOver")).toBool()); // defaults to false
+    QVERIFY(!ds->value(QStringLiteral("IsOver")).toBool());                      // defaults to false
     QCOMPARE(Money::fromVariant(ds->value(QStringLiteral("WLMoney"))), Money()); // defaults to 0
     ds->close();
 }
@@ -433,7 +555,8 @@ void TestTdm::dataSetNavigationAndLocate()
     QVERIFY(ds->last());
     QVERIFY(ds->isEof());
     QVERIFY(!ds->next());
-    QCOMPARE(ds->text(QStringLiteral("cuscode")), QStringLiteral("K00003")); // names found whatever their case
+    QCOMPARE(ds->text(QStringLiteral("cuscode")),
+             QStringLiteral("K00003")); // names found whatever their case
     QVERIFY(ds->locate(QStringLiteral("CusCode"), QStringLiteral("K00002")));
     QCOMPARE(ds->currentRow(), 1);
     QVERIFY(!ds->locate(QStringLiteral("CusCode"), QStringLiteral("K00009")));
