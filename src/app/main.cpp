@@ -4,6 +4,7 @@
 #include "clock.h"
 #include "demodata.h"
 #include "formats.h"
+#include "importcli.h"
 #include "importtemplates.h"
 #include "installation.h"
 #include "menuitems.h"
@@ -191,7 +192,8 @@ int main(int argc, char **argv)
                              "--check",       "--to",        "--customer",
                              "--handler",     "--goods",     "--state",
                              "--template",    "--pdf",       "--xlsx",
-                             "--png"})
+                             "--png",         "--import",    "--sheet",
+                             "--category"})
         batch = batch || hasArg(argc, argv, name);
     std::unique_ptr<QCoreApplication> app;
     if (reportJob || printJob) {
@@ -271,6 +273,17 @@ int main(int argc, char **argv)
         QStringLiteral("FILE"));
     const QCommandLineOption checkOpt(QStringLiteral("check"),
                                       QStringLiteral("检查账套的完整性和数据表，完好时退出码为 0"));
+    const QCommandLineOption importOpt(
+        QStringLiteral("import"),
+        QStringLiteral(
+            "把 EXCEL 文件 FILE 的工作表（--sheet，默认第一个）导入货品（goods，须给出 --category）、"
+            "往来单位（customers）或职员（employees）资料后退出；第一行须是导入模板的标题"),
+        QStringLiteral("KIND"));
+    const QCommandLineOption sheetOpt(QStringLiteral("sheet"),
+                                      QStringLiteral("要导入的工作表的序号，从 1 开始"), QStringLiteral("N"));
+    const QCommandLineOption categoryOpt(QStringLiteral("category"),
+                                         QStringLiteral("导入的货品归入的商品类别（名称或编号）"),
+                                         QStringLiteral("CATEGORY"));
     const QCommandLineOption templateOpt(QStringLiteral("template"), QStringLiteral("打印模板名称"),
                                          QStringLiteral("NAME"));
     const QCommandLineOption pdfOpt(QStringLiteral("pdf"), QStringLiteral("输出的 PDF 文件"),
@@ -300,6 +313,9 @@ int main(int argc, char **argv)
                        goodsOpt,      stateOpt,      templateOpt,   pdfOpt,       xlsxOpt,
                        pngOpt,        seedOpt,       serverInitOpt, setupOpt,     versionOpt});
     parser.addOptions({createSetOpt, noteOpt, backupOpt, restoreOpt, checkOpt});
+    parser.addOptions({importOpt, sheetOpt, categoryOpt});
+    parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("--import 导入的 EXCEL 文件"),
+                                 QStringLiteral("[FILE]"));
     if (!parser.parse(app->arguments())) {
         printErr(QStringLiteral("命令行参数有误：%1（mvsale --help 列出全部参数）").arg(parser.errorText()));
         return 2;
@@ -328,6 +344,7 @@ int main(int argc, char **argv)
         {backupOpt, {&accountSetOpt}},
         {restoreOpt, {&accountSetOpt}},
         {checkOpt, {&accountSetOpt}},
+        {importOpt, {&accountSetOpt, &sheetOpt, &categoryOpt}},
         {serverInitOpt, {&noteOpt}},
         {setupOpt, {}},
     };
@@ -342,18 +359,18 @@ int main(int argc, char **argv)
         }
         job = &j;
     }
-    const QList<const QCommandLineOption *> jobOptions{&accountSetOpt, &fromOpt,  &toOpt,    &customerOpt,
-                                                       &handlerOpt,    &goodsOpt, &stateOpt, &templateOpt,
-                                                       &pdfOpt,        &xlsxOpt,  &pngOpt,   &noteOpt};
+    const QList<const QCommandLineOption *> jobOptions{
+        &accountSetOpt, &fromOpt, &toOpt,   &customerOpt, &handlerOpt, &goodsOpt, &stateOpt,
+        &templateOpt,   &pdfOpt,  &xlsxOpt, &pngOpt,      &noteOpt,    &sheetOpt, &categoryOpt};
     for (const QCommandLineOption *o : jobOptions) {
         if (!parser.isSet(*o) || (job && job->reads.contains(o)))
             continue;
         const QString name = QStringLiteral("--") + o->names().constFirst();
-        printErr(
-            job ? QStringLiteral("%1 不能用于 --%2。").arg(name, job->option.names().constFirst())
-                : QStringLiteral("%1 只用于命令行任务（--report、--statement、--print-note、--print-notes、"
-                                 "--seed-demo、--create-account-set、--backup、--restore、--check）。")
-                      .arg(name));
+        printErr(job ? QStringLiteral("%1 不能用于 --%2。").arg(name, job->option.names().constFirst())
+                     : QStringLiteral(
+                           "%1 只用于命令行任务（--report、--statement、--print-note、--print-notes、"
+                           "--seed-demo、--create-account-set、--backup、--restore、--check、--import）。")
+                           .arg(name));
         return 2;
     }
     const QString accountSet = parser.value(accountSetOpt).trimmed();
@@ -406,6 +423,9 @@ int main(int argc, char **argv)
         return AdminCli::restore(appPath, accountSet, parser.value(restoreOpt));
     if (parser.isSet(checkOpt))
         return AdminCli::check(appPath, accountSet);
+    if (parser.isSet(importOpt))
+        return ImportCli::runImport({appPath, accountSet, parser.value(importOpt),
+                                     parser.positionalArguments(), given(sheetOpt), given(categoryOpt)});
 
     RegisterProgramMenuItems();
     auto *gui = qobject_cast<QApplication *>(app.get());

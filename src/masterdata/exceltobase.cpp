@@ -224,11 +224,14 @@ void TfrmExcelImport::OpenSheet(const QString &sheetName)
         m_columnNames = MasterImport::columnNames(*sheet);
         m_preview->setColumnCount(int(m_columnNames.size()));
         m_preview->setHorizontalHeaderLabels(m_columnNames);
-        for (qsizetype r = 1; r < sheet->rows.size(); ++r) {
-            QList<QStandardItem *> items;
-            for (const QVariant &cell : sheet->rows.at(r))
-                items << new QStandardItem(CellText(cell));
-            m_preview->appendRow(items);
+        // The rows after the title row that hold a value.
+        for (const WorkbookRow &row : sheet->rows) {
+            if (row.number <= 1)
+                continue;
+            const int r = m_preview->rowCount();
+            m_preview->setRowCount(r + 1);
+            for (const WorkbookCell &cell : row.cells)
+                m_preview->setItem(r, cell.column, new QStandardItem(CellText(cell.value)));
         }
     }
     for (const Box &b : std::as_const(m_boxes))

@@ -10,6 +10,7 @@
 #include "textutil.h"
 #include "transaction.h"
 
+#include <QFileInfo>
 #include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -23,16 +24,18 @@ enum class WhenUnmapped { Null, Empty, Now, Zero };
 
 struct Target {
     const char *column;
-    const char *label;
+    const char *label; // also the column's title in the import template
     Role role;
     bool trimmed;
     WhenUnmapped unmapped;
+    bool required; // the dialog refuses to start without this column
 };
 
 struct KindDef {
     QString table;
     QList<Target> targets;
-    QStringList fixed; // columns taking ImportMapping::fixed
+    QStringList fixed;   // columns taking ImportMapping::fixed
+    QStringList presets; // their values as the dialog presets them
     QString blankCode;
     QString blankName;
 };
@@ -40,41 +43,44 @@ struct KindDef {
 const KindDef &defOf(ImportKind kind)
 {
     static const KindDef goods{QStringLiteral("ZlSpInfo"),
-                               {{"SpCode", "货品编码", Role::Code, true, WhenUnmapped::Null},
-                                {"SpName", "货品名称", Role::Name, true, WhenUnmapped::Null},
-                                {"SpSn", "货品条码", Role::Text, false, WhenUnmapped::Null},
-                                {"SpKg", "规格型号", Role::Text, false, WhenUnmapped::Null},
-                                {"SpDw", "计量单位", Role::Text, false, WhenUnmapped::Null},
-                                {"SpOutPrice", "送货单价", Role::Money, false, WhenUnmapped::Zero},
-                                {"SpNote", "备注", Role::Text, true, WhenUnmapped::Null}},
+                               {{"SpCode", "货品编码", Role::Code, true, WhenUnmapped::Null, true},
+                                {"SpName", "货品名称", Role::Name, true, WhenUnmapped::Null, true},
+                                {"SpSn", "货品条码", Role::Text, false, WhenUnmapped::Null, true},
+                                {"SpKg", "规格型号", Role::Text, false, WhenUnmapped::Null, true},
+                                {"SpDw", "计量单位", Role::Text, false, WhenUnmapped::Null, true},
+                                {"SpOutPrice", "送货单价", Role::Money, false, WhenUnmapped::Zero, true},
+                                {"SpNote", "备注", Role::Text, true, WhenUnmapped::Null, true}},
                                {QStringLiteral("SpState")},
+                               {QStringLiteral("启用")},
                                QStringLiteral("EXCEL文件中的商品编码字段为空，不能导入。请填好EXCEL列。"),
                                QStringLiteral("EXCEL文件中的商品名称字段为空，不能导入。请填好EXCEL列。")};
     static const KindDef customers{
         QStringLiteral("ZlCustom"),
-        {{"CusCode", "客户编码", Role::Code, true, WhenUnmapped::Null},
-         {"CusName", "客户名称", Role::Name, true, WhenUnmapped::Null},
-         {"CusMan", "联系人", Role::Text, false, WhenUnmapped::Empty},
-         {"CusPhone", "联系电话", Role::Text, false, WhenUnmapped::Empty},
-         {"CusAddr", "联系地址", Role::Text, false, WhenUnmapped::Empty},
-         {"CusEmail", "电子邮箱", Role::Text, false, WhenUnmapped::Empty},
-         {"CusFax", "传真", Role::Text, false, WhenUnmapped::Empty},
-         {"CusUrl", "网址", Role::Text, false, WhenUnmapped::Empty},
-         {"CusBank", "开户行", Role::Text, true, WhenUnmapped::Empty},
-         {"CusTaxNo", "税号", Role::Text, true, WhenUnmapped::Empty},
-         {"CusAccNo", "帐号", Role::Text, true, WhenUnmapped::Empty},
-         {"CusNote", "备注", Role::Text, true, WhenUnmapped::Empty}},
+        {{"CusCode", "客户编码", Role::Code, true, WhenUnmapped::Null, true},
+         {"CusName", "客户名称", Role::Name, true, WhenUnmapped::Null, true},
+         {"CusMan", "联系人", Role::Text, false, WhenUnmapped::Empty, false},
+         {"CusPhone", "联系电话", Role::Text, false, WhenUnmapped::Empty, false},
+         {"CusAddr", "联系地址", Role::Text, false, WhenUnmapped::Empty, false},
+         {"CusEmail", "电子邮箱", Role::Text, false, WhenUnmapped::Empty, false},
+         {"CusFax", "传真", Role::Text, false, WhenUnmapped::Empty, false},
+         {"CusUrl", "网址", Role::Text, false, WhenUnmapped::Empty, false},
+         {"CusBank", "开户行", Role::Text, true, WhenUnmapped::Empty, false},
+         {"CusTaxNo", "税号", Role::Text, true, WhenUnmapped::Empty, false},
+         {"CusAccNo", "帐号", Role::Text, true, WhenUnmapped::Empty, false},
+         {"CusNote", "备注", Role::Text, true, WhenUnmapped::Empty, false}},
         {QStringLiteral("CusState")},
+        {QStringLiteral("启用")},
         QStringLiteral("EXCEL文件中的单位编码字段为空，不能导入。请填好EXCEL列。"),
         QStringLiteral("EXCEL文件中的单位名称字段为空，不能导入。请填好EXCEL列。")};
     static const KindDef employees{QStringLiteral("ZlEmployee"),
-                                   {{"EmpCode", "工号", Role::Code, true, WhenUnmapped::Null},
-                                    {"EmpName", "姓名", Role::Name, true, WhenUnmapped::Null},
-                                    {"EmpPhone", "联系电话", Role::Text, false, WhenUnmapped::Empty},
-                                    {"EmpAddr", "联系地址", Role::Text, false, WhenUnmapped::Empty},
-                                    {"EmpInDate", "入职日期", Role::Date, false, WhenUnmapped::Now},
-                                    {"EmpNote", "备注", Role::Text, false, WhenUnmapped::Empty}},
+                                   {{"EmpCode", "工号", Role::Code, true, WhenUnmapped::Null, true},
+                                    {"EmpName", "姓名", Role::Name, true, WhenUnmapped::Null, true},
+                                    {"EmpPhone", "联系电话", Role::Text, false, WhenUnmapped::Empty, false},
+                                    {"EmpAddr", "联系地址", Role::Text, false, WhenUnmapped::Empty, false},
+                                    {"EmpInDate", "入职日期", Role::Date, false, WhenUnmapped::Now, false},
+                                    {"EmpNote", "备注", Role::Text, false, WhenUnmapped::Empty, false}},
                                    {QStringLiteral("EmpSex"), QStringLiteral("EmpState")},
+                                   {QStringLiteral("男性"), QStringLiteral("在职")},
                                    QStringLiteral("EXCEL文件中的工号字段为空，不能导入。请填好EXCEL列。"),
                                    QStringLiteral("EXCEL文件中的姓名字段为空，不能导入。请填好EXCEL列。")};
     switch (kind) {
@@ -183,10 +189,10 @@ QString failurePrefix(ImportKind kind)
 QStringList columnNames(const WorkbookSheet &sheet)
 {
     QStringList names;
-    const QVariantList title = sheet.rows.isEmpty() ? QVariantList() : sheet.rows.first();
+    const WorkbookRow *title = sheet.row(1);
     QSet<QString> seen;
     for (int i = 0; i < sheet.columnCount(); ++i) {
-        QString name = CellText(title.value(i)).trimmed();
+        QString name = title ? CellText(title->value(i)).trimmed() : QString();
         if (name.isEmpty())
             name = QStringLiteral("F%1").arg(i + 1);
         if (seen.contains(name)) {
@@ -257,9 +263,11 @@ ImportOutcome run(QSqlDatabase db, ImportKind kind, const WorkbookSheet &sheet, 
     const QString operMan = SysVar.UserName.trimmed();
     QHash<QString, int> codesSeen; // code -> sheet row
     int imported = 0;
-    for (qsizetype r = 1; r < sheet.rows.size(); ++r) {
-        const QVariantList &row = sheet.rows.at(r);
-        const int sheetRow = int(r) + 1;
+    for (const WorkbookRow &row : sheet.rows) {
+        // The first row holds the titles.
+        if (row.number <= 1)
+            continue;
+        const int sheetRow = row.number;
         if (CellIsNull(row.value(0)))
             continue;
 
@@ -388,6 +396,94 @@ ImportOutcome run(QSqlDatabase db, ImportKind kind, const WorkbookSheet &sheet, 
     o.status = ImportOutcome::Status::Imported;
     o.imported = imported;
     return o;
+}
+
+bool mappingByTitles(ImportKind kind, const WorkbookSheet &sheet, ImportMapping *mapping, QString *error)
+{
+    const KindDef &def = defOf(kind);
+    const QStringList names = columnNames(sheet);
+    ImportMapping m;
+    QStringList titles;
+    for (const Target &t : def.targets)
+        titles << QString::fromUtf8(t.label);
+    for (const Target &t : def.targets) {
+        const QString title = QString::fromUtf8(t.label);
+        const int column = int(names.indexOf(title));
+        if (column >= 0) {
+            m.columns.insert(QString::fromLatin1(t.column), column);
+        } else if (t.required) {
+            *error = QStringLiteral("工作表“%1”的第一行没有标题为“%2”的列。第一行须是导入模板的标题：%3。")
+                         .arg(sheet.name, title, titles.join(QStringLiteral("、")));
+            return false;
+        }
+    }
+    for (qsizetype i = 0; i < def.fixed.size(); ++i)
+        m.fixed.insert(def.fixed.at(i), def.presets.at(i));
+    *mapping = m;
+    return true;
+}
+
+bool findCategory(QSqlDatabase db, const QString &numberOrName, QString *category, QString *error)
+{
+    const QString wanted = numberOrName.trimmed();
+    bool isNumber = false;
+    const int id = wanted.toInt(&isNumber);
+    QSqlQuery q(db);
+    q.prepare(
+        isNumber ? QStringLiteral("SELECT MainID, ClsName FROM ZlSpClass WHERE MainID = ? OR ClsName = ? "
+                                  "ORDER BY MainID")
+                 : QStringLiteral("SELECT MainID, ClsName FROM ZlSpClass WHERE ClsName = ? ORDER BY MainID"));
+    if (isNumber)
+        q.addBindValue(id);
+    q.addBindValue(wanted);
+    if (!q.exec()) {
+        *error = DbError::text(q);
+        return false;
+    }
+    QStringList found;
+    QString byNumber;
+    while (q.next()) {
+        const QString choice = q.value(0).toString() + QLatin1Char(')') + q.value(1).toString();
+        if (isNumber && q.value(0).toInt() == id)
+            byNumber = choice;
+        found << choice;
+    }
+    // A number names the category of that number, even when another is
+    // called by it.
+    if (!byNumber.isEmpty()) {
+        *category = byNumber;
+        return true;
+    }
+    if (found.size() == 1) {
+        *category = found.first();
+        return true;
+    }
+    *error = found.isEmpty() ? QStringLiteral("商品类别“%1”不存在，请先在商品资料中新增。").arg(wanted)
+                             : QStringLiteral("有 %1 个商品类别名为“%2”，请用类别编号指定：%3。")
+                                   .arg(found.size())
+                                   .arg(wanted, found.join(QStringLiteral("、")));
+    return false;
+}
+
+ImportOutcome importFile(QSqlDatabase db, const FileImport &job, QString *sheetName)
+{
+    Workbook wb;
+    QString error;
+    if (!ReadWorkbook(job.file, &wb, &error))
+        return failed(0, error);
+    if (job.sheet < 1 || job.sheet > wb.sheets.size())
+        return failed(0, QStringLiteral("文件“%1”只有 %2 个工作表，没有第 %3 个。")
+                             .arg(QFileInfo(job.file).fileName())
+                             .arg(wb.sheets.size())
+                             .arg(job.sheet));
+    const WorkbookSheet &sheet = wb.sheets.at(job.sheet - 1);
+    if (sheetName)
+        *sheetName = sheet.name;
+    ImportMapping mapping;
+    if (!mappingByTitles(job.kind, sheet, &mapping, &error))
+        return failed(0, error);
+    mapping.category = job.category;
+    return run(db, job.kind, sheet, mapping);
 }
 
 } // namespace MasterImport

@@ -56,4 +56,28 @@ QStringList columnNames(const WorkbookSheet &sheet);
 // or failure rolls everything back and names the row.
 ImportOutcome run(QSqlDatabase db, ImportKind kind, const WorkbookSheet &sheet, const ImportMapping &mapping);
 
+// The mapping a sheet laid out like the import template gets without a
+// dialog: each column of the table from the sheet column whose title (in the
+// first row) is the template's, the fixed values as the dialog presets them.
+// False with a message naming the first missing title the dialog would ask
+// for (goods need every column, customers and employees code and name).
+bool mappingByTitles(ImportKind kind, const WorkbookSheet &sheet, ImportMapping *mapping, QString *error);
+
+// The goods category given by its number (MainID) or its name, as the
+// dialog's box writes it ("MainID)ClsName"). False with a message when there
+// is none, or several of that name.
+bool findCategory(QSqlDatabase db, const QString &numberOrName, QString *category, QString *error);
+
+// An import from a workbook file without a window: the sheet read (through
+// every check of ReadWorkbook), mapped by its titles and stored by run().
+struct FileImport {
+    ImportKind kind = ImportKind::Goods;
+    QString file;
+    int sheet = 1;    // counted from 1, in the workbook's order
+    QString category; // goods: as findCategory gives it
+};
+// A file, sheet or title that refuses the import gives Failed with the
+// message; *sheetName names the sheet that was read.
+ImportOutcome importFile(QSqlDatabase db, const FileImport &job, QString *sheetName = nullptr);
+
 } // namespace MasterImport

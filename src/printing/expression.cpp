@@ -36,8 +36,11 @@ const ReportFunction *FunctionRegistry::find(const QString &name, int argCount, 
 
 void FunctionRegistry::addSmallToBig()
 {
-    add(QStringLiteral("SmallToBig"), 1, 1,
-        [](const QList<ReportValue> &args) { return ReportValue(SmallToBig(args.at(0).toMoney())); });
+    add(QStringLiteral("SmallToBig"), 1, 1, [](const QList<ReportValue> &args) {
+        // Text (a variable, a numeric column read as text) is rounded from all its decimals.
+        const ReportValue &amount = args.at(0);
+        return ReportValue(amount.isText() ? SmallToBig(amount.toText()) : SmallToBig(amount.toMoney()));
+    });
 }
 
 namespace {

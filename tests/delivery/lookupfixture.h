@@ -2,6 +2,7 @@
 
 #include "dataset.h"
 #include "dbgrid.h"
+#include "modaldriver.h"
 #include "prompter.h"
 #include "sysvar.h"
 #include "tdm.h"
@@ -97,21 +98,7 @@ inline void clickTitle(DBGrid *grid, const QString &field)
     QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, at);
 }
 
-// Runs `drive` on the next modal dialog once it is shown and active, then
-// closes it when `drive` has not.
-inline void whenModal(std::function<void(QWidget *)> drive)
-{
-    QTimer::singleShot(0, [drive] {
-        QWidget *w = QApplication::activeModalWidget();
-        if (!w || !w->isActiveWindow()) {
-            whenModal(drive);
-            return;
-        }
-        drive(w);
-        if (w->isVisible())
-            w->close();
-    });
-}
+using ModalTest::whenModal;
 
 } // namespace LookupTest
 

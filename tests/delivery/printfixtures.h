@@ -1,5 +1,6 @@
 #pragma once
 
+#include "modaldriver.h"
 #include "preparedreport.h"
 #include "printerpanel.h"
 
@@ -91,30 +92,12 @@ inline QString preparedText(const PreparedReport &report)
     return texts.join(QLatin1Char('\n'));
 }
 
-// Runs `act` once on the first modal window that `match` accepts (polling
-// the event loop that a modal exec() runs). The returned poll may be deleted
-// to stop waiting.
-inline QTimer *onModal(const std::function<bool(QWidget *)> &match, const std::function<void(QWidget *)> &act)
+// Runs `act` once on the first modal window that `match` accepts. The
+// returned watch may be deleted to stop waiting (a test that expects no window).
+inline QTimer *onModal(const std::function<bool(QWidget *)> &match, const std::function<void(QWidget *)> &act,
+                       std::source_location where = std::source_location::current())
 {
-    auto *poll = new QTimer;
-    poll->setInterval(20);
-    // Gives up after ten seconds, so a test that failed early leaves nothing
-    // behind to act on a later test's window.
-    QObject::connect(poll, &QTimer::timeout, poll, [poll, match, act, ticks = 0]() mutable {
-        QWidget *modal = QApplication::activeModalWidget();
-        if (!modal || !match(modal)) {
-            if (++ticks > 500) {
-                poll->stop();
-                poll->deleteLater();
-            }
-            return;
-        }
-        poll->stop();
-        poll->deleteLater();
-        act(modal);
-    });
-    poll->start();
-    return poll;
+    return ModalTest::whenModal(match, act, ModalTest::DefaultTimeoutMs, where);
 }
 
 // The next modal window other than the print windows (a preview, the

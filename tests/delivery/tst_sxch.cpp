@@ -5,6 +5,7 @@
 #include "main.h"
 #include "menuitems.h"
 #include "menutable.h"
+#include "modaldriver.h"
 #include "money.h"
 #include "notestore.h"
 #include "progress.h"
@@ -31,7 +32,6 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTableView>
-#include <QTimer>
 #include <QToolButton>
 #include <QtTest>
 
@@ -267,20 +267,7 @@ public:
     void hide() override { events << QStringLiteral("hide"); }
 };
 
-// Runs `drive` on the next modal window once it is up, then closes it.
-void whenModal(std::function<void(QWidget *)> drive)
-{
-    QTimer::singleShot(0, [drive] {
-        QWidget *w = QApplication::activeModalWidget();
-        if (!w) {
-            whenModal(drive);
-            return;
-        }
-        drive(w);
-        if (w->isVisible())
-            w->close();
-    });
-}
+using ModalTest::whenModal;
 
 } // namespace
 

@@ -541,17 +541,40 @@ void TestDBGrid::currentRowFollowsDataSetBothWays()
 
 void TestDBGrid::falseRowsAreRed()
 {
+    // S001 is false; a flag that is null is not false.
+    QSqlQuery q(db());
+    QVERIFY(q.exec(u"INSERT INTO goods VALUES ('S005', '李', 1, 1, '2026-01-05 00:00:00', NULL)"_s));
     openGoods();
     DBGrid grid;
     grid.setColumns(goodsColumns());
     grid.setFalseRowsRed(u"IsSH"_s);
     grid.bindDataSet(m_ds.get());
-    QAbstractItemModel *shown = grid.view()->model();
-    for (int r = 0; r < grid.rowCount(); ++r) {
-        const QVariant fg = shown->index(r, grid.sourceColumn(0)).data(Qt::ForegroundRole);
-        const bool red = fg.isValid() && fg.value<QColor>() == QColor(Qt::red);
-        QCOMPARE(red, grid.cellText(r, 0) == u"S001"_s);
-    }
+    // Sorted, so the colour has to follow the row, not its place in the query.
+    grid.clickTitle(grid.columnIndex(u"SpQty"_s));
+    QCOMPARE(shownCodes(grid),
+             (QStringList{u"S002"_s, u"S005"_s, u"S004"_s, u"S001"_s, u"S003"_s, u"S010"_s}));
+
+    // Every cell, by code and field.
+    auto redCells = [](const DBGrid &g) {
+        QStringList cells;
+        for (int r = 0; r < g.rowCount(); ++r) {
+            for (int col = 0; col < g.columnCount(); ++col) {
+                const QVariant fg = g.view()->model()->index(r, g.sourceColumn(col)).data(Qt::ForegroundRole);
+                if (fg.isValid() && fg.value<QColor>() == QColor(Qt::red))
+                    cells << g.cellText(r, 0) + u' ' + g.columns()[col].fieldName;
+            }
+        }
+        return cells;
+    };
+    QCOMPARE(redCells(grid), (QStringList{u"S001 SpCode"_s, u"S001 SpName"_s, u"S001 SpQty"_s,
+                                          u"S001 SpMoney"_s, u"S001 InDate"_s, u"S001 IsSH"_s}));
+
+    // Without the setting no row is red.
+    DBGrid plain;
+    plain.setColumns(goodsColumns());
+    plain.bindDataSet(m_ds.get());
+    QCOMPARE(plain.rowCount(), 6);
+    QCOMPARE(redCells(plain), QStringList());
 }
 
 void TestDBGrid::movedColumnsSurviveRequery()
@@ -632,7 +655,8 @@ void TestDBGrid::longListReadOnDemand()
     m_ds->bindValue(u":most"_s, 10);
     m_ds->keepListed(u"spcode"_s, u"S010"_s);
     QVERIFY(m_ds->open());
-    QCOMPARE(grid.footerSum(grid.columnIndex(u"SpQty"_s)), Money::parse(u"11.5"_s) + Money::fromInt(100 + 45));
+    QCOMPARE(grid.footerSum(grid.columnIndex(u"SpQty"_s)),
+             Money::parse(u"11.5"_s) + Money::fromInt(100 + 45));
     m_ds->close();
     QCOMPARE(grid.footerSum(money), Money());
 }

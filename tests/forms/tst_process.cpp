@@ -92,9 +92,26 @@ void TestProcess::nestedNotesShareOneWindow()
 void TestProcess::withoutDisplayNothingShows()
 {
     TfrmProcess frm;
+    // A window installed once and then taken away again is not shown.
+    setProgressDisplay(&frm);
     setProgressDisplay(nullptr);
-    ProgressNote note;
+    {
+        ProgressNote outer(u"正在连接到指定账套..."_s);
+        ProgressNote inner(u"正在获取账套列表..."_s);
+        inner.setText(u"正在进行IP地址解析..."_s);
+        QVERIFY(!frm.isVisible());
+        QCOMPARE(frm.text(), ProgressNote::DefaultText);
+    }
+    // The notes opened meanwhile leave no count behind: the next one shows
+    // the window again and closing it hides the window.
+    setProgressDisplay(&frm);
+    {
+        ProgressNote note(u"正在获取数据..."_s);
+        QVERIFY(frm.isVisible());
+        QCOMPARE(frm.text(), u"正在获取数据..."_s);
+    }
     QVERIFY(!frm.isVisible());
+    setProgressDisplay(nullptr);
 }
 
 QTEST_MAIN(TestProcess)

@@ -1,4 +1,5 @@
 #include "dbgrid.h"
+#include "modaldriver.h"
 #include "prompter.h"
 #include "setcol.h"
 
@@ -6,7 +7,6 @@
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QTableWidget>
-#include <QTimer>
 #include <QtTest>
 
 #include <functional>
@@ -49,18 +49,10 @@ void setTicks(TfrmSetCol &dlg, const QList<bool> &ticks)
         dlg.lView->item(row, 0)->setCheckState(ticks[row] ? Qt::Checked : Qt::Unchecked);
 }
 
-// Runs ShowMe with `drive` acting inside the modal loop; fails instead of
-// hanging when the dialog stays open.
+// Runs ShowMe with `drive` acting inside the modal loop, when there is one.
 void runDialog(TfrmSetCol &dlg, DBGrid *grid, const std::function<void()> &drive)
 {
-    QTimer::singleShot(0, &dlg, drive);
-    QTimer guard;
-    guard.setSingleShot(true);
-    QObject::connect(&guard, &QTimer::timeout, &dlg, [&dlg] {
-        if (dlg.isVisible())
-            dlg.reject();
-    });
-    guard.start(5000);
+    ModalTest::ModalDriver driver([&drive](QWidget *) { drive(); });
     dlg.ShowMe(grid);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "masterstore.h"
+#include "modaldriver.h"
 #include "prompter.h"
 #include "sysvar.h"
 #include "tdm.h"
@@ -58,21 +59,7 @@ inline QSqlRecord storedRow(MasterKind kind, const QString &code, Tdm *data = dm
     return q.next() ? q.record() : QSqlRecord();
 }
 
-// Runs `drive` on the next modal dialog once it is shown, then closes it
-// (when `drive` has not already).
-inline void whenModal(std::function<void(QWidget *)> drive)
-{
-    QTimer::singleShot(0, [drive] {
-        QWidget *w = QApplication::activeModalWidget();
-        if (!w) {
-            whenModal(drive);
-            return;
-        }
-        drive(w);
-        if (w->isVisible())
-            w->close();
-    });
-}
+using ModalTest::whenModal;
 
 } // namespace MasterTest
 

@@ -409,12 +409,7 @@ void TestCustomers::listTexts()
     // stored meanwhile appear.
     exec("INSERT INTO ZlCustom (CusCode, CusName) VALUES ('K00005', '导入的客户')");
     QString importCaption;
-    QTimer::singleShot(0, [&importCaption] {
-        if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
-            importCaption = dialog->metaObject()->className();
-            dialog->reject();
-        }
-    });
+    whenModal([&importCaption](QWidget *dialog) { importCaption = dialog->metaObject()->className(); });
     QTest::mouseClick(list.btnPrint, Qt::LeftButton);
     QCOMPARE(importCaption, QStringLiteral("TfrmExcelToCustom"));
     QCOMPARE(list.dbGrid->rowCount(), 3);

@@ -19,10 +19,7 @@ const QVariant Null;
 
 WorkbookSheet sheetOf(const QList<QVariantList> &rows)
 {
-    WorkbookSheet s;
-    s.name = QStringLiteral("Sheet1");
-    s.rows = rows;
-    return s;
+    return WorkbookSheet::fromGrid(QStringLiteral("Sheet1"), rows);
 }
 
 const QVariantList GoodsTitles{"编码", "条码", "名称", "规格", "单位", "单价", "备注"};

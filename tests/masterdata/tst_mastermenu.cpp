@@ -1,15 +1,17 @@
 #include "editspclass.h"
 #include "group.h"
 #include "main.h"
+#include "masterfixture.h"
 #include "menuitems.h"
 #include "menutable.h"
-#include "masterfixture.h"
 #include "zlcustom.h"
 #include "zlemployee.h"
 #include "zlsp.h"
 
 #include <QAction>
 #include <QHash>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 
 using namespace MasterTest;
 
@@ -44,26 +46,50 @@ void TestMasterMenu::pages_data()
 {
     QTest::addColumn<QString>("item");
     QTest::addColumn<QString>("page");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("otherItem"); // another page, opened in between
     QTest::newRow("customers") << "mmCustom"
-                               << "TfrmZlCustom";
+                               << "TfrmZlCustom"
+                               << "客户资料管理"
+                               << "mmEmp";
     QTest::newRow("employees") << "mmEmp"
-                               << "TfrmZlEmployee";
+                               << "TfrmZlEmployee"
+                               << "员工资料管理"
+                               << "mmSpInfo";
     QTest::newRow("goods") << "mmSpInfo"
-                           << "TfrmZlSp";
+                           << "TfrmZlSp"
+                           << "货品资料管理"
+                           << "mmCustom";
 }
 
 void TestMasterMenu::pages()
 {
     QFETCH(QString, item);
     QFETCH(QString, page);
+    QFETCH(QString, caption);
+    QFETCH(QString, otherItem);
     TfrmMain w;
+    w.show();
+    QMdiArea *tabs = w.MainPage();
+    auto activeTitle = [tabs] {
+        return tabs->activeSubWindow() ? tabs->activeSubWindow()->windowTitle() : QString();
+    };
+
     w.menuItem(item)->trigger();
     QWidget *opened = w.pageOf(page);
     QVERIFY(opened);
-    QCOMPARE(opened->metaObject()->className(), page.toLatin1());
-    // A second command re-activates the same page.
+    QCOMPARE(opened->windowTitle(), caption);
+    QCOMPARE(activeTitle(), caption);
+    QVERIFY(opened->isVisible());
+
+    // With another page in front, the command brings the open page back
+    // instead of opening a second one.
+    w.menuItem(otherItem)->trigger();
+    QVERIFY(activeTitle() != caption);
     w.menuItem(item)->trigger();
     QCOMPARE(w.pageOf(page), opened);
+    QCOMPARE(activeTitle(), caption);
+    QCOMPARE(tabs->subWindowList().size(), 2);
     QVERIFY(m_fx.prompter->entries.isEmpty());
 }
 

@@ -1,12 +1,15 @@
 #include "importtemplates.h"
 #include "workbook.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <xlsxwriter.h>
 #include <zlib.h>
+
+#include <cmath>
 
 namespace {
 
@@ -19,6 +22,20 @@ bool writeBytes(const QString &file, const QByteArray &bytes)
 {
     QFile f(file);
     return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+// A small sheet as a grid: rows 1 to the last, each as wide as the widest.
+QList<QVariantList> grid(const WorkbookSheet &sheet)
+{
+    QList<QVariantList> rows;
+    const int last = sheet.rows.isEmpty() ? 0 : sheet.rows.last().number;
+    for (int r = 1; r <= last; ++r) {
+        QVariantList row;
+        for (int c = 0; c < sheet.columnCount(); ++c)
+            row << sheet.cell(r, c);
+        rows << row;
+    }
+    return rows;
 }
 
 QByteArray readBytes(const QString &file)
@@ -84,6 +101,112 @@ QByteArray storedZip(const QList<QPair<QString, QByteArray>> &members)
     return out;
 }
 
+// A zip member as packed bytes, with what its headers claim.
+struct Packed {
+    QString name;
+    QByteArray body;
+    int method = 8; // 0 stored, 8 deflated
+    quint32 size = 0;
+    quint32 crc = 0;
+};
+
+QByteArray archive(const QList<Packed> &members)
+{
+    QByteArray out;
+    QByteArray central;
+    auto u16 = [](QByteArray &b, quint16 v) { b.append(char(v & 0xff)).append(char(v >> 8)); };
+    auto u32 = [&](QByteArray &b, quint32 v) {
+        u16(b, quint16(v & 0xffff));
+        u16(b, quint16(v >> 16));
+    };
+    for (const Packed &m : members) {
+        const QByteArray n = m.name.toUtf8();
+        const quint32 offset = quint32(out.size());
+        for (QByteArray *b : {&out, &central}) {
+            u32(*b, b == &out ? 0x04034b50 : 0x02014b50);
+            if (b == &central)
+                u16(*b, 20);
+            u16(*b, 20);
+            u16(*b, 0);
+            u16(*b, quint16(m.method));
+            u32(*b, 0);
+            u32(*b, m.crc);
+            u32(*b, quint32(m.body.size()));
+            u32(*b, m.size);
+            u16(*b, quint16(n.size()));
+            u16(*b, 0);
+            if (b == &central) {
+                u16(*b, 0);
+                u16(*b, 0);
+                u16(*b, 0);
+                u32(*b, 0);
+                u32(*b, offset);
+            }
+            *b += n;
+            if (b == &out)
+                *b += m.body;
+        }
+    }
+    const quint32 at = quint32(out.size());
+    out += central;
+    u32(out, 0x06054b50);
+    u16(out, 0);
+    u16(out, 0);
+    u16(out, quint16(members.size()));
+    u16(out, quint16(members.size()));
+    u32(out, quint32(central.size()));
+    u32(out, at);
+    u16(out, 0);
+    return out;
+}
+
+// Raw deflate data of `head`, `megabytes` MiB of `unit` repeated, and
+// `tail`. The MiB is packed once and repeated: each piece ends on a full
+// flush and stands alone, so a bomb of hundreds of megabytes is built in no
+// time.
+QByteArray deflatedRepeats(const QByteArray &head, const QByteArray &unit, const QByteArray &tail,
+                           int megabytes)
+{
+    auto piece = [](const QByteArray &in) {
+        z_stream zs{};
+        deflateInit2(&zs, 9, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+        QByteArray out(int(deflateBound(&zs, uLong(in.size()))) + 64, 0);
+        zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(in.constData()));
+        zs.avail_in = uInt(in.size());
+        zs.next_out = reinterpret_cast<Bytef *>(out.data());
+        zs.avail_out = uInt(out.size());
+        deflate(&zs, Z_FULL_FLUSH);
+        out.resize(out.size() - zs.avail_out);
+        deflateEnd(&zs);
+        return out;
+    };
+    QByteArray out = head.isEmpty() ? QByteArray() : piece(head);
+    out += piece(unit.repeated((1 << 20) / unit.size())).repeated(megabytes);
+    if (!tail.isEmpty())
+        out += piece(tail);
+    return out + QByteArray("\x03\x00", 2); // a last, empty block
+}
+
+// An .xlsx of one sheet whose worksheet part is `sheet`, stored.
+QByteArray bookWithSheet(const QByteArray &sheet, int sheets = 1)
+{
+    QByteArray names;
+    QByteArray rels;
+    for (int i = 1; i <= sheets; ++i) {
+        names += "<sheet name=\"S" + QByteArray::number(i) + "\" sheetId=\"1\" r:id=\"rId1\"/>";
+    }
+    rels = R"(<Relationships><Relationship Id="rId1" Target="worksheets/sheet1.xml"/></Relationships>)";
+    return storedZip(
+        {{"xl/workbook.xml", "<workbook xmlns:r=\"r\"><sheets>" + names + "</sheets></workbook>"},
+         {"xl/_rels/workbook.xml.rels", rels},
+         {"xl/worksheets/sheet1.xml", sheet}});
+}
+
+QByteArray sheetOfCells(const QByteArray &rows)
+{
+    return "<worksheet><sheetData>" + rows + "</sheetData></worksheet>";
+}
+
 } // namespace
 
 // Reading .xls and .xlsx workbooks, and the refusals the operator sees.
@@ -99,6 +222,15 @@ private Q_SLOTS:
     void cellText_data();
     void cellText();
     void templatesAreWrittenOnceAndReadBack();
+    void cellReferences_data();
+    void cellReferences();
+    void rowsAndCellsInAnyOrder();
+    void zipBombs_data();
+    void zipBombs();
+    void limits_data();
+    void limits();
+    void serialDates_data();
+    void serialDates();
 
 private:
     QTemporaryDir m_dir;
@@ -112,17 +244,18 @@ void TestWorkbook::readsXls()
     QCOMPARE(wb.sheetNames(), QStringList({QStringLiteral("商品"), QStringLiteral("Sheet2")}));
     const WorkbookSheet *s = wb.sheet(QStringLiteral("商品"));
     QVERIFY(s);
+    const QList<QVariantList> rows = grid(*s);
     // The trailing row without values is no row.
-    QCOMPARE(s->rows.size(), 3);
+    QCOMPARE(rows.size(), 3);
     QCOMPARE(s->columnCount(), 5);
-    QCOMPARE(s->rows.at(0).at(1), QVariant(QStringLiteral("货品名称")));
-    QCOMPARE(s->rows.at(1).at(0), QVariant(QStringLiteral("S0001")));
-    QCOMPARE(s->rows.at(1).at(3).typeId(), QMetaType::Double);
-    QCOMPARE(s->rows.at(1).at(3).toDouble(), 12.5);
-    QCOMPARE(s->rows.at(1).at(4), QVariant(QDate(2024, 3, 15)));
-    QCOMPARE(s->rows.at(2).at(0).typeId(), QMetaType::Double);
-    QCOMPARE(CellText(s->rows.at(2).at(0)), QStringLiteral("1002"));
-    QVERIFY(CellIsNull(s->rows.at(2).at(2)));
+    QCOMPARE(rows.at(0).at(1), QVariant(QStringLiteral("货品名称")));
+    QCOMPARE(rows.at(1).at(0), QVariant(QStringLiteral("S0001")));
+    QCOMPARE(rows.at(1).at(3).typeId(), QMetaType::Double);
+    QCOMPARE(rows.at(1).at(3).toDouble(), 12.5);
+    QCOMPARE(rows.at(1).at(4), QVariant(QDate(2024, 3, 15)));
+    QCOMPARE(rows.at(2).at(0).typeId(), QMetaType::Double);
+    QCOMPARE(CellText(rows.at(2).at(0)), QStringLiteral("1002"));
+    QVERIFY(CellIsNull(rows.at(2).at(2)));
     QVERIFY(wb.sheet(QStringLiteral("Sheet2"))->rows.isEmpty());
 }
 
@@ -160,18 +293,19 @@ void TestWorkbook::readsXlsxWrittenByExcelWriter()
     QVERIFY2(ReadWorkbook(file, &book, &error), qPrintable(error));
     QCOMPARE(book.sheetNames(), QStringList({QStringLiteral("货品"), QStringLiteral("第二页")}));
     const WorkbookSheet &s = book.sheets.first();
-    QCOMPARE(s.rows.size(), 4);
+    const QList<QVariantList> rows = grid(s);
+    QCOMPARE(rows.size(), 4);
     QCOMPARE(s.columnCount(), 5);
-    QCOMPARE(s.rows.at(1).at(0), QVariant(QStringLiteral("0012")));
-    QCOMPARE(s.rows.at(1).at(1), QVariant(QStringLiteral("螺丝 刀 ")));
-    QCOMPARE(s.rows.at(1).at(2), QVariant(3.75)); // coloured number format is no date
-    QCOMPARE(s.rows.at(1).at(3), QVariant(QDate(2023, 2, 28)));
-    QCOMPARE(s.rows.at(1).at(4), QVariant(QDateTime(QDate(2023, 3, 1), QTime(13, 45, 30))));
+    QCOMPARE(rows.at(1).at(0), QVariant(QStringLiteral("0012")));
+    QCOMPARE(rows.at(1).at(1), QVariant(QStringLiteral("螺丝 刀 ")));
+    QCOMPARE(rows.at(1).at(2), QVariant(3.75)); // coloured number format is no date
+    QCOMPARE(rows.at(1).at(3), QVariant(QDate(2023, 2, 28)));
+    QCOMPARE(rows.at(1).at(4), QVariant(QDateTime(QDate(2023, 3, 1), QTime(13, 45, 30))));
     for (int c = 0; c < 5; ++c)
-        QVERIFY(CellIsNull(s.rows.at(2).at(c)));
-    QVERIFY(CellIsNull(s.rows.at(3).at(0)));
-    QCOMPARE(s.rows.at(3).at(2), QVariant(true));
-    QCOMPARE(book.sheets.at(1).rows, QList<QVariantList>({QVariantList{42.0}}));
+        QVERIFY(CellIsNull(rows.at(2).at(c)));
+    QVERIFY(CellIsNull(rows.at(3).at(0)));
+    QCOMPARE(rows.at(3).at(2), QVariant(true));
+    QCOMPARE(grid(book.sheets.at(1)), QList<QVariantList>({QVariantList{42.0}}));
 }
 
 void TestWorkbook::readsInlineAndRichText()
@@ -203,10 +337,10 @@ void TestWorkbook::readsInlineAndRichText()
     Workbook book;
     QString error;
     QVERIFY2(ReadWorkbook(file, &book, &error), qPrintable(error));
-    QCOMPARE(book.sheets.first().rows,
+    QCOMPARE(grid(book.sheets.first()),
              QList<QVariantList>({QVariantList{QStringLiteral("货品 名称"), QDate(2024, 3, 15)}}));
     QVERIFY2(ReadWorkbook(rich, &book, &error), qPrintable(error));
-    QCOMPARE(book.sheets.first().rows.value(0).value(0), QVariant(QStringLiteral("不锈钢螺丝刀")));
+    QCOMPARE(book.sheets.first().cell(1, 0), QVariant(QStringLiteral("不锈钢螺丝刀")));
 }
 
 void TestWorkbook::readsHandWrittenXlsx()
@@ -238,7 +372,7 @@ void TestWorkbook::readsHandWrittenXlsx()
     QString error;
     QVERIFY2(ReadWorkbook(file, &book, &error), qPrintable(error));
     QCOMPARE(book.sheetNames(), QStringList{QStringLiteral("数据")});
-    const QList<QVariantList> &rows = book.sheets.first().rows;
+    const QList<QVariantList> rows = grid(book.sheets.first());
     QCOMPARE(rows.size(), 3);
     QCOMPARE(rows.at(0),
              (QVariantList{QStringLiteral("扳手 "), QDate(1904, 1, 1), 1.5, QVariant(), QVariant()}));
@@ -342,7 +476,7 @@ void TestWorkbook::templatesAreWrittenOnceAndReadBack()
         QVERIFY2(ReadWorkbook(file, &wb, &error), qPrintable(error));
         QCOMPARE(wb.sheets.size(), 1);
         QStringList titles;
-        for (const QVariant &v : wb.sheets.first().rows.value(0))
+        for (const QVariant &v : grid(wb.sheets.first()).value(0))
             titles << v.toString();
         QCOMPARE(titles, ImportTemplateTitles(kind));
         QVERIFY(!QFile::exists(file + QStringLiteral(".part")));
@@ -361,6 +495,223 @@ void TestWorkbook::templatesAreWrittenOnceAndReadBack()
     QVERIFY(writeBytes(m_dir.filePath(QStringLiteral("plainfile")), "x"));
     QVERIFY(!WriteImportTemplates(m_dir.filePath(QStringLiteral("plainfile/Excel")), &error));
     QVERIFY(error.contains(QStringLiteral("无法创建")));
+}
+
+void TestWorkbook::cellReferences_data()
+{
+    QTest::addColumn<QString>("reference");
+    QTest::addColumn<int>("row"); // where the value lands, when it reads
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QString>("refusal");
+
+    const QString invalid = QStringLiteral("无效或超出了EXCEL表格的范围（最多 1048576 行、16384 列）");
+    const QString tooWide = QStringLiteral("超出了可导入的范围（最多 256 列，即 A 到 IV 列）");
+    QTest::newRow("A1") << "A1" << 1 << 0 << QString();
+    QTest::newRow("lower case") << "b2" << 2 << 1 << QString();
+    QTest::newRow("leading zero") << "C007" << 7 << 2 << QString();
+    QTest::newRow("last column imported") << "IV9" << 9 << 255 << QString();
+    QTest::newRow("last row") << "A1048576" << 1048576 << 0 << QString();
+    QTest::newRow("past IV") << "IW1" << 0 << 0 << "在单元格 IW1 有数据，" + tooWide;
+    QTest::newRow("last cell of the grid")
+        << "XFD1048576" << 0 << 0 << "在单元格 XFD1048576 有数据，" + tooWide;
+    QTest::newRow("past XFD") << "XFE1" << 0 << 0 << "“XFE1”" + invalid;
+    QTest::newRow("four letters") << "AAAA1" << 0 << 0 << "“AAAA1”" + invalid;
+    QTest::newRow("seven letters") << "AAAAAAA1" << 0 << 0 << "“AAAAAAA1”" + invalid;
+    QTest::newRow("thirty letters") << QString(30, QLatin1Char('Z')) + "1" << 0 << 0
+                                    << "“" + QString(20, QLatin1Char('Z')) + "…”" + invalid;
+    QTest::newRow("row 0") << "A0" << 0 << 0 << "“A0”" + invalid;
+    QTest::newRow("past the last row") << "A1048577" << 0 << 0 << "“A1048577”" + invalid;
+    QTest::newRow("ten digits") << "A4294967297" << 0 << 0 << "“A4294967297”" + invalid;
+    QTest::newRow("digits first") << "1A" << 0 << 0 << "“1A”" + invalid;
+    QTest::newRow("no row") << "A" << 0 << 0 << "“A”" + invalid;
+    QTest::newRow("trailing letter") << "A1B" << 0 << 0 << "“A1B”" + invalid;
+}
+
+void TestWorkbook::cellReferences()
+{
+    QFETCH(QString, reference);
+    QFETCH(int, row);
+    QFETCH(int, column);
+    QFETCH(QString, refusal);
+    // The cell sits in a row of the number its reference names, so only
+    // the reference itself can be at fault.
+    int rowNumber = 1;
+    for (const QChar c : reference)
+        if (c.isDigit()) {
+            rowNumber = reference.mid(reference.indexOf(c)).toInt();
+            break;
+        }
+    const QByteArray rowAttribute = rowNumber >= 1 && rowNumber <= 1048576
+                                        ? " r=\"" + QByteArray::number(rowNumber) + "\""
+                                        : QByteArray();
+    const QByteArray book = bookWithSheet(
+        sheetOfCells("<row" + rowAttribute + "><c r=\"" + reference.toUtf8() + "\"><v>7</v></c></row>"));
+    Workbook wb;
+    QString error;
+    const bool read = ReadWorkbookData(book, QStringLiteral("/tmp/引用.xlsx"), &wb, &error);
+    if (refusal.isEmpty()) {
+        QVERIFY2(read, qPrintable(error));
+        QCOMPARE(wb.sheets.first().cell(row, column), QVariant(7.0));
+        QCOMPARE(wb.sheets.first().rows.size(), 1);
+        QCOMPARE(wb.sheets.first().columnCount(), column + 1);
+    } else {
+        QVERIFY(!read);
+        QVERIFY2(error.contains(refusal), qPrintable(error));
+        QVERIFY2(error.contains(QStringLiteral("“引用.xlsx”")), qPrintable(error));
+    }
+}
+
+void TestWorkbook::rowsAndCellsInAnyOrder()
+{
+    // Rows and cells out of order, a row given twice and a cell given twice
+    // (the later one counts); rows without r follow the row before.
+    const QByteArray book =
+        bookWithSheet(sheetOfCells(R"(<row r="3"><c r="C3"><v>33</v></c><c r="A3"><v>31</v></c></row>)"
+                                   R"(<row r="1"><c r="B1"><v>12</v></c></row>)"
+                                   R"(<row><c><v>21</v></c><c r="C2"><v>23</v></c></row>)"
+                                   R"(<row r="3"><c r="B3"><v>32</v></c><c r="C3"><v>34</v></c></row>)"));
+    Workbook wb;
+    QString error;
+    QVERIFY2(ReadWorkbookData(book, QStringLiteral("order.xlsx"), &wb, &error), qPrintable(error));
+    QCOMPARE(
+        grid(wb.sheets.first()),
+        (QList<QVariantList>{{QVariant(), 12.0, QVariant()}, {21.0, QVariant(), 23.0}, {31.0, 32.0, 34.0}}));
+    QList<int> numbers;
+    for (const WorkbookRow &r : wb.sheets.first().rows)
+        numbers << r.number;
+    QCOMPARE(numbers, (QList<int>{1, 2, 3}));
+}
+
+void TestWorkbook::zipBombs_data()
+{
+    QTest::addColumn<QByteArray>("book");
+    QTest::addColumn<QString>("refusal");
+    QTest::addColumn<int>("milliseconds"); // at most
+
+    const QByteArray head = "<worksheet><sheetData><row><c t=\"inlineStr\"><is><t>";
+    const QByteArray bomb = deflatedRepeats(head, " ", QByteArray(), 400);
+    const quint32 mib = 1024 * 1024;
+    const QByteArray workbook =
+        R"(<workbook xmlns:r="r"><sheets><sheet name="S" r:id="rId1"/></sheets></workbook>)";
+    const Packed book{
+        QStringLiteral("xl/workbook.xml"), workbook, 0, quint32(workbook.size()),
+        quint32(crc32(0, reinterpret_cast<const Bytef *>(workbook.constData()), uInt(workbook.size())))};
+    auto sheet = [&](quint32 declared) {
+        return archive({book, {QStringLiteral("xl/worksheets/sheet1.xml"), bomb, 8, declared, 0}});
+    };
+    // Refused before unpacking, or after a megabyte at most.
+    QTest::newRow("400 MB, declared") << sheet(400 * mib) << QStringLiteral("解压后超过 256 MB") << 1000;
+    QTest::newRow("400 MB, declared as 64 KB")
+        << sheet(64 * 1024) << QStringLiteral("已损坏，无法读取") << 1000;
+    QTest::newRow("400 MB, declared as 200 MB")
+        << sheet(200 * mib) << QStringLiteral("是压缩时的 100 倍以上") << 1000;
+    QTest::newRow("400 MB, declared as 10 MB")
+        << sheet(10 * mib) << QStringLiteral("超过 1 MB 的连续文字") << 1000;
+
+    // 15 MB of empty cells, honestly declared and under the size checked
+    // for its ratio, named by two sheets: the second reading passes what
+    // the small file may unpack to in all.
+    const QByteArray cellsHead = "<worksheet><sheetData><row r=\"1\">";
+    const QByteArray cell = "<c r=\"A1\"/>";
+    const QByteArray cellsTail = "</row></sheetData></worksheet>";
+    const QByteArray cells = deflatedRepeats(cellsHead, cell, cellsTail, 15);
+    const QByteArray mibOfCells = cell.repeated(mib / cell.size());
+    uLong cellsCrc = crc32(0, reinterpret_cast<const Bytef *>(cellsHead.constData()), uInt(cellsHead.size()));
+    for (int i = 0; i < 15; ++i)
+        cellsCrc =
+            crc32(cellsCrc, reinterpret_cast<const Bytef *>(mibOfCells.constData()), uInt(mibOfCells.size()));
+    cellsCrc =
+        crc32(cellsCrc, reinterpret_cast<const Bytef *>(cellsTail.constData()), uInt(cellsTail.size()));
+    const quint32 cellsSize = quint32(cellsHead.size() + 15 * mibOfCells.size() + cellsTail.size());
+    const QByteArray twoSheets = R"(<workbook xmlns:r="r"><sheets><sheet name="A" r:id="rId1"/>)"
+                                 R"(<sheet name="B" r:id="rId1"/></sheets></workbook>)";
+    const QByteArray rels =
+        R"(<Relationships><Relationship Id="rId1" Target="worksheets/s.xml"/></Relationships>)";
+    auto stored = [](const QString &name, const QByteArray &data) {
+        return Packed{
+            name, data, 0, quint32(data.size()),
+            quint32(crc32(0, reinterpret_cast<const Bytef *>(data.constData()), uInt(data.size())))};
+    };
+    QTest::newRow("15 MB read twice")
+        << archive({stored(QStringLiteral("xl/workbook.xml"), twoSheets),
+                    stored(QStringLiteral("xl/_rels/workbook.xml.rels"), rels),
+                    {QStringLiteral("xl/worksheets/s.xml"), cells, 8, cellsSize, quint32(cellsCrc)}})
+        << QStringLiteral("是压缩时的 100 倍以上") << 5000;
+}
+
+void TestWorkbook::zipBombs()
+{
+    QFETCH(QByteArray, book);
+    QFETCH(QString, refusal);
+    QFETCH(int, milliseconds);
+    QElapsedTimer clock;
+    clock.start();
+    Workbook wb;
+    QString error;
+    QVERIFY(!ReadWorkbookData(book, QStringLiteral("bomb.xlsx"), &wb, &error));
+    QVERIFY2(error.contains(refusal) && error.contains(QStringLiteral("bomb.xlsx")), qPrintable(error));
+    QVERIFY2(clock.elapsed() < milliseconds, qPrintable(QString::number(clock.elapsed())));
+}
+
+void TestWorkbook::limits_data()
+{
+    QTest::addColumn<QByteArray>("book");
+    QTest::addColumn<QString>("refusal"); // empty: reads
+
+    const QByteArray longest(32767, 'x');
+    QTest::newRow("text of 32767 characters")
+        << bookWithSheet(sheetOfCells("<row><c t=\"inlineStr\"><is><t>" + longest + "</t></is></c></row>"))
+        << QString();
+    QTest::newRow("text of 32768 characters")
+        << bookWithSheet(
+               sheetOfCells("<row><c t=\"inlineStr\"><is><t>" + longest + "</t><t>y</t></is></c></row>"))
+        << QStringLiteral("单元格 A1 的文字超过 32767 个字");
+    QTest::newRow("1000 sheets") << bookWithSheet(sheetOfCells("<row><c><v>1</v></c></row>"), 1000)
+                                 << QString();
+    QTest::newRow("1001 sheets") << bookWithSheet(sheetOfCells("<row><c><v>1</v></c></row>"), 1001)
+                                 << QStringLiteral("的工作表超过 1000 个");
+    QByteArray deep = "<worksheet><sheetData>";
+    deep += QByteArray("<a>").repeated(200);
+    QTest::newRow("nested 200 deep") << bookWithSheet(deep) << QStringLiteral("XML嵌套超过 100 层");
+}
+
+void TestWorkbook::limits()
+{
+    QFETCH(QByteArray, book);
+    QFETCH(QString, refusal);
+    Workbook wb;
+    QString error;
+    const bool read = ReadWorkbookData(book, QStringLiteral("limits.xlsx"), &wb, &error);
+    if (refusal.isEmpty()) {
+        QVERIFY2(read, qPrintable(error));
+    } else {
+        QVERIFY(!read);
+        QVERIFY2(error.contains(refusal) && error.contains(QStringLiteral("limits.xlsx")), qPrintable(error));
+    }
+}
+
+void TestWorkbook::serialDates_data()
+{
+    QTest::addColumn<double>("serial");
+    QTest::addColumn<QDateTime>("expected"); // invalid: no day
+
+    QTest::newRow("time of day only") << 0.5 << QDateTime(QDate(1899, 12, 30), QTime(12, 0));
+    QTest::newRow("2024-02-29") << 45351.0 << QDateTime(QDate(2024, 2, 29), QTime(0, 0));
+    QTest::newRow("last second rounds up") << 45351.999999999 << QDateTime(QDate(2024, 3, 1), QTime(0, 0));
+    QTest::newRow("9999-12-31 noon") << 2958465.5 << QDateTime(QDate(9999, 12, 31), QTime(12, 0));
+    QTest::newRow("10000-01-01") << 2958466.0 << QDateTime();
+    QTest::newRow("negative") << -1.0 << QDateTime();
+    QTest::newRow("two billion days") << 2e9 << QDateTime();
+    QTest::newRow("1e300") << 1e300 << QDateTime();
+    QTest::newRow("not a number") << std::nan("") << QDateTime();
+    QTest::newRow("infinity") << HUGE_VAL << QDateTime();
+}
+
+void TestWorkbook::serialDates()
+{
+    QFETCH(double, serial);
+    QFETCH(QDateTime, expected);
+    QCOMPARE(ExcelSerialToDateTime(serial), expected);
 }
 
 QTEST_GUILESS_MAIN(TestWorkbook)

@@ -128,6 +128,10 @@ void TestExpression::evaluate_data()
                                          << "壹仟贰佰叁拾肆元伍角零分";
     QTest::newRow("SmallToBig negative zero") << "SmallToBig(-0.001)"
                                               << "负零元零角零分";
+    QTest::newRow("SmallToBig of text rounds once") << "SmallToBig('9.99499')"
+                                                    << "玖元玖角玖分";
+    QTest::newRow("SmallToBig of text beyond Money") << "SmallToBig('1000000000000000')"
+                                                     << "金额超出范围";
     QTest::newRow("variable") << "[SumRow] * 2"
                               << "20";
     QTest::newRow("variable any case") << "companyname & '送货单'"

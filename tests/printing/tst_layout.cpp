@@ -1,9 +1,9 @@
 #include "barcode.h"
 #include "report.h"
+#include "require.h"
 #include "textengine.h"
 
 #include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -340,8 +340,7 @@ void TestLayout::wordWrapBreaksLines()
 
 void TestLayout::barcodeBars()
 {
-    if (!Barcode::available())
-        QSKIP("built without libzint");
+    MVSALE_REQUIRE(Barcode::available(), "built without libzint");
     ReportTemplate t = form(PaddingMode::None, QString(), 0);
     ReportObject code = text(QStringLiteral("code"), 10, 40, 5, QStringLiteral("[主表.\"BillCode\"]-01"));
     code.type = ObjectType::Barcode;
@@ -496,7 +495,7 @@ void TestLayout::growingRows()
     QCOMPARE(items(p, QStringLiteral("sum"), 1).size(), 1);
 
     // The PDF draws every line the layout broke the name into.
-    if (!QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty()) {
+    if (TestRequire::hasProgram("pdftotext")) {
         QTemporaryDir dir;
         const QString pdf = dir.filePath(QStringLiteral("grown.pdf"));
         QVERIFY2(r.exportPdf(pdf, &error), qPrintable(error));

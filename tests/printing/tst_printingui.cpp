@@ -6,6 +6,7 @@
 #include "reportpreview.h"
 #include "reportprinter.h"
 #include "reportsamples.h"
+#include "require.h"
 #include "shippedtemplates.h"
 
 #include <QAction>
@@ -27,7 +28,6 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSpinBox>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTreeWidget>
 #include <QUndoStack>
@@ -176,8 +176,7 @@ static QPointF wordPosition(const QString &pdf, const QString &word)
 
 void TestPrintingUi::printerOffsetShiftsPrint()
 {
-    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
-        QSKIP("pdftotext is not installed");
+    MVSALE_REQUIRE_PROGRAM("pdftotext");
     Report r;
     note(r, 3);
     QString error;

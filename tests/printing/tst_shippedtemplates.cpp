@@ -1,11 +1,11 @@
 #include "report.h"
 #include "reportsamples.h"
+#include "require.h"
 #include "shippedtemplates.h"
 #include "smalltobig.h"
 #include "textengine.h"
 
 #include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -108,8 +108,7 @@ void TestShippedTemplates::notes()
     QFETCH(int, rows);
     QFETCH(QSizeF, paper);
 
-    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
-        QSKIP("pdftotext is not installed");
+    MVSALE_REQUIRE_PROGRAM("pdftotext");
     Report r;
     QString error;
     QVERIFY2(r.loadFromFile(shippedTemplatePath(name), &error), qPrintable(error));
@@ -199,8 +198,7 @@ void TestShippedTemplates::reports_data()
 void TestShippedTemplates::reports()
 {
     QFETCH(QString, name);
-    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
-        QSKIP("pdftotext is not installed");
+    MVSALE_REQUIRE_PROGRAM("pdftotext");
     Report r;
     QString error;
     QVERIFY2(r.loadFromFile(shippedTemplatePath(name), &error), qPrintable(error));
@@ -338,7 +336,7 @@ void TestShippedTemplates::exports()
     QFile x2(xlsx);
     QVERIFY(x2.open(QIODevice::ReadOnly));
     QVERIFY(x2.read(2) == "PK");
-    if (!QStandardPaths::findExecutable(QStringLiteral("unzip")).isEmpty()) {
+    if (TestRequire::hasProgram("unzip")) {
         QProcess unzip;
         unzip.start(QStringLiteral("unzip"),
                     {QStringLiteral("-p"), xlsx, QStringLiteral("xl/sharedStrings.xml")});

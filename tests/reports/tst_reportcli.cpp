@@ -512,14 +512,14 @@ void TestReportCli::workbookRows()
         }
     }
     QStringList header;
-    for (const QVariant &cell : sheet.rows.value(0))
-        header << CellText(cell);
+    for (const WorkbookCell &cell : sheet.rows.value(0).cells)
+        header << CellText(cell.value);
     QCOMPARE(header, titles);
     QCOMPARE(sheet.rows.size() - 1, qsizetype(ds->recordCount()));
 
     const QSqlRecord record = ds->model()->record();
     for (int row = 0; row < ds->recordCount(); ++row) {
-        const QVariantList &cells = sheet.rows.at(row + 1);
+        const WorkbookRow &cells = sheet.rows.at(row + 1);
         for (int c = 0; c < shown.size(); ++c) {
             const QVariant expected = ds->model()->index(row, record.indexOf(shown[c].field)).data();
             const QVariant cell = cells.value(c);
@@ -578,8 +578,7 @@ void TestReportCli::pdfPages_data()
 
 void TestReportCli::pdfPages()
 {
-    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
-        QSKIP("pdftotext is missing");
+    MVSALE_REQUIRE_PROGRAM("pdftotext");
     QFETCH(QString, caption);
     QFETCH(QStringList, filters);
     QFETCH(QString, sumField);
@@ -633,7 +632,7 @@ void TestReportCli::statementFiles()
                              QStringLiteral("--from"),        m_from.toString(Qt::ISODate),
                              QStringLiteral("--to"),          m_to.toString(Qt::ISODate),
                              QStringLiteral("--account-set"), m_home->setName()};
-    if (!QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty()) {
+    if (TestRequire::hasProgram("pdftotext")) {
         const QString pdf = m_out.filePath(QStringLiteral("statement.pdf"));
         const Run r = mvsale(period + QStringList{QStringLiteral("--pdf"), pdf});
         QVERIFY2(r.code == 0, qPrintable(r.err));

@@ -1348,14 +1348,14 @@ void TestReportPages::exportWritesWorkbook()
         titles << col.title();
     }
     QStringList header;
-    for (const QVariant &v : sheet.rows.first())
-        header << CellText(v);
+    for (const WorkbookCell &v : sheet.rows.first().cells)
+        header << CellText(v.value);
     QCOMPARE(header, titles);
     QCOMPARE(sheet.rows.size(), grid->rowCount() + 1);
     QVERIFY(sumAt >= 0);
     Money total;
     for (int r = 1; r < sheet.rows.size(); ++r)
-        total += Money::parse(CellText(sheet.rows[r][sumAt]));
+        total += Money::parse(CellText(sheet.rows[r].value(sumAt)));
     QCOMPARE(total.toString(2), grid->footerSum(grid->columnIndex(sumFieldOf(menuItem))).toString(2));
 }
 

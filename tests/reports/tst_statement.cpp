@@ -1,6 +1,7 @@
 #include "applog.h"
 #include "customerstatement.h"
 #include "dberror.h"
+#include "modaldriver.h"
 #include "money.h"
 #include "prompter.h"
 #include "report.h"
@@ -18,7 +19,6 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QtTest>
 
 using namespace CustomerStatement;
@@ -365,8 +365,7 @@ void TestStatement::refusals()
 
 void TestStatement::pdfText()
 {
-    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
-        QSKIP("pdftotext is missing");
+    MVSALE_REQUIRE_PROGRAM("pdftotext");
     Statement s;
     QString error;
     QVERIFY2(build(QStringLiteral("K001"), QDate(2026, 3, 1), QDate(2026, 3, 31), &s, &error),
@@ -543,11 +542,10 @@ void TestStatement::preview()
              qPrintable(error));
     int pages = -1;
     bool seen = false;
-    QTimer::singleShot(0, this, [&] {
-        if (auto *w = qobject_cast<ReportPreview *>(QApplication::activeModalWidget())) {
+    ModalTest::whenModal([&](QWidget *w) {
+        if (auto *preview = qobject_cast<ReportPreview *>(w)) {
             seen = true;
-            pages = w->pageCount();
-            w->reject();
+            pages = preview->pageCount();
         }
     });
     CustomerStatement::preview(s, nullptr);

@@ -5,6 +5,7 @@
 #include "initsys.h"
 #include "menuitems.h"
 #include "menutable.h"
+#include "modaldriver.h"
 #include "prompter.h"
 #include "sql.h"
 #include "sysvar.h"
@@ -22,7 +23,6 @@
 #include <QTableView>
 #include <QTableWidget>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QtTest>
 
 #include <memory>
@@ -595,13 +595,8 @@ void TestMaintenance::menuItemsOpenTheDialogs()
         const MenuTable::Entry *entry = MenuTable::find(QString::fromLatin1(item));
         QVERIFY2(entry && !entry->isPage(), item);
         QString shown;
-        QTimer::singleShot(0, [&shown] {
-            QWidget *modal = QApplication::activeModalWidget();
-            if (!modal)
-                return;
-            shown = QString::fromLatin1(modal->metaObject()->className());
-            modal->close();
-        });
+        ModalTest::whenModal(
+            [&shown](QWidget *modal) { shown = QString::fromLatin1(modal->metaObject()->className()); });
         entry->run(&mainWindow);
         QCOMPARE(shown, QString::fromLatin1(qstrcmp(item, "mmSQL") == 0 ? "TfrmSQL" : "TfrmInitSys"));
     }

@@ -5,6 +5,7 @@
 #include "main.h"
 #include "menuitems.h"
 #include "menutable.h"
+#include "modaldriver.h"
 #include "prompter.h"
 #include "sysvar.h"
 #include "tdm.h"
@@ -359,12 +360,7 @@ void TestMainWindow::itemsThatComeLater()
     // The network edition opens the server dialog modally; it is closed here at once.
     QString opened;
     if (TestBackend::isPostgres())
-        QTimer::singleShot(0, &w, [&] {
-            if (QWidget *modal = QApplication::activeModalWidget()) {
-                opened = modal->objectName();
-                modal->close();
-            }
-        });
+        ModalTest::whenModal([&opened](QWidget *modal) { opened = modal->objectName(); });
     w.menuItem(QStringLiteral("mmNetConne"))->trigger();
     if (TestBackend::isPostgres()) {
         QCOMPARE(opened, QStringLiteral("frmNetConfig"));

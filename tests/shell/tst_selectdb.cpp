@@ -3,6 +3,7 @@
 #include "dbgrid.h"
 #include "inifile.h"
 #include "installation.h"
+#include "modaldriver.h"
 #include "passwordhash.h"
 #include "prompter.h"
 #include "selectdb.h"
@@ -32,32 +33,7 @@
 
 namespace {
 
-// Runs `drive` on the next modal dialog shown while it lives; a dialog the
-// driver leaves open is closed afterwards.
-class ModalDriver {
-public:
-    explicit ModalDriver(std::function<void(QDialog *)> drive) : m_drive(std::move(drive))
-    {
-        m_timer.setInterval(10);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
-            if (!dialog || !dialog->isVisible())
-                return;
-            m_timer.stop();
-            ++m_runs;
-            m_drive(dialog);
-            if (dialog->isVisible())
-                dialog->reject();
-        });
-        m_timer.start();
-    }
-    int runs() const { return m_runs; }
-
-private:
-    std::function<void(QDialog *)> m_drive;
-    QTimer m_timer;
-    int m_runs = 0;
-};
+using ModalTest::ModalDriver;
 
 void onCatalogue(const QString &sql)
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "require.h"
 #include "serversetup.h"
 
 #include <QString>
@@ -25,11 +26,7 @@ ServerSetup::Server server();
 #define MVSALE_REQUIRE_BACKEND()                                                                             \
     do {                                                                                                     \
         QString why_;                                                                                        \
-        if (TestBackend::isPostgres() && !TestBackend::serverAvailable(&why_)) {                             \
-            if (qEnvironmentVariable("CI") == QLatin1String("true"))                                         \
-                QFAIL(qPrintable(why_));                                                                     \
-            QSKIP(qPrintable(why_));                                                                         \
-        }                                                                                                    \
+        MVSALE_REQUIRE(!TestBackend::isPostgres() || TestBackend::serverAvailable(&why_), qPrintable(why_)); \
     } while (false)
 
 // A temporary program folder with a fresh installation. On PostgreSQL the

@@ -4,6 +4,7 @@
 // account set, rights granted by name, the logged-in operator, and modal
 // dialogs driven from a timer.
 
+#include "modaldriver.h"
 #include "passwordhash.h"
 #include "sysvar.h"
 #include "tdm.h"
@@ -106,32 +107,6 @@ inline void loginAs(const QString &code)
     SysVar.UserPWD = user->passwordHash;
 }
 
-// Runs `drive` on the next modal dialog shown while it lives (the dialog is
-// closed afterwards if the driver left it open). Keep it in scope around the
-// call that shows the dialog; its end stops the watching.
-class ModalDriver {
-public:
-    explicit ModalDriver(std::function<void(QDialog *)> drive) : m_drive(std::move(drive))
-    {
-        m_timer.setInterval(10);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
-            if (!dialog || !dialog->isVisible())
-                return;
-            m_timer.stop();
-            ++m_runs;
-            m_drive(dialog);
-            if (dialog->isVisible())
-                dialog->reject();
-        });
-        m_timer.start();
-    }
-    int runs() const { return m_runs; }
-
-private:
-    std::function<void(QDialog *)> m_drive;
-    QTimer m_timer;
-    int m_runs = 0;
-};
+using ModalTest::ModalDriver;
 
 } // namespace UserTest

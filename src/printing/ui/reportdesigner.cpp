@@ -845,14 +845,22 @@ ReportDesigner::ReportDesigner(Report &report, QWidget *parent)
 
 ReportDesigner::~ReportDesigner()
 {
-    // The scene reports selection changes while it deletes its items, and an
-    // open editor would commit as it loses focus.
+    // The children (scene, view, rulers, editor) are deleted by ~QWidget, when
+    // this object is no longer a designer: nothing of theirs may call back into
+    // it by then. An open editor would commit as it loses focus; the scene
+    // reports selection changes while it deletes its items, and going away it
+    // detaches from the view, whose scroll bars then move and call `scrolled`.
     m_rebuilding = true;
     if (m_editor)
         m_editor->finished = nullptr;
+    m_view->scrolled = nullptr;
     m_scene->disconnect(this);
+    // The items point back at the designer: they go while it is whole.
+    m_view->setScene(nullptr);
     m_items.clear();
     m_bands.clear();
+    delete m_scene;
+    m_scene = nullptr;
 }
 
 QGraphicsView *ReportDesigner::view() const
