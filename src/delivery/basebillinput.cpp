@@ -350,8 +350,10 @@ TfrmBaseBillInput::TfrmBaseBillInput(QWidget *parent) : TfrmBaseInput(parent)
     setSizeGripEnabled(true);
 
     // The code field of the input base moves into the header strip.
-    QFormLayout::TakeRowResult taken = formLayout()->takeRow(0);
-    Q_UNUSED(taken)
+    // Only the layout items go: the label and the field are placed again below.
+    const QFormLayout::TakeRowResult taken = formLayout()->takeRow(0);
+    delete taken.labelItem;
+    delete taken.fieldItem;
     edtCodeLabel->setText(QStringLiteral("单据编号"));
     edtCode->setReadOnly(true);
     edtCode->setStyleSheet(QStringLiteral("QLineEdit { background-color: #E0E0E0; }"));

@@ -371,7 +371,8 @@ void TestTdm::drawingWaitsForOtherSaves()
     const auto heldLocks = [other] {
         QSqlQuery q(other->ADOCon());
         return q.exec(
-                   QStringLiteral("SELECT count(*) FROM pg_locks WHERE locktype = 'advisory' AND granted")) &&
+                   QStringLiteral("SELECT count(*) FROM pg_locks WHERE locktype = 'advisory' AND granted AND "
+                                  "database = (SELECT oid FROM pg_database WHERE datname = current_database())")) &&
                        q.next()
                    ? q.value(0).toInt()
                    : -1;

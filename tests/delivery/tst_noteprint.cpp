@@ -4,6 +4,7 @@
 #include "money.h"
 #include "noteprint.h"
 #include "prompter.h"
+#include "require.h"
 #include "shippedtemplates.h"
 #include "smalltobig.h"
 #include "sqldialect.h"
@@ -43,8 +44,7 @@ private:
 void TestNotePrint::initTestCase()
 {
     MVSALE_REQUIRE_BACKEND();
-    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
-        QSKIP("pdftotext is missing");
+    MVSALE_REQUIRE_PROGRAM("pdftotext");
 }
 
 void TestNotePrint::init()

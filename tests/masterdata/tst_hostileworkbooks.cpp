@@ -1,5 +1,6 @@
 #include "importer.h"
 #include "prompter.h"
+#include "sanitized.h"
 #include "tdm.h"
 #include "testhome.h"
 #include "workbook.h"
@@ -237,8 +238,9 @@ void TestHostileWorkbooks::readAndImport()
     const qint64 ms = clock.elapsed();
     const qint64 growth = statusKb("VmHWM:") - before;
     qInfo("%s: %lld ms, peak %lld KiB above the start", qPrintable(name), ms, growth);
-    QVERIFY2(ms < MaxMilliseconds, qPrintable(QString::number(ms)));
-    QVERIFY2(growth < MaxGrowthKb, qPrintable(QString::number(growth)));
+    QVERIFY2(ms < TestSanitized::milliseconds(MaxMilliseconds), qPrintable(QString::number(ms)));
+    if (!TestSanitized::active)
+        QVERIFY2(growth < MaxGrowthKb, qPrintable(QString::number(growth)));
 }
 
 QTEST_GUILESS_MAIN(TestHostileWorkbooks)

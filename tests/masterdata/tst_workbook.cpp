@@ -1,4 +1,5 @@
 #include "importtemplates.h"
+#include "sanitized.h"
 #include "workbook.h"
 
 #include <QElapsedTimer>
@@ -650,7 +651,7 @@ void TestWorkbook::zipBombs()
     QString error;
     QVERIFY(!ReadWorkbookData(book, QStringLiteral("bomb.xlsx"), &wb, &error));
     QVERIFY2(error.contains(refusal) && error.contains(QStringLiteral("bomb.xlsx")), qPrintable(error));
-    QVERIFY2(clock.elapsed() < milliseconds, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY2(clock.elapsed() < TestSanitized::milliseconds(milliseconds), qPrintable(QString::number(clock.elapsed())));
 }
 
 void TestWorkbook::limits_data()
