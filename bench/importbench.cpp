@@ -23,6 +23,7 @@
 #include <xlsxwriter.h>
 
 #include <algorithm>
+#include <cstdio>
 
 namespace {
 
@@ -83,8 +84,10 @@ int main(int argc, char *argv[])
     SysVar.UserName = QStringLiteral("admin");
     auto data = std::make_unique<Tdm>();
     dm = data.get();
-    if (!data->DataModuleCreate())
+    if (QStringList errors; !data->DataModuleCreate(&errors)) {
+        std::fprintf(stderr, "%s\n", errors.join(QLatin1Char('\n')).toUtf8().constData());
         return 1;
+    }
     QSqlQuery q(dm->ADOCon());
     if (!q.exec(QStringLiteral("INSERT INTO ZlSpClass (ParentID, ClsName) VALUES (0, '五金')")) ||
         !q.exec(QStringLiteral("SELECT MAX(MainID) FROM ZlSpClass")) || !q.next()) {

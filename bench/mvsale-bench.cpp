@@ -405,8 +405,10 @@ int main(int argc, char **argv)
 
     auto data = std::make_unique<Tdm>();
     dm = data.get();
-    if (!data->DataModuleCreate())
+    if (QStringList errors; !data->DataModuleCreate(&errors)) {
+        std::fprintf(stderr, "%s\n", errors.join(QLatin1Char('\n')).toUtf8().constData());
         return 1;
+    }
     const bool sqlite = data->dialect().backend() == SqlDialect::Backend::SQLite;
     const QString where =
         sqlite ? data->accountSetFile() : QStringLiteral("PostgreSQL database ") + SysVar.DBName;
@@ -454,13 +456,14 @@ int main(int argc, char **argv)
     // Start-up: a new data module connects and loads the settings each time.
     data.reset();
     dm = nullptr;
+    QStringList startErrors;
     if (!timeRuns(bench.runs, &startup, [&] {
             data.reset();
             data = std::make_unique<Tdm>();
             dm = data.get();
-            return data->DataModuleCreate();
+            return data->DataModuleCreate(&startErrors);
         })) {
-        err(QStringLiteral("start-up failed"));
+        err(QStringLiteral("start-up failed: ") + startErrors.join(QLatin1Char('\n')));
         return 1;
     }
 

@@ -209,8 +209,10 @@ int main(int argc, char **argv)
     SysVar.DBName = Installation::DefaultSetName;
     auto data = std::make_unique<Tdm>();
     dm = data.get();
-    if (!data->DataModuleCreate())
+    if (QStringList errors; !data->DataModuleCreate(&errors)) {
+        std::fprintf(stderr, "%s\n", errors.join(QLatin1Char('\n')).toUtf8().constData());
         return 1;
+    }
     SysVar.UserName = QStringLiteral("系统管理员");
     // No message box may stop a timed run.
     ScriptedPrompter prompter;
@@ -265,7 +267,7 @@ int main(int argc, char **argv)
                return window->prepareEdit(code);
            });
     done = done && timeRuns(runs, &saveWindow, [&] {
-               window->strGrid->setCells(5, 1, QString::number(1 + (++flip % 5)));
+               window->lineModel()->enter(1, NoteLineModel::ColQty, QString::number(1 + (++flip % 5)));
                window->strGridClick();
                const bool saved = window->SaveEditBill();
                if (!saved)
@@ -275,7 +277,7 @@ int main(int argc, char **argv)
     // The same save with the register closed: the window's own share.
     list->close();
     done = done && timeRuns(runs, &saveAlone, [&] {
-               window->strGrid->setCells(5, 1, QString::number(1 + (++flip % 5)));
+               window->lineModel()->enter(1, NoteLineModel::ColQty, QString::number(1 + (++flip % 5)));
                window->strGridClick();
                return window->SaveEditBill();
            });

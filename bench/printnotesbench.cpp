@@ -80,8 +80,10 @@ int main(int argc, char **argv)
     }
     Tdm data;
     dm = &data;
-    if (!data.DataModuleCreate())
+    if (QStringList errors; !data.DataModuleCreate(&errors)) {
+        std::fprintf(stderr, "%s\n", errors.join(QLatin1Char('\n')).toUtf8().constData());
         return 1;
+    }
     QSqlQuery q(data.ADOCon());
     if (q.exec(QStringLiteral("SELECT COUNT(*) FROM SXCH")) && q.next() && q.value(0).toInt() == 0) {
         out(QStringLiteral("seeding %1 notes ...").arg(parser.value(notesOpt)));

@@ -308,8 +308,10 @@ int main(int argc, char **argv)
     SysVar.DBName = setName;
     auto data = std::make_unique<Tdm>();
     dm = data.get();
-    if (!data->DataModuleCreate())
+    if (QStringList errors; !data->DataModuleCreate(&errors)) {
+        std::fprintf(stderr, "%s\n", errors.join(QLatin1Char('\n')).toUtf8().constData());
         return 1;
+    }
     SysVar.UserCode = QStringLiteral("admin");
     SysVar.UserName = QStringLiteral("admin");
     ScriptedPrompter quiet; // messages are recorded, never shown

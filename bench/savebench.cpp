@@ -141,8 +141,8 @@ int main(int argc, char **argv)
     ScriptedPrompter quiet;
     Tdm data;
     dm = &data;
-    if (!data.DataModuleCreate()) {
-        out(quiet.log().join(QLatin1Char('\n')));
+    if (QStringList errors; !data.DataModuleCreate(&errors)) {
+        out(errors.join(QLatin1Char('\n')));
         return 1;
     }
     const bool server = data.dialect().backend() == SqlDialect::Backend::PostgreSQL;

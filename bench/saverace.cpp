@@ -173,8 +173,8 @@ int workerMain(int argc, char **argv)
     ScriptedPrompter prompter; // a message must not wait for a click
     Tdm data;
     dm = &data;
-    if (!data.DataModuleCreate()) {
-        std::fprintf(stderr, "%s\n", prompter.log().join(QLatin1Char('\n')).toUtf8().constData());
+    if (QStringList errors; !data.DataModuleCreate(&errors)) {
+        std::fprintf(stderr, "%s\n", errors.join(QLatin1Char('\n')).toUtf8().constData());
         return 1;
     }
     // Every worker is connected before any saves: the parent says when.

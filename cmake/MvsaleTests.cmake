@@ -19,7 +19,7 @@ set(MVSALE_SANITIZER_TESTS
     imcode workbook importer hostileworkbooks excelimport rowcheck
     printing_expression printing_smalltobig printing_template printing_layout printing_shippedtemplates
     printing_ui
-    notestore sxchbill)
+    notestore notelinemodel sxchbill)
 add_custom_target(mvsale-sanitizer-pass)
 
 function(mvsale_add_test name)

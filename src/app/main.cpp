@@ -103,10 +103,13 @@ int ServerInit(const QString &appPath, const QString &setName, const std::option
     const QString description =
         note ? note->trimmed()
              : (name == Installation::DefaultSetName ? QStringLiteral("系统默认账套") : QString());
-    QString error, server;
+    QString error, server, lookupRefusal;
     AccountSets::Failure failure = AccountSets::Failure::None;
     AccountSets::ServerCreation done = AccountSets::ServerCreation::Created;
-    if (!AccountSets::createOnServer(name, description, &error, &failure, &done, &server)) {
+    if (!AccountSets::createOnServer(name, description, &error, &failure, &done, &server, &lookupRefusal)) {
+        // Without a window the message goes to standard error as "caption: text".
+        if (!lookupRefusal.isEmpty())
+            ShowError(lookupRefusal, QStringLiteral("错误提示"));
         printErr(error);
         return failure == AccountSets::Failure::InvalidName ? ReportCli::BadArgument : ReportCli::Refused;
     }

@@ -5,7 +5,6 @@
 #include "installation.h"
 #include "passwordhash.h"
 #include "progress.h"
-#include "prompter.h"
 #include "seed.h"
 #include "serversetup.h"
 #include "sysvar.h"
@@ -88,9 +87,14 @@ public:
     int linkFlag() const { return m_linkFlag; }
     QString ukey() const { return m_ukey; }
 
-    bool open(QString *error, Failure *failure)
+    // A refusal of the WAN address lookup goes to *lookupRefusal (see
+    // Tdm::openServerConnection).
+    bool open(QString *error, Failure *failure, QString *lookupRefusal = nullptr)
     {
-        return SysVar.isNetworkEdition() ? openServer(error, failure) : openFile(error, failure);
+        if (lookupRefusal)
+            lookupRefusal->clear();
+        return SysVar.isNetworkEdition() ? openServer(error, failure, lookupRefusal)
+                                         : openFile(error, failure);
     }
 
 private:
@@ -125,7 +129,7 @@ private:
         return true;
     }
 
-    bool openServer(QString *error, Failure *failure)
+    bool openServer(QString *error, Failure *failure, QString *lookupRefusal)
     {
         m_server = true;
         const IniFile ini(SysVar.iniFileName());
@@ -135,7 +139,7 @@ private:
         ProgressNote note(listing);
         QString why;
         if (!Tdm::openServerConnection(m_name, ServerSetup::CatalogueName, note,
-                                       QStringLiteral("正在进行IP地址解析..."), listing, &why))
+                                       QStringLiteral("正在进行IP地址解析..."), listing, &why, lookupRefusal))
             return fail(error, failure, Failure::Connection,
                         QStringLiteral("连接到远程服务器失败，请点击【确定】按钮，配置服务器信息。") + why);
         return true;
@@ -335,13 +339,14 @@ public:
     ServerAdmin(const ServerAdmin &) = delete;
     ServerAdmin &operator=(const ServerAdmin &) = delete;
 
-    bool open(QString *error, Failure *failure)
+    bool open(QString *error, Failure *failure, QString *lookupRefusal)
     {
         const QString connecting = QStringLiteral("正在连接到服务器...");
         ProgressNote note(connecting);
         QString why;
         if (!Tdm::openServerConnection(m_main, ServerMaintenanceDatabase, note,
-                                       QStringLiteral("正在进行IP地址解析..."), connecting, &why))
+                                       QStringLiteral("正在进行IP地址解析..."), connecting, &why,
+                                       lookupRefusal))
             return fail(error, failure, Failure::Connection,
                         QStringLiteral("连接到远程服务器失败，请检查 %1 中 [Servercfg] 的服务器设置。")
                                 .arg(QDir::toNativeSeparators(SysVar.iniFileName())) +
@@ -443,11 +448,11 @@ bool removeSetFiles(const QString &file)
 
 } // namespace
 
-bool AccountSets::list(QList<Entry> *out, QString *error, Failure *failure)
+bool AccountSets::list(QList<Entry> *out, QString *error, Failure *failure, QString *lookupRefusal)
 {
     out->clear();
     Catalogue catalogue;
-    if (!catalogue.open(error, failure))
+    if (!catalogue.open(error, failure, lookupRefusal))
         return false;
     const bool hosted = catalogue.isServer() && catalogue.linkFlag() == 3;
     QSqlQuery q(catalogue.db());
@@ -577,12 +582,14 @@ QString AccountSets::validateServerName(const QString &name)
 }
 
 bool AccountSets::createOnServer(const QString &name, const QString &note, QString *error, Failure *failure,
-                                 ServerCreation *done, QString *where)
+                                 ServerCreation *done, QString *where, QString *lookupRefusal)
 {
+    if (lookupRefusal)
+        lookupRefusal->clear();
     if (const QString why = validateServerName(name); !why.isEmpty())
         return fail(error, failure, Failure::InvalidName, why);
     ServerAdmin admin;
-    if (!admin.open(error, failure))
+    if (!admin.open(error, failure, lookupRefusal))
         return false;
     if (where)
         *where = admin.where();
@@ -649,10 +656,10 @@ bool AccountSets::createOnServer(const QString &name, const QString &note, QStri
 }
 
 bool AccountSets::checkPassword(const QString &name, const QString &password, QString *error,
-                                Failure *failure)
+                                Failure *failure, QString *lookupRefusal)
 {
     Catalogue catalogue;
-    if (!catalogue.open(error, failure))
+    if (!catalogue.open(error, failure, lookupRefusal))
         return false;
     return verifyOn(catalogue.db(), name, password, error, failure);
 }

@@ -12,7 +12,12 @@
 // Every function opens a private connection of its own for the length of the
 // call and never touches the data module's connection. Error texts are the
 // complete Chinese messages the operator sees; `failure` tells which of them
-// it is, so a dialog can pick its caption.
+// it is, so a dialog can pick its caption. Nothing is shown here.
+//
+// The functions that reach the server take `lookupRefusal`: in WAN link mode
+// a refusal of the address lookup service (Tdm::openServerConnection), which
+// the operator reads first, in a box of its own captioned "错误提示", before
+// the connection failure that follows it. Empty otherwise.
 namespace AccountSets {
 
 struct Entry {
@@ -40,7 +45,7 @@ enum class Failure {
 // missing or not openable → Failure::Connection; network edition: the
 // server cannot be reached → Failure::Connection; with link mode 3 an empty
 // list for the UKEY → Failure::EmptyList. A failed read → Failure::Read.
-bool list(QList<Entry> *out, QString *error, Failure *failure = nullptr);
+bool list(QList<Entry> *out, QString *error, Failure *failure = nullptr, QString *lookupRefusal = nullptr);
 
 // Empty when the (already trimmed) name may name a new set, else the reason.
 QString validateName(const QString &name);
@@ -85,7 +90,8 @@ enum class ServerCreation {
 // listed is listed, a listed set without its database gets one. `where`
 // receives the server as "host:port".
 bool createOnServer(const QString &name, const QString &note, QString *error, Failure *failure = nullptr,
-                    ServerCreation *done = nullptr, QString *where = nullptr);
+                    ServerCreation *done = nullptr, QString *where = nullptr,
+                    QString *lookupRefusal = nullptr);
 
 // Single-user edition: deletes the set's file and its catalogue row after
 // checking the password against the catalogue. Refused for the set the data
@@ -100,6 +106,7 @@ bool changePassword(const QString &name, const QString &oldPwd, const QString &n
 
 // True when `password` opens the set (the stored hash, or an old plain-text
 // password, which is then rewritten as a hash).
-bool checkPassword(const QString &name, const QString &password, QString *error, Failure *failure = nullptr);
+bool checkPassword(const QString &name, const QString &password, QString *error, Failure *failure = nullptr,
+                   QString *lookupRefusal = nullptr);
 
 } // namespace AccountSets

@@ -7,7 +7,6 @@
 #include "dberror.h"
 #include "inifile.h"
 #include "progress.h"
-#include "prompter.h"
 #include "schema.h"
 #include "sysvar.h"
 #include "transaction.h"
@@ -183,14 +182,10 @@ bool Tdm::reopenConnection(QString *error)
             *error = DbError::text(db.lastError());
         return false;
     }
-    // The log mode stays with the file; the sync level is the connection's own.
+    // The file may be another one now (a restored backup of an earlier
+    // version): the same settings as at the first connect, and the upgrade.
     if (m_dialect->backend() == SqlDialect::Backend::SQLite) {
-        {
-            QSqlQuery pragma(db);
-            pragma.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
-        }
-        // The file may be another one now (a restored backup of an earlier
-        // version).
+        applyFileSettings(db);
         upgradeSchema();
     }
     return true;
@@ -346,7 +341,7 @@ bool Tdm::exec(QSqlQuery &q, const QString &sql, const QVariantMap &values, QStr
     };
     if (prepare(q) && q.exec())
         return true;
-    QSqlError failure = q.lastError();
+    const QSqlError failure = q.lastError();
     QString message;
     const bool onThisConnection = QSqlDatabase::contains(m_connectionName) && q.driver() == ADOCon().driver();
     const ConnectionRecovery::Outcome outcome =
@@ -366,31 +361,34 @@ bool Tdm::exec(QSqlQuery &q, const QString &sql, const QVariantMap &values, QStr
             q = std::move(again);
             return true;
         }
-        failure = again.lastError();
+        if (error)
+            *error = DbError::text(again);
+        return false;
     }
+    // The query's own overload: a statement refused on a closed connection
+    // carries no error, and only the query knows its driver.
     if (error)
-        *error = DbError::text(failure);
+        *error = DbError::text(q);
     return false;
 }
 
-bool Tdm::DataModuleCreate()
+bool Tdm::DataModuleCreate(QStringList *errors)
 {
     SysVar.HelpFile = SysVar.AppPath + QStringLiteral("Help/index.html");
-    QString error;
-    if (SysVar.DBType == SwitchOn) {
-        if (!ConnToMSSQL2000(&error)) {
-            ShowError(error, QStringLiteral("错误提示"));
-            if (netConfigHook)
-                netConfigHook();
-            return false;
+    if (errors)
+        errors->clear();
+    const bool server = SysVar.DBType == SwitchOn;
+    QString error, lookupRefusal;
+    if (!(server ? ConnToMSSQL2000(&error, &lookupRefusal) : ConnToAccess(&error))) {
+        if (errors) {
+            if (!lookupRefusal.isEmpty())
+                *errors << lookupRefusal;
+            *errors << error;
         }
-        SetDBTimeOut();
-    } else {
-        if (!ConnToAccess(&error)) {
-            ShowError(error, QStringLiteral("错误提示"));
-            return false;
-        }
+        return false;
     }
+    if (server)
+        SetDBTimeOut();
     InitVar();
     return true;
 }
@@ -417,6 +415,7 @@ void Tdm::dropConnection()
         QSqlDatabase::removeDatabase(m_connectionName);
     }
     m_connectedFile.clear();
+    m_journalProblems.clear();
 }
 
 bool Tdm::openSqlite(const QString &file, QString *error)
@@ -424,7 +423,7 @@ bool Tdm::openSqlite(const QString &file, QString *error)
     dropConnection();
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
     db.setDatabaseName(file);
-    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=30000"));
+    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(SqliteBusyTimeoutMs));
     m_dialect = SqlDialect::create(SqlDialect::Backend::SQLite);
     if (!db.open()) {
         if (error)
@@ -442,19 +441,80 @@ bool Tdm::openSqlite(const QString &file, QString *error)
         return false;
     }
     probe.finish();
-    // A note save is a handful of small writes in one transaction; with a
-    // write-ahead log and a sync at checkpoints instead of at every commit it
-    // does not wait for the disk each time. A power cut may lose the last
-    // commits, never the file's consistency.
-    QSqlQuery pragma(db);
-    pragma.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
-    pragma.finish();
-    pragma.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
-    pragma.finish();
+    applyFileSettings(db);
     m_connectedFile = file;
     upgradeSchema();
     bindDataSets();
     return true;
+}
+
+void Tdm::applyFileSettings(QSqlDatabase &db)
+{
+    // A note save is a handful of small writes in one transaction; with a
+    // write-ahead log and a sync at checkpoints instead of at every commit it
+    // does not wait for the disk each time, and readers on other
+    // workstations do not hold up a save. A power cut may lose the last
+    // commits, never the file's consistency. SQLite answers a journal mode it
+    // cannot use with the mode it keeps, not with an error, so every setting
+    // is read back.
+    m_journalProblems.clear();
+    const QString file = QDir::toNativeSeparators(db.databaseName());
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    // The first value a PRAGMA returns; a null QVariant with *why set when
+    // the statement failed.
+    const auto pragma = [&q](const QString &sql, QString *why) {
+        QVariant value;
+        if (!q.exec(sql))
+            *why = DbError::text(q);
+        else if (q.next())
+            value = q.value(0);
+        else if (q.lastError().isValid())
+            *why = DbError::text(q);
+        q.finish();
+        return value;
+    };
+
+    QString why;
+    const QString mode =
+        pragma(QStringLiteral("PRAGMA journal_mode=WAL"), &why).toString().trimmed().toLower();
+    const QString walAdvice =
+        QStringLiteral("账套仍可使用，但每次保存都要等磁盘写完，几台电脑同时使用时也更容易互相等待。") +
+        QStringLiteral(
+            "常见的原因是账套所在的文件夹只读，或它所在的文件系统（例如网络共享文件夹）不支持共享内存。") +
+        QStringLiteral("请把账套放到本机可以写入的文件夹中，再重新启动本软件。");
+    if (!why.isEmpty())
+        m_journalProblems << QStringLiteral("账套文件“%1”不能使用预写日志（WAL）：%2").arg(file, why) +
+                                 walAdvice;
+    else if (mode != QStringLiteral("wal"))
+        m_journalProblems << QStringLiteral(
+                                 "账套文件“%1”不能使用预写日志（WAL），SQLite 仍在使用“%2”日志模式。")
+                                     .arg(file, mode.isEmpty() ? QStringLiteral("未知") : mode) +
+                                 walAdvice;
+
+    // NORMAL is 1. A refusal here leaves every commit waiting for the disk.
+    why.clear();
+    pragma(QStringLiteral("PRAGMA synchronous=NORMAL"), &why);
+    const QVariant sync = why.isEmpty() ? pragma(QStringLiteral("PRAGMA synchronous"), &why) : QVariant();
+    if (!why.isEmpty() || sync.toInt() != 1)
+        m_journalProblems << QStringLiteral("账套文件“%1”的同步方式未能设为 NORMAL（synchronous=1）：%2")
+                                 .arg(file, why.isEmpty()
+                                                ? QStringLiteral("读回的值为 %1。").arg(sync.toString())
+                                                : why);
+
+    // Without the wait a save that meets another workstation's write fails
+    // at once instead of waiting its turn.
+    why.clear();
+    const QVariant timeout = pragma(QStringLiteral("PRAGMA busy_timeout"), &why);
+    if (!why.isEmpty() || timeout.toInt() != SqliteBusyTimeoutMs)
+        m_journalProblems << QStringLiteral("账套文件“%1”的等待时间未能设为 %2 毫秒（busy_timeout）：%3")
+                                 .arg(file, QString::number(SqliteBusyTimeoutMs),
+                                      why.isEmpty()
+                                          ? QStringLiteral("读回的值为 %1。").arg(timeout.toString())
+                                          : why);
+
+    for (const QString &problem : std::as_const(m_journalProblems))
+        AppLog::write(QStringLiteral("数据库"), problem);
 }
 
 void Tdm::upgradeSchema()
@@ -490,8 +550,11 @@ bool Tdm::ConnToAccess(QString *error)
 }
 
 bool Tdm::openServerConnection(const QString &connectionName, const QString &database, ProgressNote &note,
-                               const QString &lookupText, const QString &afterLookup, QString *why)
+                               const QString &lookupText, const QString &afterLookup, QString *why,
+                               QString *lookupRefusal)
 {
+    if (lookupRefusal)
+        lookupRefusal->clear();
     const IniFile ini(SysVar.iniFileName());
     const int linkFlag = ini.readInteger(SecServer, QStringLiteral("LinkFlag"), 1);
     QString address;
@@ -505,8 +568,8 @@ bool Tdm::openServerConnection(const QString &connectionName, const QString &dat
             ini.readString(SecServer, QStringLiteral("WanUser"), QString()),
             DecodePassword(ini.readString(SecServer, QStringLiteral("WanPsw"), QString())));
         address = r.address;
-        if (!r.message.isEmpty())
-            ShowError(r.message, QStringLiteral("错误提示"));
+        if (lookupRefusal)
+            *lookupRefusal = r.message;
         if (!afterLookup.isEmpty())
             note.setText(afterLookup);
     }
@@ -540,13 +603,14 @@ bool Tdm::openServerConnection(const QString &connectionName, const QString &dat
     return false;
 }
 
-bool Tdm::ConnToMSSQL2000(QString *error)
+bool Tdm::ConnToMSSQL2000(QString *error, QString *lookupRefusal)
 {
     ProgressNote note(QStringLiteral("正在连接到指定账套..."));
     dropConnection();
     m_dialect = SqlDialect::create(SqlDialect::Backend::PostgreSQL);
     QString why;
-    if (!openServerConnection(m_connectionName, SysVar.DBName.trimmed(), note, QString(), QString(), &why)) {
+    if (!openServerConnection(m_connectionName, SysVar.DBName.trimmed(), note, QString(), QString(), &why,
+                              lookupRefusal)) {
         dropConnection();
         if (error)
             *error = QStringLiteral("连接到远程服务器失败，请正确配置服务器信息。\r\n") + why;
@@ -658,35 +722,72 @@ QString Tdm::GetDefaultEmp()
     return QString();
 }
 
-bool Tdm::HaveValue(const QString &tableName, const QString &fieldName, const QString &fieldValue)
+namespace {
+
+QString unknownColumnText(const QString &table, const QString &field)
+{
+    return QStringLiteral("未知的表或字段：%1.%2").arg(table, field);
+}
+
+// After exec() succeeded: whether the first row is there. A row the driver
+// failed to read is a failure, not an empty result.
+Tdm::Lookup firstRow(QSqlQuery &q, QString *error)
+{
+    if (q.next())
+        return Tdm::Lookup::Found;
+    if (q.lastError().isValid()) {
+        if (error)
+            *error = DbError::text(q);
+        return Tdm::Lookup::Failed;
+    }
+    return Tdm::Lookup::NotFound;
+}
+
+} // namespace
+
+Tdm::Lookup Tdm::HaveValue(const QString &tableName, const QString &fieldName, const QString &fieldValue,
+                           QString *error)
 {
     const QString table = tableName.trimmed();
     const QString field = fieldName.trimmed();
-    if (!Schema::isKnownColumn(table, field))
-        return false;
+    if (!Schema::isKnownColumn(table, field)) {
+        if (error)
+            *error = unknownColumnText(table, field);
+        return Lookup::Failed;
+    }
     const QString test =
         Schema::ignoresCase(table, field) ? QStringLiteral("lower(%1)=lower(:v)") : QStringLiteral("%1=:v");
     QSqlQuery q(ADOCon());
     q.setForwardOnly(true);
-    return exec(q,
-                m_dialect->limit(
-                    QStringLiteral("SELECT %1 FROM %2 WHERE ").arg(field, table) + test.arg(field), 1),
-                {{QStringLiteral(":v"), fieldValue.trimmed()}}) &&
-           q.next();
+    if (!exec(q,
+              m_dialect->limit(QStringLiteral("SELECT %1 FROM %2 WHERE ").arg(field, table) + test.arg(field),
+                               1),
+              {{QStringLiteral(":v"), fieldValue.trimmed()}}, error))
+        return Lookup::Failed;
+    return firstRow(q, error);
 }
 
-QString Tdm::GetSpField(const QString &spCode, const QString &spField)
+Tdm::Lookup Tdm::GetSpField(const QString &spCode, const QString &spField, QString *value, QString *error)
 {
+    if (value)
+        value->clear();
+    const QString table = QStringLiteral("ZlSpInfo");
     const QString field = spField.trimmed();
-    if (!Schema::isKnownColumn(QStringLiteral("ZlSpInfo"), field))
-        return QString();
+    if (!Schema::isKnownColumn(table, field)) {
+        if (error)
+            *error = unknownColumnText(table, field);
+        return Lookup::Failed;
+    }
     QSqlQuery q(ADOCon());
     q.setForwardOnly(true);
-    if (exec(q, m_dialect->limit(QStringLiteral("SELECT %1 FROM ZlSpInfo WHERE SpCode=:sCode").arg(field), 1),
-             {{QStringLiteral(":sCode"), spCode}}) &&
-        q.next())
-        return q.value(0).toString();
-    return QString();
+    if (!exec(q,
+              m_dialect->limit(QStringLiteral("SELECT %1 FROM ZlSpInfo WHERE SpCode=:sCode").arg(field), 1),
+              {{QStringLiteral(":sCode"), spCode}}, error))
+        return Lookup::Failed;
+    const Lookup found = firstRow(q, error);
+    if (found == Lookup::Found && value)
+        *value = q.value(0).toString();
+    return found;
 }
 
 bool Tdm::hasAnyRow(const QString &table, const QString &column)
@@ -733,7 +834,7 @@ QString Tdm::nextCode(const QString &tableName, const QString &fieldName, const 
     const QString field = fieldName.trimmed();
     if (!Schema::isKnownColumn(table, field)) {
         if (error)
-            *error = QStringLiteral("未知的表或字段：%1.%2").arg(table, field);
+            *error = unknownColumnText(table, field);
         return QString();
     }
     // In a save, the drawing waits for the saves of other workstations
@@ -859,18 +960,15 @@ bool Tdm::insertWithFreshCode(const CodeDraw &draw, const CodeInsert &insert, QS
     return false;
 }
 
-bool Tdm::CompressDB(const QString &fileName)
+bool Tdm::CompressDB(const QString &fileName, QString *error)
 {
+    if (error)
+        error->clear();
     if (!QFileInfo::exists(fileName))
         return false;
     // A compacted copy is checked first and only then written into the set
     // through SQLite; the connection is open again afterwards.
-    QString error;
-    if (!AccountSetFile::compact(*this, fileName, &error)) {
-        ShowError(error, QStringLiteral("错误提示"));
-        return false;
-    }
-    return true;
+    return AccountSetFile::compact(*this, fileName, error);
 }
 
 void Tdm::finishReads()

@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 #include <QVariantMap>
 
 #include <functional>
@@ -31,25 +32,33 @@ public:
     explicit Tdm(QObject *parent = nullptr, const QString &connectionName = ConnectionName);
     ~Tdm() override;
 
-    // Connects by SysVar.DBType and runs InitVar. On failure the failure text
-    // has been shown (caption "错误提示"), and in the network edition the
-    // server configuration hook has run; the caller then ends the program.
-    bool DataModuleCreate();
+    // Connects by SysVar.DBType and runs InitVar. False when the account set
+    // cannot be reached, with what the operator is to read in *errors, in the
+    // order it arose, one message box each (caption "错误提示"): in WAN link
+    // mode a refused address lookup comes first, then why the connection
+    // failed. The caller shows them and, in the network edition, then offers
+    // the server settings (netConfigHook); the program then ends. Nothing is
+    // shown here.
+    bool DataModuleCreate(QStringList *errors);
 
     // The single-user edition: data/<SysVar.DBName>.db under the program folder.
     bool ConnToAccess(QString *error);
     // The network edition: the PostgreSQL database SysVar.DBName on the server
-    // of section Servercfg, looking the address up first in WAN mode.
-    bool ConnToMSSQL2000(QString *error);
+    // of section Servercfg, looking the address up first in WAN mode (a
+    // refusal of the lookup in *lookupRefusal, see openServerConnection).
+    bool ConnToMSSQL2000(QString *error, QString *lookupRefusal = nullptr);
     // Adds the PostgreSQL connection `connectionName` to `database` on the
     // server of section Servercfg and opens it. In link mode 2 the address is
-    // looked up on the web first (its refusals are shown), the note reading
-    // `lookupText` meanwhile and `afterLookup` after, when they are given.
+    // looked up on the web first, the note reading `lookupText` meanwhile and
+    // `afterLookup` after, when they are given; when the lookup service
+    // refuses, its message for the operator goes to *lookupRefusal (empty
+    // otherwise) and the connection then fails for want of an address.
     // False with the reason when the address is unusable or the server
-    // refuses; the caller removes the connection.
+    // refuses; the caller removes the connection and shows the refusal
+    // before the reason.
     static bool openServerConnection(const QString &connectionName, const QString &database,
                                      ProgressNote &note, const QString &lookupText,
-                                     const QString &afterLookup, QString *why);
+                                     const QString &afterLookup, QString *why, QString *lookupRefusal);
     // No statement time-out on the server.
     void SetDBTimeOut();
     // Loads SysSet.ini (writing its first-run contents when it is missing) and
@@ -58,11 +67,25 @@ public:
 
     QString GetIME();
     QString GetDefaultEmp();
-    // True when table.field holds the trimmed value. Table and field must be
+
+    // What a look-up in the account set came to. Failed is never "not
+    // there": the statement did not run (the connection is gone, the table
+    // is missing, the server stays away) or the table or field is not one of
+    // the program's schema, and *error then holds the operator's text
+    // (Chinese, DbError::text). A caller stops its action on Failed and
+    // shows the text, so that a save never goes ahead on a question the
+    // database did not answer.
+    enum class Lookup { Found, NotFound, Failed };
+    Q_ENUM(Lookup)
+
+    // Found when table.field holds the trimmed value. Table and field must be
     // names of the program's schema. Codes that are unique whatever their
     // letter case (Schema::ignoresCase) are compared ignoring it.
-    bool HaveValue(const QString &tableName, const QString &fieldName, const QString &fieldValue);
-    QString GetSpField(const QString &spCode, const QString &spField);
+    Lookup HaveValue(const QString &tableName, const QString &fieldName, const QString &fieldValue,
+                     QString *error);
+    // Found with the goods' field `spField` in *value (which may be empty);
+    // NotFound when no goods has the code.
+    Lookup GetSpField(const QString &spCode, const QString &spField, QString *value, QString *error);
     bool CheckCus();
     bool CheckSp();
     bool CheckEmp();
@@ -103,11 +126,22 @@ public:
     // when the account set is up to date.
     QStringList schemaProblems() const { return m_schemaProblems; }
 
+    // The single-user edition's file runs with a write-ahead log
+    // (journal_mode=WAL), synchronous=NORMAL and a busy timeout of
+    // SqliteBusyTimeoutMs, set at every connect and read back. What did not
+    // take (SQLite keeps another journal mode where the folder is read-only
+    // or the file system has no shared memory; a setting refused) is here as
+    // texts for the operator, each also written to the log; the set is used
+    // all the same. Empty on the network edition and when all took.
+    QStringList journalProblems() const { return m_journalProblems; }
+    static constexpr int SqliteBusyTimeoutMs = 30000;
+
     // Compacts the account-set file: a compacted copy is written beside it,
     // checked, and only then written into the set. False when the file is
-    // missing, and with the error shown (caption "错误提示") when compaction
-    // fails; the connection is open again afterwards.
-    bool CompressDB(const QString &fileName);
+    // missing (*error then empty) or when compaction fails (the operator's
+    // text in *error, for a box captioned "错误提示"); the connection is open
+    // again afterwards.
+    bool CompressDB(const QString &fileName, QString *error);
 
     // Writes a consistent, checked copy of the open single-user account set
     // to a new file; an existing file is never overwritten
@@ -171,8 +205,9 @@ public:
     QString connectionName() const { return m_connectionName; }
     const SqlDialect &dialect() const { return *m_dialect; }
 
-    // Shown after a failed connection in the network edition, before the
-    // program ends (the server configuration dialog).
+    // The server configuration dialog, which the windows that connect show
+    // after a failed connection in the network edition, once its messages
+    // are read, before the program ends. Replaceable for tests.
     static std::function<void()> netConfigHook;
     // Lists the input methods installed on this machine (replaceable for tests).
     static std::function<QStringList()> inputMethodsHook;
@@ -215,6 +250,7 @@ private:
     bool m_recovering = false;
     QElapsedTimer m_lastFailedRecovery;
     QStringList m_schemaProblems;
+    QStringList m_journalProblems;
 
     DataSet *makeDataSet(const QString &name, const QString &sql, const QString &rowKey = QString());
     bool serverAnswers();
@@ -225,6 +261,7 @@ private:
     void bindDataSets();
     bool openSqlite(const QString &file, QString *error);
     void upgradeSchema();
+    void applyFileSettings(QSqlDatabase &db);
     void dropConnection();
     QString nextCode(const QString &tableName, const QString &fieldName, const QString &prefix,
                      int digitsFrom, const QString &separator, bool *ok, QString *error);

@@ -22,13 +22,10 @@
 #include <QDir>
 #include <QFormLayout>
 #include <QHBoxLayout>
-#include <QHeaderView>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
-#include <QStyledItemDelegate>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -46,299 +43,6 @@ const QString InfoCaption = QStringLiteral("友情提示");
 const QString ErrorCaption = QStringLiteral("错误提示");
 
 } // namespace
-
-// ---------------------------------------------------------------------------
-// StringGridModel
-
-StringGridModel::StringGridModel(int cols, int rows, QObject *parent)
-    : QAbstractTableModel(parent), m_cols(cols), m_rows(rows)
-{
-    m_cells.resize(rows);
-    for (QStringList &r : m_cells)
-        r = QStringList(QList<QString>(cols));
-}
-
-void StringGridModel::setRowCount(int rows)
-{
-    rows = qMax(1, rows);
-    if (rows == m_rows)
-        return;
-    beginResetModel();
-    m_cells.resize(rows);
-    for (int r = m_rows; r < rows; ++r)
-        m_cells[r] = QStringList(QList<QString>(m_cols));
-    m_rows = rows;
-    endResetModel();
-}
-
-QString StringGridModel::cells(int col, int row) const
-{
-    if (col < 0 || col >= m_cols || row < 0 || row >= m_rows)
-        return QString();
-    return m_cells.at(row).at(col);
-}
-
-void StringGridModel::setCells(int col, int row, const QString &text)
-{
-    if (col < 0 || col >= m_cols || row < 0 || row >= m_rows)
-        return;
-    if (m_cells.at(row).at(col) == text)
-        return;
-    m_cells[row][col] = text;
-    if (row == 0 && col > 0)
-        Q_EMIT headerDataChanged(Qt::Horizontal, col - 1, col - 1);
-    else if (col == 0 && row > 0)
-        Q_EMIT headerDataChanged(Qt::Vertical, row - 1, row - 1);
-    else if (row > 0 && col > 0)
-        Q_EMIT dataChanged(index(row - 1, col - 1), index(row - 1, col - 1));
-}
-
-void StringGridModel::removeGridRow(int row)
-{
-    if (row < 1 || row >= m_rows || m_rows <= 2)
-        return;
-    beginRemoveRows(QModelIndex(), row - 1, row - 1);
-    m_cells.remove(row);
-    --m_rows;
-    endRemoveRows();
-}
-
-int StringGridModel::rowCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : m_rows - 1;
-}
-
-int StringGridModel::columnCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : m_cols - 1;
-}
-
-QVariant StringGridModel::data(const QModelIndex &index, int role) const
-{
-    if (!index.isValid())
-        return QVariant();
-    const int row = index.row() + 1;
-    const int col = index.column() + 1;
-    switch (role) {
-    case Qt::DisplayRole:
-    case Qt::EditRole:
-        return cells(col, row);
-    case Qt::BackgroundRole:
-        return row % 2 ? QColor(0xF5, 0xF5, 0xF5) : QColor(Qt::white);
-    case Qt::ForegroundRole:
-        return QColor(Qt::black);
-    case Qt::TextAlignmentRole:
-        return QVariant(Qt::AlignLeft | Qt::AlignVCenter);
-    default:
-        return QVariant();
-    }
-}
-
-bool StringGridModel::setData(const QModelIndex &index, const QVariant &value, int role)
-{
-    if (!index.isValid() || role != Qt::EditRole)
-        return false;
-    setCells(index.column() + 1, index.row() + 1, value.toString());
-    return true;
-}
-
-Qt::ItemFlags StringGridModel::flags(const QModelIndex &index) const
-{
-    if (!index.isValid())
-        return Qt::NoItemFlags;
-    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-    if (!m_readOnly && isEditableColumn(index.column() + 1))
-        f |= Qt::ItemIsEditable;
-    return f;
-}
-
-QVariant StringGridModel::headerData(int section, Qt::Orientation orientation, int role) const
-{
-    if (role == Qt::DisplayRole)
-        return orientation == Qt::Horizontal ? cells(section + 1, 0) : cells(0, section + 1);
-    if (role == Qt::BackgroundRole && orientation == Qt::Horizontal)
-        return QColor(0xDA, 0xEC, 0xF9);
-    if (role == Qt::TextAlignmentRole)
-        return QVariant(Qt::AlignLeft | Qt::AlignVCenter);
-    return QVariant();
-}
-
-// ---------------------------------------------------------------------------
-// BillGrid
-
-// Cell editors: the text goes into the cell as it is typed (as in a string
-// grid, so a key release already sees it); numeric columns drop other keys;
-// Enter stores the text and hands the key to the grid's movement.
-class BillGridDelegate : public QStyledItemDelegate {
-public:
-    explicit BillGridDelegate(BillGrid *grid) : QStyledItemDelegate(grid), m_grid(grid) {}
-
-    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &,
-                          const QModelIndex &index) const override
-    {
-        auto *e = new QLineEdit(parent);
-        e->setFrame(false);
-        e->setProperty("gridColumn", index.column() + 1);
-        const QPersistentModelIndex at(index);
-        connect(e, &QLineEdit::textEdited, e, [this, at](const QString &text) {
-            if (at.isValid())
-                m_grid->m_model->setCells(at.column() + 1, at.row() + 1, text);
-        });
-        return e;
-    }
-
-    void setEditorData(QWidget *editor, const QModelIndex &index) const override
-    {
-        auto *e = static_cast<QLineEdit *>(editor);
-        const QString text = index.data(Qt::EditRole).toString();
-        if (e->text() != text)
-            e->setText(text);
-    }
-
-    bool eventFilter(QObject *object, QEvent *event) override
-    {
-        auto *editor = qobject_cast<QLineEdit *>(object);
-        if (!editor)
-            return QStyledItemDelegate::eventFilter(object, event);
-        if (event->type() == QEvent::KeyPress) {
-            auto *key = static_cast<QKeyEvent *>(event);
-            if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-                Q_EMIT commitData(editor);
-                Q_EMIT closeEditor(editor, QAbstractItemDelegate::NoHint);
-                Q_EMIT m_grid->enterPressed();
-                return true;
-            }
-            const int col = editor->property("gridColumn").toInt();
-            if (m_grid->isNumericColumn(col) && !key->text().isEmpty() && key->key() != Qt::Key_Backspace &&
-                key->key() != Qt::Key_Tab && !BillGrid::acceptsNumericKey(key->text()))
-                return true;
-        } else if (event->type() == QEvent::KeyRelease) {
-            Q_EMIT m_grid->keyReleased();
-        }
-        return QStyledItemDelegate::eventFilter(object, event);
-    }
-
-private:
-    BillGrid *m_grid;
-};
-
-BillGrid::BillGrid(int cols, int rows, QWidget *parent) : QTableView(parent)
-{
-    m_model = new StringGridModel(cols, rows, this);
-    setModel(m_model);
-    setItemDelegate(new BillGridDelegate(this));
-    setSelectionMode(QAbstractItemView::SingleSelection);
-    setSelectionBehavior(QAbstractItemView::SelectItems);
-    setEditTriggers(QAbstractItemView::AllEditTriggers);
-    setWordWrap(false);
-    verticalHeader()->setDefaultSectionSize(25);
-    verticalHeader()->setMinimumSectionSize(10);
-    verticalHeader()->setSectionResizeMode(QHeaderView::Interactive);
-    verticalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    verticalHeader()->setFixedWidth(40);
-    horizontalHeader()->setFixedHeight(30);
-    horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
-    horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    horizontalHeader()->setHighlightSections(false);
-    verticalHeader()->setHighlightSections(false);
-    setStyleSheet(QStringLiteral("QTableView { gridline-color: #D7D7D7; }"
-                                 "QHeaderView::section:horizontal { background-color: #DAECF9; color: black;"
-                                 " padding-left: 6px; border: 1px solid #D7D7D7; }"
-                                 "QHeaderView::section:vertical { background-color: #DAECF9; color: black;"
-                                 " padding-left: 2px; border: 1px solid #D7D7D7; }"));
-}
-
-bool BillGrid::acceptsNumericKey(const QString &text)
-{
-    for (QChar c : text) {
-        const bool ok = (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('-') ||
-                        c == QLatin1Char('.') || c == QLatin1Char('\b') || c == QLatin1Char('\t') ||
-                        c == QLatin1Char('\r') || c == QLatin1Char('\n');
-        if (!ok)
-            return false;
-    }
-    return true;
-}
-
-int BillGrid::col() const
-{
-    const QModelIndex i = currentIndex();
-    return i.isValid() ? i.column() + 1 : 0;
-}
-
-int BillGrid::row() const
-{
-    const QModelIndex i = currentIndex();
-    return i.isValid() ? i.row() + 1 : 0;
-}
-
-void BillGrid::setCurrentCell(int col, int row)
-{
-    if (col < 1 || row < 1 || col >= ColCount() || row >= RowCount())
-        return;
-    setCurrentIndex(m_model->index(row - 1, col - 1));
-}
-
-void BillGrid::editCurrent()
-{
-    const QModelIndex i = currentIndex();
-    if (i.isValid() && (m_model->flags(i) & Qt::ItemIsEditable) && state() != QAbstractItemView::EditingState)
-        edit(i);
-}
-
-int BillGrid::colWidth(int col) const
-{
-    if (col == 0)
-        return verticalHeader()->width();
-    return columnWidth(col - 1);
-}
-
-void BillGrid::setColWidth(int col, int width)
-{
-    if (col == 0)
-        verticalHeader()->setFixedWidth(width);
-    else
-        setColumnWidth(col - 1, width);
-}
-
-QRect BillGrid::cellRect(int col, int row) const
-{
-    if (col < 1 || row < 1)
-        return QRect();
-    const QRect r = visualRect(m_model->index(row - 1, col - 1));
-    return r.translated(viewport()->pos());
-}
-
-void BillGrid::keyPressEvent(QKeyEvent *event)
-{
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && state() != EditingState) {
-        Q_EMIT enterPressed();
-        return;
-    }
-    if (isNumericColumn(col()) && !event->text().isEmpty() && event->key() != Qt::Key_Backspace &&
-        event->key() != Qt::Key_Tab && !acceptsNumericKey(event->text()))
-        return;
-    QTableView::keyPressEvent(event);
-}
-
-void BillGrid::keyReleaseEvent(QKeyEvent *event)
-{
-    QTableView::keyReleaseEvent(event);
-    Q_EMIT keyReleased();
-}
-
-void BillGrid::mouseReleaseEvent(QMouseEvent *event)
-{
-    QTableView::mouseReleaseEvent(event);
-    Q_EMIT gridClicked();
-}
-
-void BillGrid::currentChanged(const QModelIndex &current, const QModelIndex &previous)
-{
-    QTableView::currentChanged(current, previous);
-    if (current.isValid())
-        Q_EMIT cellSelected(current.column() + 1, current.row() + 1);
-}
 
 // ---------------------------------------------------------------------------
 // TfrmBaseBillInput
@@ -385,7 +89,7 @@ TfrmBaseBillInput::TfrmBaseBillInput(QWidget *parent) : TfrmBaseInput(parent)
     edtSn->setStyleSheet(QStringLiteral("QLineEdit { background-color: #FFFFAC; }"));
     lblSn = MakeEditLabel(QStringLiteral("扫描条码"), edtSn, this);
 
-    strGrid = new BillGrid(GridCols, GridRows, this);
+    strGrid = new NoteLineGrid(GridLines, this);
     strGrid->setObjectName(QStringLiteral("strGrid"));
     strGrid->setToolTip(QStringLiteral("在商品编码栏可以输入编码、名称、条码") + QLatin1Char('\n') +
                         QStringLiteral("规格、拼音等关键字并按回车检索商品信息"));
@@ -471,13 +175,13 @@ TfrmBaseBillInput::TfrmBaseBillInput(QWidget *parent) : TfrmBaseInput(parent)
     connect(edtSn, &QLineEdit::returnPressed, this, &TfrmBaseBillInput::edtSnReturn);
     connect(strGrid, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &pos) { pMenu->popup(strGrid->viewport()->mapToGlobal(pos)); });
-    connect(strGrid, &BillGrid::cellSelected, this, [this](int, int) {
+    connect(strGrid, &NoteLineGrid::cellSelected, this, [this](int, int) {
         placeGridButtons();
         strGrid->editCurrent();
     });
-    connect(strGrid, &BillGrid::enterPressed, this, &TfrmBaseBillInput::gridEnter);
-    connect(strGrid, &BillGrid::keyReleased, this, &TfrmBaseBillInput::strGridClick);
-    connect(strGrid, &BillGrid::gridClicked, this, &TfrmBaseBillInput::strGridClick);
+    connect(strGrid, &NoteLineGrid::enterPressed, this, &TfrmBaseBillInput::gridEnter);
+    connect(strGrid, &NoteLineGrid::keyReleased, this, &TfrmBaseBillInput::strGridClick);
+    connect(strGrid, &NoteLineGrid::gridClicked, this, &TfrmBaseBillInput::strGridClick);
     connect(strGrid, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &index) {
         const int col = index.column() + 1;
         if (FOpt != otView && (col == ColCode || col == ColName))
@@ -509,8 +213,8 @@ void TfrmBaseBillInput::SaveFormInfo()
     ini.beginUpdate();
     ini.writeInteger(QStringLiteral("FormXY"), QStringLiteral("x"), width());
     ini.writeInteger(QStringLiteral("FormXY"), QStringLiteral("Y"), height());
-    for (int c = 1; c < strGrid->ColCount(); ++c)
-        ini.writeInteger(QStringLiteral("FormGrid"), strGrid->cells(c, 0), strGrid->colWidth(c));
+    for (int c = 1; c < GridCols; ++c)
+        ini.writeInteger(QStringLiteral("FormGrid"), lineModel()->title(c), strGrid->colWidth(c));
     ini.endUpdate();
 }
 
@@ -522,8 +226,8 @@ void TfrmBaseBillInput::GetFormInfo()
     resize(ini.readInteger(QStringLiteral("FormXY"), QStringLiteral("X"), 862),
            ini.readInteger(QStringLiteral("FormXY"), QStringLiteral("Y"), 530));
     const QStringList keys = ini.keys(QStringLiteral("FormGrid"));
-    for (int c = 1; c < strGrid->ColCount(); ++c) {
-        const QString title = strGrid->cells(c, 0).trimmed();
+    for (int c = 1; c < GridCols; ++c) {
+        const QString title = lineModel()->title(c).trimmed();
         for (const QString &k : keys) {
             if (k.trimmed().compare(title, Qt::CaseInsensitive) == 0) {
                 strGrid->setColWidth(c, ini.readInteger(QStringLiteral("FormGrid"), k, 80));
@@ -591,44 +295,40 @@ void TfrmBaseBillInput::ViewRecord(const QString &)
     btnSave->hide();
     btnSh->hide();
     btnAdd->hide();
-    strGrid->gridModel()->setReadOnly(true);
-}
-
-bool TfrmBaseBillInput::isLineRow(int row) const
-{
-    return row >= 1 && !strGrid->cells(ColCode, row).trimmed().isEmpty();
-}
-
-int TfrmBaseBillInput::firstEmptyRow() const
-{
-    for (int r = 1; r < strGrid->RowCount(); ++r)
-        if (strGrid->cells(ColCode, r).trimmed().isEmpty())
-            return r;
-    return 0;
+    lineModel()->setReadOnly(true);
 }
 
 void TfrmBaseBillInput::resetGrid()
 {
-    strGrid->setRowCount(GridRows);
-    for (int r = 1; r < strGrid->RowCount(); ++r) {
-        for (int c = 1; c < strGrid->ColCount(); ++c)
-            strGrid->setCells(c, r, QString());
-        strGrid->setCells(ColSH, r, QString::number(r));
+    NoteLineModel *m = lineModel();
+    m->setLineCount(GridLines);
+    for (int r = 1; r <= m->lineCount(); ++r) {
+        NoteLineModel::Row empty;
+        empty.sh = r;
+        m->setRow(r, empty);
     }
 }
 
 QString TfrmBaseBillInput::gridText() const
 {
-    QStringList lines;
-    for (int r = 0; r < strGrid->RowCount(); ++r) {
-        if (strGrid->cells(ColCode, r).trimmed().isEmpty())
+    // The title row, then the lines, as they are shown.
+    const NoteLineModel *m = lineModel();
+    QStringList text;
+    if (!m->title(ColCode).trimmed().isEmpty()) {
+        QString titles;
+        for (int c = 1; c < GridCols; ++c)
+            titles += m->title(c).trimmed() + QLatin1Char('\t');
+        text << titles;
+    }
+    for (int r = 1; r <= m->lineCount(); ++r) {
+        if (!m->isLine(r))
             continue;
         QString line;
-        for (int c = 1; c < strGrid->ColCount(); ++c)
-            line += strGrid->cells(c, r).trimmed() + QLatin1Char('\t');
-        lines << line;
+        for (int c = 1; c < GridCols; ++c)
+            line += m->cellText(r, c).trimmed() + QLatin1Char('\t');
+        text << line;
     }
-    return lines.join(QLatin1Char('\n'));
+    return text.join(QLatin1Char('\n'));
 }
 
 void TfrmBaseBillInput::N2Click()
@@ -683,7 +383,7 @@ void TfrmBaseBillInput::gridEnter()
         strGrid->setCurrentCell(ColNote, r);
         break;
     case ColNote:
-        if (r < strGrid->RowCount() - 1)
+        if (r < lineModel()->lineCount())
             strGrid->setCurrentCell(ColCode, r + 1);
         else
             btnSaveClick();
@@ -691,8 +391,7 @@ void TfrmBaseBillInput::gridEnter()
     default:
         break;
     }
-    if (FOpt == otView || strGrid->col() != ColCode ||
-        strGrid->cells(ColCode, strGrid->row()).trimmed().isEmpty())
+    if (FOpt == otView || strGrid->col() != ColCode || !isLineRow(strGrid->row()))
         return;
     // The search runs once the key has been delivered: the cell editor that
     // took the Enter is gone by then.
@@ -703,7 +402,7 @@ void TfrmBaseBillInput::searchAtCurrentCell()
 {
     if (strGrid->col() != ColCode)
         return;
-    const QString keyword = strGrid->cells(ColCode, strGrid->row()).trimmed();
+    const QString keyword = lineModel()->text(strGrid->row(), ColCode).trimmed();
     if (keyword.isEmpty())
         return;
     if (searchGoods(keyword)) {
@@ -742,19 +441,23 @@ bool TfrmBaseBillInput::searchGoods(const QString &keyword)
     return taken;
 }
 
-void TfrmBaseBillInput::fillRowFromGoods(int gridRow, int dataRow, const QString &qty)
+void TfrmBaseBillInput::fillRowFromGoods(int gridRow, int dataRow)
 {
     DataSet *ds = dm->dsQrySelectSp;
     auto text = [ds, dataRow](const char *field) {
         return ds->value(dataRow, QString::fromLatin1(field)).toString().trimmed();
     };
-    strGrid->setCells(ColCode, gridRow, text("SpCode"));
-    strGrid->setCells(ColName, gridRow, text("SpName"));
-    strGrid->setCells(ColKg, gridRow, text("SpKg"));
-    strGrid->setCells(ColDw, gridRow, text("SpDw"));
-    strGrid->setCells(ColQty, gridRow, qty);
-    strGrid->setCells(ColPrice, gridRow, PlainDecimalText(ds->value(dataRow, QStringLiteral("SpOutPrice"))));
-    strGrid->setCells(ColNote, gridRow, text("SpNote"));
+    // The amount is left for the recalculation; the quantity and the goods
+    // item's delivery price are shown as they are.
+    NoteLineModel::Row line = lineModel()->row(gridRow);
+    line.spCode = text("SpCode");
+    line.spName = text("SpName");
+    line.spKg = text("SpKg");
+    line.spDw = text("SpDw");
+    line.qty = {Money::fromInt(1), QString()};
+    line.price = {Money::fromVariant(ds->value(dataRow, QStringLiteral("SpOutPrice"))), QString()};
+    line.note = text("SpNote");
+    lineModel()->setRow(gridRow, line);
 }
 
 void TfrmBaseBillInput::FillSpToGrid(const QString &, const QString &AstrBillType, const QString &,
@@ -764,11 +467,11 @@ void TfrmBaseBillInput::FillSpToGrid(const QString &, const QString &AstrBillTyp
         return;
     for (int dataRow : rows) {
         int target = 0;
-        if (strGrid->RowCount() > 1) {
+        if (lineModel()->lineCount() > 0) {
             if (rows.size() == 1)
                 target = qMax(1, strGrid->row());
             else
-                target = firstEmptyRow();
+                target = lineModel()->firstEmptyRow();
         }
         if (target == 0) {
             ShowWarning(GridFullText, WarnCaption);
@@ -777,7 +480,7 @@ void TfrmBaseBillInput::FillSpToGrid(const QString &, const QString &AstrBillTyp
         dm->dsQrySelectSp->setCurrentRow(dataRow);
         if (AstrBillType.compare(QLatin1String("SX"), Qt::CaseInsensitive) != 0)
             continue;
-        fillRowFromGoods(target, dataRow, QStringLiteral("1"));
+        fillRowFromGoods(target, dataRow);
     }
 }
 
@@ -810,19 +513,20 @@ void TfrmBaseBillInput::FillSpToGrid_SN(const QString &AstrSpSN, const QString &
         dataRow = ds->currentRow();
     }
     const QString code = ds->value(dataRow, QStringLiteral("SpCode")).toString().trimmed();
-    for (int r = 1; r < strGrid->RowCount(); ++r) {
-        if (!isLineRow(r) || strGrid->cells(ColCode, r).trimmed() != code)
+    NoteLineModel *m = lineModel();
+    for (int r = 1; r <= m->lineCount(); ++r) {
+        if (!isLineRow(r) || m->text(r, ColCode).trimmed() != code)
             continue;
-        const Money qty = Money::parse(strGrid->cells(ColQty, r)) + Money::fromInt(1);
-        strGrid->setCells(ColQty, r, PlainDecimalText(qty.toSqlText()));
+        // One more, shown as it is.
+        m->setNumber(r, ColQty, {m->number(r, ColQty).valueOrZero() + Money::fromInt(1), QString()});
         ds->close();
         return;
     }
-    const int target = firstEmptyRow();
+    const int target = m->firstEmptyRow();
     if (target == 0) {
         ShowWarning(GridFullText, WarnCaption);
     } else {
-        fillRowFromGoods(target, dataRow, QStringLiteral("1"));
+        fillRowFromGoods(target, dataRow);
     }
     ds->close();
 }
@@ -843,8 +547,8 @@ void TfrmBaseBillInput::DeleteDetailInfo()
     if (r < 1)
         return;
     const int c = strGrid->col();
-    strGrid->gridModel()->removeGridRow(r);
-    strGrid->setCurrentCell(qMax(1, c), qMin(r, strGrid->RowCount() - 1));
+    lineModel()->deleteLine(r);
+    strGrid->setCurrentCell(qMax(1, c), qMin(r, lineModel()->lineCount()));
 }
 
 void TfrmBaseBillInput::mmDelClick()
@@ -900,7 +604,7 @@ void TfrmBaseBillInput::btnKGClick()
     const int r = strGrid->row();
     TfrmGroup picker(this);
     picker.ShowME(3);
-    strGrid->setCells(ColKg, r, picker.FClassName);
+    lineModel()->setText(r, ColKg, picker.FClassName);
 }
 
 void TfrmBaseBillInput::btnDWClick()
@@ -910,7 +614,7 @@ void TfrmBaseBillInput::btnDWClick()
     const int r = strGrid->row();
     TfrmGroup picker(this);
     picker.ShowME(5);
-    strGrid->setCells(ColDw, r, picker.FClassName);
+    lineModel()->setText(r, ColDw, picker.FClassName);
 }
 
 void TfrmBaseBillInput::edtEmpButtonClick()

@@ -1,12 +1,10 @@
 #pragma once
 
 #include "baseinput.h"
+#include "notelinegrid.h"
 
-#include <QAbstractTableModel>
 #include <QList>
 #include <QStringList>
-#include <QTableView>
-#include <QVector>
 
 class ButtonEdit;
 class QAction;
@@ -16,97 +14,6 @@ class QLineEdit;
 class QMenu;
 class QToolButton;
 class QVBoxLayout;
-
-// The texts of a string grid, addressed as (column, row) with row 0 holding
-// the titles and column 0 the line numbers.
-class StringGridModel : public QAbstractTableModel {
-    Q_OBJECT
-public:
-    StringGridModel(int cols, int rows, QObject *parent = nullptr);
-
-    int ColCount() const { return m_cols; }
-    int RowCount() const { return m_rows; }
-    void setRowCount(int rows);
-    QString cells(int col, int row) const;
-    void setCells(int col, int row, const QString &text);
-    // Moves every row below `row` up by one (all columns) and drops the last.
-    void removeGridRow(int row);
-
-    // The view shows the titles and the numbers as its headers: view row r
-    // is grid row r + 1, view column c is grid column c + 1.
-    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
-    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
-    QVariant data(const QModelIndex &index, int role) const override;
-    bool setData(const QModelIndex &index, const QVariant &value, int role) override;
-    Qt::ItemFlags flags(const QModelIndex &index) const override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
-
-    // Grid columns whose cells the user may edit.
-    void setEditableColumns(const QList<int> &cols) { m_editable = cols; }
-    bool isEditableColumn(int col) const { return m_editable.contains(col); }
-    void setReadOnly(bool on) { m_readOnly = on; }
-
-private:
-    int m_cols;
-    int m_rows;
-    QVector<QStringList> m_cells; // [row][col]
-    QList<int> m_editable;
-    bool m_readOnly = false;
-};
-
-// The line grid of a bill: a string grid of fixed size whose title row and
-// number column stay in place while the lines scroll. Editable cells open
-// their editor as soon as they are selected; in the numeric columns only
-// digits, "-", "." and the editing keys get through.
-class BillGrid : public QTableView {
-    Q_OBJECT
-public:
-    BillGrid(int cols, int rows, QWidget *parent = nullptr);
-
-    StringGridModel *gridModel() const { return m_model; }
-    int ColCount() const { return m_model->ColCount(); }
-    int RowCount() const { return m_model->RowCount(); }
-    void setRowCount(int rows) { m_model->setRowCount(rows); }
-    QString cells(int col, int row) const { return m_model->cells(col, row); }
-    void setCells(int col, int row, const QString &text) { m_model->setCells(col, row, text); }
-
-    // The current cell, in grid coordinates (row >= 1, col >= 1 while a line
-    // cell is current; 0 when none is).
-    int col() const;
-    int row() const;
-    void setCurrentCell(int col, int row);
-    // Opens the current cell's editor when its column is editable.
-    void editCurrent();
-
-    int colWidth(int col) const;
-    void setColWidth(int col, int width);
-    // The cell's rectangle in the grid widget's coordinates.
-    QRect cellRect(int col, int row) const;
-
-    void setNumericColumns(const QList<int> &cols) { m_numeric = cols; }
-    bool isNumericColumn(int col) const { return m_numeric.contains(col); }
-    // The key rule of the numeric columns.
-    static bool acceptsNumericKey(const QString &text);
-
-Q_SIGNALS:
-    // Enter in a cell or its editor (the editor's text already stored).
-    void enterPressed();
-    void cellSelected(int col, int row);
-    // A key released in the grid or in a cell editor, and a click.
-    void keyReleased();
-    void gridClicked();
-
-protected:
-    void keyPressEvent(QKeyEvent *event) override;
-    void keyReleaseEvent(QKeyEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
-    void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
-
-private:
-    friend class BillGridDelegate;
-    StringGridModel *m_model;
-    QList<int> m_numeric;
-};
 
 // The base of the bill entry windows: a header strip, the line grid with its
 // lookups and key rules, a barcode box and the save / confirm / new / print
@@ -118,9 +25,11 @@ public:
     enum TOpType { otAdd, otEdit, otView };
 
     // Grid columns.
-    enum Column { ColSH = 0, ColCode, ColName, ColKg, ColDw, ColQty, ColPrice, ColMoney, ColNote };
-    static constexpr int GridCols = 9;
-    static constexpr int GridRows = 200;
+    using Column = NoteLineModel::Column;
+    using enum NoteLineModel::Column;
+    static constexpr int GridCols = NoteLineModel::ColumnCount;
+    // The grid never gains lines (a string grid of 200 rows under its title row).
+    static constexpr int GridLines = 199;
 
     explicit TfrmBaseBillInput(QWidget *parent = nullptr);
 
@@ -128,7 +37,8 @@ public:
     bool FifSave = false; // the bill on screen has been saved
     bool FisSh = false;   // confirming is available
 
-    BillGrid *strGrid;
+    NoteLineGrid *strGrid;
+    NoteLineModel *lineModel() const { return strGrid->lineModel(); }
     QDateEdit *dDate;
     ButtonEdit *edtEmp;
     QLineEdit *edtRemark;
@@ -170,7 +80,7 @@ public:
     QString layoutFile() const;
 
     // A line row: its trimmed code cell is not empty.
-    bool isLineRow(int row) const;
+    bool isLineRow(int row) const { return lineModel()->isLine(row); }
     // The text the copy command puts on the clipboard.
     QString gridText() const;
 
@@ -213,10 +123,9 @@ protected:
     bool searchGoods(const QString &keyword);
     // Empties every line row and numbers the rows 1, 2, 3 … again.
     void resetGrid();
-    // The first row from 1 whose code cell is empty; 0 when every row is used.
-    int firstEmptyRow() const;
-    // Writes the goods of dm->dsQrySelectSp's row into grid row `row`.
-    void fillRowFromGoods(int gridRow, int dataRow, const QString &qty);
+    // Writes the goods of dm->dsQrySelectSp's row into grid row `gridRow`,
+    // with the quantity 1.
+    void fillRowFromGoods(int gridRow, int dataRow);
 
     // Layout slots the subclass fills: the header strip above the grid and
     // the totals strip below it.

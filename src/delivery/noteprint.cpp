@@ -151,10 +151,18 @@ bool NotePrint::prepareNotes(const QDate &from, const QDate &to, const QString &
         return false;
     }
     const QString customer = customerCode.trimmed();
-    if (!customer.isEmpty() &&
-        !dm->HaveValue(QStringLiteral("ZlCustom"), QStringLiteral("CusCode"), customer)) {
-        setError(error, QStringLiteral("往来单位编号“%1”不存在。").arg(customer));
-        return false;
+    if (!customer.isEmpty()) {
+        QString why;
+        switch (dm->HaveValue(QStringLiteral("ZlCustom"), QStringLiteral("CusCode"), customer, &why)) {
+        case Tdm::Lookup::Found:
+            break;
+        case Tdm::Lookup::NotFound:
+            setError(error, QStringLiteral("往来单位编号“%1”不存在。").arg(customer));
+            return false;
+        case Tdm::Lookup::Failed:
+            setError(error, why);
+            return false;
+        }
     }
 
     // Two reads for the whole period, headers and lines, both in note-number

@@ -5,11 +5,13 @@
 #include "tdm.h"
 #include "transaction.h"
 
+#include <QHash>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
 #include <cmath>
+#include <memory>
 
 namespace NoteStore {
 
@@ -90,25 +92,81 @@ QList<Assignment> headerAssignments(const NoteHeader &h, const QDateTime &now)
     return a;
 }
 
+// The header columns of a new note: what every save writes, its time stamps
+// and its confirmation.
+QList<Assignment> newHeaderAssignments(const NoteHeader &h, const QDateTime &input, const QDateTime &last,
+                                       bool confirmed, const QString &confirmedBy)
+{
+    QList<Assignment> a = headerAssignments(h, last);
+    a << Assignment{QStringLiteral("InputDate"), SqlDialect::dateTimeParam(input)}
+      << Assignment{QStringLiteral("IsSH"), confirmed};
+    if (confirmed)
+        a << Assignment{QStringLiteral("SHMan"), confirmedBy.trimmed()};
+    return a;
+}
+
+// The columns of a line, with the placeholders the statements below use,
+// in one order.
+const QStringList &lineColumns()
+{
+    static const QStringList columns{QStringLiteral("BillCode"), QStringLiteral("SH"),
+                                     QStringLiteral("SpCode"),   QStringLiteral("SpName"),
+                                     QStringLiteral("SpKg"),     QStringLiteral("SpDW"),
+                                     QStringLiteral("SpQty"),    QStringLiteral("SpPrice"),
+                                     QStringLiteral("SpMoney"),  QStringLiteral("SpNote")};
+    return columns;
+}
+
+const QStringList &linePlaceholders()
+{
+    static const QStringList marks{
+        QStringLiteral(":code"),  QStringLiteral(":sh"),  QStringLiteral(":sp"),  QStringLiteral(":name"),
+        QStringLiteral(":kg"),    QStringLiteral(":dw"),  QStringLiteral(":qty"), QStringLiteral(":price"),
+        QStringLiteral(":money"), QStringLiteral(":note")};
+    return marks;
+}
+
+// Money as bound to a statement: its exact text. A batch of many notes meets
+// the same quantities, prices and amounts thousands of times and, given a
+// cache, formats each once.
+QVariant moneyValue(const Money &m, QHash<qint64, QVariant> *cache)
+{
+    if (!cache)
+        return m.toSqlText();
+    const auto it = cache->constFind(m.units());
+    if (it != cache->constEnd())
+        return *it;
+    if (cache->size() > 400000)
+        cache->clear();
+    return *cache->insert(m.units(), m.toSqlText());
+}
+
+// What a line stores, in the order of lineColumns().
+QVariantList lineValues(const QString &code, const NoteLine &l, QHash<qint64, QVariant> *moneyCache = nullptr)
+{
+    return {code,
+            l.sh,
+            l.spCode.trimmed(),
+            l.spName.trimmed(),
+            l.spKg.trimmed(),
+            l.spDw.trimmed(),
+            moneyValue(l.qty, moneyCache),
+            moneyValue(l.price, moneyCache),
+            moneyValue(l.amount, moneyCache),
+            l.note.trimmed()};
+}
+
 QString lineInsertSql()
 {
-    return QStringLiteral("INSERT INTO SXCH_2 (BillCode, SH, SpCode, SpName, SpKg, SpDW, SpQty, SpPrice, "
-                          "SpMoney, SpNote) VALUES (:code, :sh, :sp, :name, :kg, :dw, :qty, :price, :money, "
-                          ":note)");
+    return QStringLiteral("INSERT INTO SXCH_2 (%1) VALUES (%2)")
+        .arg(lineColumns().join(QStringLiteral(", ")), linePlaceholders().join(QStringLiteral(", ")));
 }
 
 void bindLine(QSqlQuery &q, const QString &code, const NoteLine &l)
 {
-    q.bindValue(QStringLiteral(":code"), code);
-    q.bindValue(QStringLiteral(":sh"), l.sh);
-    q.bindValue(QStringLiteral(":sp"), l.spCode.trimmed());
-    q.bindValue(QStringLiteral(":name"), l.spName.trimmed());
-    q.bindValue(QStringLiteral(":kg"), l.spKg.trimmed());
-    q.bindValue(QStringLiteral(":dw"), l.spDw.trimmed());
-    q.bindValue(QStringLiteral(":qty"), l.qty.toSqlText());
-    q.bindValue(QStringLiteral(":price"), l.price.toSqlText());
-    q.bindValue(QStringLiteral(":money"), l.amount.toSqlText());
-    q.bindValue(QStringLiteral(":note"), l.note.trimmed());
+    const QVariantList values = lineValues(code, l);
+    for (int i = 0; i < values.size(); ++i)
+        q.bindValue(linePlaceholders().at(i), values.at(i));
 }
 
 bool insertLines(const QSqlDatabase &db, const QString &code, const QList<NoteLine> &lines, QString *error)
@@ -355,9 +413,7 @@ bool insertNote(Tdm &data, const Note &note, const QDateTime &now, QString *code
     if (!tx.begin(error))
         return false;
 
-    QList<Assignment> a = headerAssignments(note.header, now);
-    a << Assignment{QStringLiteral("InputDate"), SqlDialect::dateTimeParam(now)}
-      << Assignment{QStringLiteral("IsSH"), false};
+    const QList<Assignment> a = newHeaderAssignments(note.header, now, now, false, QString());
     QStringList columns{QStringLiteral("BillCode")};
     QStringList marks{QStringLiteral(":BillCode")};
     for (const Assignment &x : a) {
@@ -634,6 +690,139 @@ WriteResult settleNotes(Tdm &data, const QList<NoteHeader> &seen, QList<NoteHead
     if (settledNotes)
         *settledNotes = done;
     return result;
+}
+
+// Rows of one table and one column list, many to an INSERT: one prepared
+// statement reused for every full batch, the last shorter batch a statement
+// of its own.
+class Batch::Rows {
+public:
+    Rows(const QSqlDatabase &db, const QString &table, const QStringList &columns, int rowsPerStatement)
+        : m_db(db), m_table(table), m_columns(columns), m_rows(rowsPerStatement)
+    {
+        m_values.reserve(columns.size() * rowsPerStatement);
+        for (int i = 0; i < columns.size() * rowsPerStatement; ++i)
+            m_names << QStringLiteral(":p%1").arg(i);
+    }
+
+    bool add(const QVariantList &row, QString *error)
+    {
+        Q_ASSERT(row.size() == m_columns.size());
+        m_values += row;
+        if (m_values.size() >= qsizetype(m_columns.size()) * m_rows)
+            return flush(error);
+        return true;
+    }
+
+    bool flush(QString *error)
+    {
+        if (m_values.isEmpty())
+            return true;
+        const int rows = int(m_values.size() / m_columns.size());
+        const bool full = rows == m_rows;
+        std::unique_ptr<QSqlQuery> &q = full ? m_full : m_partial;
+        if (!q || m_preparedRows[full ? 0 : 1] != rows) {
+            if (!q)
+                q = std::make_unique<QSqlQuery>(m_db);
+            // Preparing again frees the statement prepared before.
+            if (!q->prepare(sql(rows))) {
+                setError(error, errorOf(*q));
+                return false;
+            }
+            m_preparedRows[full ? 0 : 1] = rows;
+        }
+        // Bound by name: binding by position formats a name for every value
+        // inside Qt, which costs more than the insert itself.
+        for (int i = 0; i < m_values.size(); ++i)
+            q->bindValue(m_names.at(i), m_values.at(i));
+        if (!q->exec()) {
+            setError(error, errorOf(*q));
+            return false;
+        }
+        m_values.clear();
+        return true;
+    }
+
+private:
+    QString sql(int rows) const
+    {
+        QStringList all;
+        all.reserve(rows);
+        int n = 0;
+        for (int r = 0; r < rows; ++r) {
+            QStringList one;
+            for (int c = 0; c < m_columns.size(); ++c)
+                one << m_names.at(n++);
+            all << QLatin1Char('(') + one.join(QLatin1Char(',')) + QLatin1Char(')');
+        }
+        return QStringLiteral("INSERT INTO %1 (%2) VALUES %3")
+            .arg(m_table, m_columns.join(QLatin1Char(',')), all.join(QLatin1Char(',')));
+    }
+
+    QSqlDatabase m_db;
+    QString m_table;
+    QStringList m_columns;
+    int m_rows;
+    QVariantList m_values;
+    QStringList m_names;
+    std::unique_ptr<QSqlQuery> m_full, m_partial;
+    int m_preparedRows[2] = {0, 0};
+};
+
+namespace {
+
+// Rows to a statement: a few hundred values each, well within what both
+// databases take and enough that a statement's own cost no longer counts.
+constexpr int HeadersPerStatement = 30;
+constexpr int LinesPerStatement = 90;
+
+} // namespace
+
+Batch::Batch(Tdm &data)
+    : m_data(data),
+      m_lines(new Rows(data.ADOCon(), QStringLiteral("SXCH_2"), lineColumns(), LinesPerStatement))
+{
+}
+
+Batch::~Batch()
+{
+    qDeleteAll(m_headers);
+    delete m_lines;
+}
+
+bool Batch::add(const Note &note, QString *error)
+{
+    const NoteHeader &h = note.header;
+    const QString code = h.billCode.trimmed();
+    if (code.isEmpty()) {
+        setError(error, QStringLiteral("送货单没有单据编号。"));
+        return false;
+    }
+    const QList<Assignment> a = newHeaderAssignments(h, h.inputDate, h.lastDate, h.isSH, h.shMan);
+    QStringList columns{QStringLiteral("BillCode")};
+    QVariantList values{code};
+    for (const Assignment &x : a) {
+        columns << x.column;
+        values << x.value;
+    }
+    const QString key = columns.join(QLatin1Char(','));
+    Rows *&headers = m_headers[key];
+    if (!headers)
+        headers = new Rows(m_data.ADOCon(), QStringLiteral("SXCH"), columns, HeadersPerStatement);
+    if (!headers->add(values, error))
+        return false;
+    for (const NoteLine &l : note.lines)
+        if (!m_lines->add(lineValues(code, l, &m_moneyTexts), error))
+            return false;
+    return true;
+}
+
+bool Batch::finish(QString *error)
+{
+    for (Rows *headers : std::as_const(m_headers))
+        if (!headers->flush(error))
+            return false;
+    return m_lines->flush(error);
 }
 
 } // namespace NoteStore

@@ -4,7 +4,9 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QHash>
 #include <QList>
+#include <QMap>
 #include <QString>
 
 #include <functional>
@@ -135,6 +137,34 @@ WriteResult deleteNote(Tdm &data, const NoteHeader &seen, QString *error);
 // Settles a confirmed, open note: the amount received becomes the stored
 // amount due and IsOver is set.
 WriteResult settleNote(Tdm &data, const NoteHeader &seen, QString *error, NoteHeader *stored = nullptr);
+
+// Stores many notes at once, a few statements for many of them: notes that
+// already carry their number and the state their later steps left them in
+// (IsSH and SHMan, GetedMoney, InputDate and LastDate as their headers say),
+// such as the notes of a demonstration account set. The columns written are
+// insertNote's, IsOver and IsFp derived the same way. Inside the caller's
+// transaction, which is to be rolled back when add() or finish() fails; a
+// number already stored fails.
+class Batch {
+public:
+    explicit Batch(Tdm &data);
+    ~Batch();
+    Batch(const Batch &) = delete;
+    Batch &operator=(const Batch &) = delete;
+
+    // Queues the note; statements are written as they fill.
+    bool add(const Note &note, QString *error);
+    // Writes what is still queued.
+    bool finish(QString *error);
+
+private:
+    class Rows;
+    Tdm &m_data;
+    // Headers by the columns they set (the panels in use, the confirmation).
+    QMap<QString, Rows *> m_headers;
+    Rows *m_lines;
+    QHash<qint64, QVariant> m_moneyTexts;
+};
 
 // Settles every confirmed, open note of `seen` (the others are skipped) in
 // one transaction. When any of them changed meanwhile, none is settled and

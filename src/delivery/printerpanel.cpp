@@ -12,9 +12,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QPrintDialog>
-#include <QPrinter>
-#include <QPrinterInfo>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -25,55 +22,7 @@ const QString PrinterKey = QStringLiteral("Printer");
 const QString OffsetSection = QStringLiteral("PrintOffset");
 const QString NoPrinterText = QStringLiteral("请选择打印机");
 
-PrinterAccess &realPrinters()
-{
-    static PrinterAccess access;
-    return access;
-}
-
-PrinterAccess *g_access = nullptr;
-
 } // namespace
-
-bool PrinterAccess::installedPrinters(QStringList *names, QString *)
-{
-    *names = ReportPrinting::installedPrinters();
-    return true;
-}
-
-bool PrinterAccess::print(const PreparedReport &report, const QString &printerName, const QPointF &offsetMm,
-                          const QString &documentName, QString *error)
-{
-    return ReportPrinting::print(report, printerName, offsetMm, documentName, error);
-}
-
-PrinterAccess::DialogResult
-PrinterAccess::printWithDialog(const PreparedReport &report, const QString &presetName,
-                               const std::function<QPointF(const QString &)> &offsetFor, QWidget *parent,
-                               QString *error)
-{
-    QPrinter printer(QPrinter::HighResolution);
-    if (!QPrinterInfo::printerInfo(presetName).isNull())
-        printer.setPrinterName(presetName);
-    QPrintDialog dialog(&printer, parent);
-    if (dialog.exec() != QDialog::Accepted)
-        return DialogResult::Cancelled;
-    const QPointF offset = offsetFor ? offsetFor(printer.printerName()) : QPointF();
-    return ReportPrinting::printOn(printer, report, offset, error) ? DialogResult::Printed
-                                                                   : DialogResult::Failed;
-}
-
-PrinterAccess &printerAccess()
-{
-    return g_access ? *g_access : realPrinters();
-}
-
-PrinterAccess *setPrinterAccess(PrinterAccess *access)
-{
-    PrinterAccess *previous = g_access;
-    g_access = access;
-    return previous;
-}
 
 namespace PrintOffsets {
 

@@ -1,5 +1,9 @@
 #pragma once
 
+// The printer access lives with the preview, which prints through it too;
+// the print windows' callers and tests find it here as before.
+#include "printeraccess.h"
+
 #include <QComboBox>
 #include <QPointF>
 #include <QString>
@@ -10,33 +14,8 @@
 
 class QDoubleSpinBox;
 class QListWidget;
-class QPrinter;
 class QPushButton;
 class Report;
-struct PreparedReport;
-
-// What the print windows ask of this machine's printers. The program uses
-// the real printers; tests install their own, since a build machine usually
-// has none and a print dialog would wait for a person.
-class PrinterAccess {
-public:
-    virtual ~PrinterAccess() = default;
-    // The installed printers; false with the reason when they cannot be listed.
-    virtual bool installedPrinters(QStringList *names, QString *error);
-    // Prints on an installed printer, without a dialog.
-    virtual bool print(const PreparedReport &report, const QString &printerName, const QPointF &offsetMm,
-                       const QString &documentName, QString *error);
-    enum class DialogResult { Printed, Cancelled, Failed };
-    // Shows the print dialog (preset to presetName when that is a printer)
-    // and prints on the printer chosen there, shifted by offsetFor(its name).
-    virtual DialogResult printWithDialog(const PreparedReport &report, const QString &presetName,
-                                         const std::function<QPointF(const QString &)> &offsetFor,
-                                         QWidget *parent, QString *error);
-};
-
-PrinterAccess &printerAccess();
-// Returns the previous one; nullptr restores the real printers.
-PrinterAccess *setPrinterAccess(PrinterAccess *access);
 
 // Per-printer shift of all print, in millimetres, so that it lands on the
 // fields of a pre-printed form. Kept in SysSet.ini, section [PrintOffset],

@@ -78,7 +78,7 @@ TfrmSXCHBill::TfrmSXCHBill(QWidget *parent) : TfrmBaseBillInput(parent)
     buildFooter();
     mmAddRow->setVisible(false);
     mmAddRow->setEnabled(false);
-    strGrid->gridModel()->setEditableColumns({ColCode, ColKg, ColDw, ColQty, ColPrice, ColNote});
+    lineModel()->setEditableColumns({ColCode, ColKg, ColDw, ColQty, ColPrice, ColNote});
     strGrid->setNumericColumns({ColQty, ColPrice, ColMoney});
     static const int widths[GridCols] = {40, 93, 139, 131, 61, 64, 65, 84, 158};
     for (int c = 0; c < GridCols; ++c)
@@ -271,10 +271,12 @@ void TfrmSXCHBill::InitGrid()
 {
     static const char *const titles[GridCols] = {"序号", "货品编码", "货品名称", "规格型号", "单位",
                                                  "数量", "单价",     "金额",     "备注"};
-    for (int c = 0; c < GridCols; ++c)
-        strGrid->setCells(c, 0, QString::fromUtf8(titles[c]));
-    for (int r = 1; r < strGrid->RowCount(); ++r)
-        strGrid->setCells(ColSH, r, QString::number(r));
+    QStringList texts;
+    for (const char *t : titles)
+        texts << QString::fromUtf8(t);
+    lineModel()->setTitles(texts);
+    for (int r = 1; r <= lineModel()->lineCount(); ++r)
+        lineModel()->setSh(r, r);
 }
 
 bool TfrmSXCHBill::NewBill()
@@ -301,9 +303,9 @@ bool TfrmSXCHBill::NewBill()
     for (QLineEdit *e :
          {static_cast<QLineEdit *>(edtWLUnit), edtUnitMan, edtWLPhone, edtWLBillCode, edtFpCode})
         e->clear();
-    for (QLineEdit *e : {edtWlMoney, edtMoney, edtYhMoney, edtYsMoney, edtGetedMoney})
+    for (QLineEdit *e : {edtWlMoney, edtYhMoney, edtGetedMoney})
         e->setText(moneyText(Money()));
-    edtBillQty->setText(Money().format(SysVar.CountSet));
+    showTotals(Money(), Money(), Money());
     edtEmp->setText(dm->GetDefaultEmp());
     resetGrid();
     return true;
@@ -404,41 +406,43 @@ void TfrmSXCHBill::showHeader(const NoteHeader &h)
     edtUnitMan->setText(h.wlMan);
     edtWLPhone->setText(h.wlPhone);
     edtWLBillCode->setText(h.wlBillCode);
-    edtMoney->setText(moneyText(h.billMoney));
     edtWlMoney->setText(moneyText(h.wlMoney));
     edtYhMoney->setText(moneyText(h.yhMoney));
-    edtYsMoney->setText(moneyText(h.ysMoney));
     edtGetedMoney->setText(moneyText(h.getedMoney));
-    edtBillQty->setText(h.billQty.format(SysVar.CountSet));
+    showTotals(h.billMoney, h.billQty, h.ysMoney);
     edtMoneyType->setText(h.moneyType);
     edtSHType->setText(h.shType);
 }
 
-void TfrmSXCHBill::showLines(const QList<NoteLine> &lines, bool processEvents)
+void TfrmSXCHBill::showLines(const QList<NoteLine> &stored, bool processEvents)
 {
     resetGrid();
+    NoteLineModel *m = lineModel();
     int row = 1;
     int lastSh = 0;
-    for (const NoteLine &l : lines) {
-        if (row >= strGrid->RowCount())
+    for (const NoteLine &l : stored) {
+        if (row > m->lineCount())
             break;
-        strGrid->setCells(ColSH, row, QString::number(l.sh));
-        strGrid->setCells(ColCode, row, l.spCode);
-        strGrid->setCells(ColName, row, l.spName);
-        strGrid->setCells(ColKg, row, l.spKg);
-        strGrid->setCells(ColDw, row, l.spDw);
-        strGrid->setCells(ColQty, row, l.qty.format(SysVar.CountSet));
-        strGrid->setCells(ColPrice, row, l.price.format(SysVar.PriceSet));
-        strGrid->setCells(ColMoney, row, l.amount.format(SysVar.MoneySet));
-        strGrid->setCells(ColNote, row, l.note);
+        // The stored values, shown in the account set's patterns.
+        NoteLineModel::Row line;
+        line.sh = l.sh;
+        line.spCode = l.spCode;
+        line.spName = l.spName;
+        line.spKg = l.spKg;
+        line.spDw = l.spDw;
+        line.qty = {l.qty, SysVar.CountSet};
+        line.price = {l.price, SysVar.PriceSet};
+        line.amount = {l.amount, SysVar.MoneySet};
+        line.note = l.note;
+        m->setRow(row, line);
         lastSh = l.sh;
         ++row;
         if (processEvents)
             QApplication::processEvents();
     }
     // New lines never reuse a stored number.
-    for (int n = lastSh + 1; row < strGrid->RowCount(); ++row, ++n)
-        strGrid->setCells(ColSH, row, QString::number(n));
+    for (int n = lastSh + 1; row <= m->lineCount(); ++row, ++n)
+        m->setSh(row, n);
 }
 
 void TfrmSXCHBill::prepareShow()
@@ -479,35 +483,44 @@ void TfrmSXCHBill::CheckBox2Click()
 
 void TfrmSXCHBill::strGridClick()
 {
+    NoteLineModel *m = lineModel();
     Money total;
     Money qtyTotal;
-    for (int r = 1; r < strGrid->RowCount(); ++r) {
-        const QString code = strGrid->cells(ColCode, r).trimmed();
-        const QString qty = strGrid->cells(ColQty, r).trimmed();
-        const QString price = strGrid->cells(ColPrice, r).trimmed();
-        if (code.isEmpty() || qty.isEmpty() || price.isEmpty())
+    for (int r = 1; r <= m->lineCount(); ++r) {
+        const NoteLineModel::Row &l = m->row(r);
+        if (!m->isLine(r) || l.qty.isEmpty() || l.price.isEmpty())
             continue;
-        const Money amount = NoteStore::lineAmount(Money::parse(qty), Money::parse(price), SysVar.PriceSet);
-        strGrid->setCells(ColMoney, r, amount.format(SysVar.PriceSet));
+        // Computed as the price is shown: rounded to, and written with, the
+        // price pattern.
+        const Money amount = NoteStore::lineAmount(*l.qty.value, *l.price.value, SysVar.PriceSet);
+        m->setNumber(r, ColMoney, {amount, SysVar.PriceSet});
     }
-    for (int r = 1; r < strGrid->RowCount(); ++r) {
-        const QString code = strGrid->cells(ColCode, r).trimmed();
-        const QString qty = strGrid->cells(ColQty, r).trimmed();
-        const QString price = strGrid->cells(ColPrice, r).trimmed();
-        const QString amount = strGrid->cells(ColMoney, r).trimmed();
-        if (code.isEmpty() || qty.isEmpty() || price.isEmpty() || amount.isEmpty())
+    for (int r = 1; r <= m->lineCount(); ++r) {
+        const NoteLineModel::Row &l = m->row(r);
+        if (!m->isLine(r) || l.qty.isEmpty() || l.price.isEmpty() || l.amount.isEmpty())
             continue;
-        total += Money::parse(amount);
-        qtyTotal += Money::parse(qty);
+        total += *l.amount.value;
+        qtyTotal += *l.qty.value;
     }
-    edtMoney->setText(moneyText(total));
-    edtBillQty->setText(qtyTotal.format(SysVar.CountSet));
-    edtYsMoney->setText(moneyText(total - Money::parse(edtYhMoney->text())));
+    showTotals(total, qtyTotal, total - Money::parse(edtYhMoney->text()));
 }
 
 void TfrmSXCHBill::edtYhMoneyKeyUp()
 {
-    edtYsMoney->setText(moneyText(Money::parse(edtMoney->text()) - Money::parse(edtYhMoney->text())));
+    showTotals(m_billMoney, m_billQty, m_billMoney - Money::parse(edtYhMoney->text()));
+}
+
+void TfrmSXCHBill::showTotals(const Money &billMoney, const Money &billQty, const Money &due)
+{
+    // The totals are stored as their boxes show them: the note printed for
+    // the customer and the receivables carry the same figure.
+    const int moneyDecimals = Money::decimalsOfPattern(SysVar.MoneySet);
+    m_billMoney = billMoney.rounded(moneyDecimals);
+    m_billQty = billQty.rounded(Money::decimalsOfPattern(SysVar.CountSet));
+    m_ysMoney = due.rounded(moneyDecimals);
+    edtMoney->setText(moneyText(billMoney));
+    edtBillQty->setText(billQty.format(SysVar.CountSet));
+    edtYsMoney->setText(moneyText(due));
 }
 
 bool TfrmSXCHBill::CheckInput()
@@ -528,13 +541,14 @@ bool TfrmSXCHBill::CheckInput()
         return fail(QStringLiteral("使用物流信息已经被选择，请选择承运单位。"), edtWLUnit);
     bool anyLine = false;
     bool complete = true;
-    for (int r = 1; r < strGrid->RowCount() && complete; ++r) {
+    const NoteLineModel *m = lineModel();
+    for (int r = 1; r <= m->lineCount() && complete; ++r) {
         if (!isLineRow(r))
             continue;
         anyLine = true;
-        for (int c : {ColName, ColQty, ColPrice, ColMoney})
-            if (strGrid->cells(c, r).trimmed().isEmpty())
-                complete = false;
+        const NoteLineModel::Row &l = m->row(r);
+        complete =
+            !l.spName.trimmed().isEmpty() && !l.qty.isEmpty() && !l.price.isEmpty() && !l.amount.isEmpty();
     }
     if (!anyLine || !complete)
         return fail(QStringLiteral("表格中的货品资料填写不完整。如：数量、单价等货品信息"), strGrid);
@@ -552,10 +566,12 @@ Note TfrmSXCHBill::noteFromScreen() const
     h.theUnit = TextAfter(customer, QStringLiteral(")"));
     h.sxMan = edtEmp->text().trimmed();
     h.dBillCode = edtDBillCode->text().trimmed();
-    h.billMoney = Money::parse(edtMoney->text());
-    h.billQty = Money::parse(edtBillQty->text());
+    // The totals as their boxes show them (held as values); the discount and
+    // the money boxes below are typed.
+    h.billMoney = m_billMoney;
+    h.billQty = m_billQty;
     h.yhMoney = Money::parse(edtYhMoney->text());
-    h.ysMoney = Money::parse(edtYsMoney->text());
+    h.ysMoney = m_ysMoney;
     h.getedMoney = Money::parse(edtGetedMoney->text());
     h.sxNote = edtRemark->text().trimmed();
     h.operMan = SysVar.UserName.trimmed();
@@ -572,19 +588,21 @@ Note TfrmSXCHBill::noteFromScreen() const
     h.wlPhone = edtWLPhone->text().trimmed();
     h.wlBillCode = edtWLBillCode->text().trimmed();
     h.wlMoney = Money::parse(edtWlMoney->text());
-    for (int r = 1; r < strGrid->RowCount(); ++r) {
-        if (strGrid->cells(ColCode, r).trimmed().isEmpty() || strGrid->cells(ColMoney, r).trimmed().isEmpty())
+    const NoteLineModel *m = lineModel();
+    for (int r = 1; r <= m->lineCount(); ++r) {
+        const NoteLineModel::Row &row = m->row(r);
+        if (!m->isLine(r) || row.amount.isEmpty())
             continue;
         NoteLine l;
-        l.sh = strGrid->cells(ColSH, r).trimmed().toInt();
-        l.spCode = strGrid->cells(ColCode, r).trimmed();
-        l.spName = strGrid->cells(ColName, r).trimmed();
-        l.spKg = strGrid->cells(ColKg, r).trimmed();
-        l.spDw = strGrid->cells(ColDw, r).trimmed();
-        l.qty = Money::parse(strGrid->cells(ColQty, r));
-        l.price = Money::parse(strGrid->cells(ColPrice, r));
-        l.amount = Money::parse(strGrid->cells(ColMoney, r));
-        l.note = strGrid->cells(ColNote, r).trimmed();
+        l.sh = row.sh;
+        l.spCode = row.spCode.trimmed();
+        l.spName = row.spName.trimmed();
+        l.spKg = row.spKg.trimmed();
+        l.spDw = row.spDw.trimmed();
+        l.qty = row.qty.valueOrZero();
+        l.price = row.price.valueOrZero();
+        l.amount = row.amount.valueOrZero();
+        l.note = row.note.trimmed();
         n.lines << l;
     }
     return n;
@@ -645,10 +663,20 @@ bool TfrmSXCHBill::SaveEditBill()
 bool TfrmSXCHBill::ConfirmBill()
 {
     const QString code = edtCode->text().trimmed();
-    if (FOpt == otAdd && (m_seen.billCode.isEmpty() ||
-                          !dm->HaveValue(QStringLiteral("SXCH"), QStringLiteral("BillCode"), code))) {
-        ShowWarning(QStringLiteral("单据尚未保存，不能执行审核操作。"), WarnCaption);
-        return false;
+    if (FOpt == otAdd) {
+        QString why;
+        const Tdm::Lookup saved =
+            m_seen.billCode.isEmpty()
+                ? Tdm::Lookup::NotFound
+                : dm->HaveValue(QStringLiteral("SXCH"), QStringLiteral("BillCode"), code, &why);
+        if (saved == Tdm::Lookup::Failed) {
+            ShowWarning(QStringLiteral("提示：") + why, WarnCaption);
+            return false;
+        }
+        if (saved == Tdm::Lookup::NotFound) {
+            ShowWarning(QStringLiteral("单据尚未保存，不能执行审核操作。"), WarnCaption);
+            return false;
+        }
     }
     QString error;
     NoteHeader stored;
@@ -767,7 +795,7 @@ void TfrmSXCHBill::btnQueryPriceClick()
         return;
     }
     const int row = strGrid->row();
-    const QString spCode = strGrid->cells(ColCode, row).trimmed();
+    const QString spCode = lineModel()->text(row, ColCode).trimmed();
     if (row < 1 || spCode.isEmpty()) {
         ShowInfo(QStringLiteral("请选择该行的商品信息。"), InfoCaption);
         return;
@@ -784,7 +812,8 @@ void TfrmSXCHBill::btnQueryPriceClick()
         dialog.setGoodsAndCustomer(spCode, cusCode);
         dialog.exec();
         if (!dialog.FstrPrice.isEmpty()) {
-            strGrid->setCells(ColPrice, row, dialog.FstrPrice);
+            // The dialog hands the price over exactly, as text.
+            lineModel()->setNumber(row, ColPrice, {Money::parse(dialog.FstrPrice), QString()});
             strGridClick();
         }
     }

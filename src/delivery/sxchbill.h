@@ -81,7 +81,12 @@ private:
     // Another workstation changed the note: the operator is told, the
     // register read again; the window keeps what was typed.
     void refuseChanged();
-    void showLines(const QList<NoteLine> &lines, bool processEvents);
+    void showLines(const QList<NoteLine> &stored, bool processEvents);
+    // The totals below the grid: the values a save stores and their boxes.
+    Money m_billMoney;
+    Money m_billQty;
+    Money m_ysMoney;
+    void showTotals(const Money &billMoney, const Money &billQty, const Money &due);
     void applyPanels();
     void setKeyboardOrder();
     void buildHeader();

@@ -74,8 +74,16 @@ bool TfrmEditCustom::CheckInput()
         cbbState->showPopup();
         return false;
     }
-    if (FOpt == otAdd &&
-        dm->HaveValue(QStringLiteral("ZlCustom"), QStringLiteral("CusCode"), edtCode->text().trimmed())) {
+    QString error;
+    const Tdm::Lookup taken = FOpt == otAdd
+                                  ? dm->HaveValue(QStringLiteral("ZlCustom"), QStringLiteral("CusCode"),
+                                                  edtCode->text().trimmed(), &error)
+                                  : Tdm::Lookup::NotFound;
+    if (taken == Tdm::Lookup::Failed) {
+        ShowWarning(QStringLiteral("提示：") + error, Warning);
+        return false;
+    }
+    if (taken == Tdm::Lookup::Found) {
         ShowWarning(QStringLiteral("系统已存在相同的客户编码，重新录入。"), Warning);
         edtCode->setFocus();
         edtCode->selectAll();

@@ -96,8 +96,16 @@ bool TfrmEditEmployee::CheckInput()
         cbbState->showPopup();
         return false;
     }
-    if (FOpt == otAdd &&
-        dm->HaveValue(QStringLiteral("ZlEmployee"), QStringLiteral("EmpCode"), edtCode->text())) {
+    QString error;
+    const Tdm::Lookup taken =
+        FOpt == otAdd
+            ? dm->HaveValue(QStringLiteral("ZlEmployee"), QStringLiteral("EmpCode"), edtCode->text(), &error)
+            : Tdm::Lookup::NotFound;
+    if (taken == Tdm::Lookup::Failed) {
+        ShowWarning(QStringLiteral("提示：") + error, Warning);
+        return false;
+    }
+    if (taken == Tdm::Lookup::Found) {
         ShowWarning(QStringLiteral("系统已存在相同的工号。"), Warning);
         edtCode->selectAll();
         edtCode->setFocus();

@@ -140,8 +140,16 @@ bool TfrmEditSp::CheckInput()
     }
     if (edtOutPrice->text().trimmed().isEmpty())
         edtOutPrice->setText(QStringLiteral("0"));
-    if (FOpt == otAdd &&
-        dm->HaveValue(QStringLiteral("ZlSpInfo"), QStringLiteral("SpCode"), edtCode->text().trimmed())) {
+    QString error;
+    const Tdm::Lookup taken = FOpt == otAdd
+                                  ? dm->HaveValue(QStringLiteral("ZlSpInfo"), QStringLiteral("SpCode"),
+                                                  edtCode->text().trimmed(), &error)
+                                  : Tdm::Lookup::NotFound;
+    if (taken == Tdm::Lookup::Failed) {
+        ShowWarning(QStringLiteral("提示：") + error, Warning);
+        return false;
+    }
+    if (taken == Tdm::Lookup::Found) {
         ShowWarning(
             QStringLiteral("注：货品编号具有唯一性，不能重复。系统已存在了相同的货品资料编号，重新录入。"),
             Warning);

@@ -7,6 +7,7 @@
 #include "excelexport.h"
 #include "inifile.h"
 #include "installation.h"
+#include "prompter.h"
 #include "report.h"
 #include "reportdefs.h"
 #include "reportwindow.h"
@@ -227,9 +228,12 @@ int BatchSession::open(const QString &appPath, const QString &accountSet, bool i
     SysVar.DBName = name;
     m_data = std::make_unique<Tdm>();
     dm = m_data.get();
-    // The data module reports a failed connection itself (on standard error
-    // without a window).
-    if (!m_data->DataModuleCreate()) {
+    // A failed connection reads as it does in the program's boxes; without
+    // a window the prompter writes it to standard error as "caption: text".
+    QStringList errors;
+    if (!m_data->DataModuleCreate(&errors)) {
+        for (const QString &e : std::as_const(errors))
+            ShowError(e, QStringLiteral("错误提示"));
         dm = nullptr;
         m_data.reset();
         return Refused;
@@ -298,18 +302,28 @@ int runReport(const ReportJob &job)
     filter.handler = job.handler.value_or(QString()).trimmed();
     filter.goodsCode = job.goods.value_or(QString()).trimmed();
     // A code no list and no note knows is a typing error, not an empty report.
-    if (!filter.customerCode.isEmpty() &&
-        !dm->HaveValue(QStringLiteral("ZlCustom"), QStringLiteral("CusCode"), filter.customerCode) &&
-        !dm->HaveValue(QStringLiteral("SXCH"), QStringLiteral("UnitCode"), filter.customerCode)) {
-        printError(QStringLiteral("往来单位编号“%1”不存在。").arg(filter.customerCode));
+    // A code the database could not look up is refused with the reason.
+    const auto refuseUnknown = [](const QString &code, const QString &listTable, const QString &listColumn,
+                                  const QString &noteTable, const QString &noteColumn,
+                                  const QString &unknown) {
+        if (code.isEmpty())
+            return false;
+        QString error;
+        Tdm::Lookup found = dm->HaveValue(listTable, listColumn, code, &error);
+        if (found == Tdm::Lookup::NotFound)
+            found = dm->HaveValue(noteTable, noteColumn, code, &error);
+        if (found == Tdm::Lookup::Found)
+            return false;
+        printError(found == Tdm::Lookup::Failed ? error : unknown.arg(code));
+        return true;
+    };
+    if (refuseUnknown(filter.customerCode, QStringLiteral("ZlCustom"), QStringLiteral("CusCode"),
+                      QStringLiteral("SXCH"), QStringLiteral("UnitCode"),
+                      QStringLiteral("往来单位编号“%1”不存在。")) ||
+        refuseUnknown(filter.goodsCode, QStringLiteral("ZlSpInfo"), QStringLiteral("SpCode"),
+                      QStringLiteral("SXCH_2"), QStringLiteral("SpCode"),
+                      QStringLiteral("货品编码“%1”不存在。")))
         return Refused;
-    }
-    if (!filter.goodsCode.isEmpty() &&
-        !dm->HaveValue(QStringLiteral("ZlSpInfo"), QStringLiteral("SpCode"), filter.goodsCode) &&
-        !dm->HaveValue(QStringLiteral("SXCH_2"), QStringLiteral("SpCode"), filter.goodsCode)) {
-        printError(QStringLiteral("货品编码“%1”不存在。").arg(filter.goodsCode));
-        return Refused;
-    }
 
     QString error;
     if (!Reports::open(def->kind, filter, &error)) {

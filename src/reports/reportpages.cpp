@@ -75,8 +75,15 @@ void ReportPages::attachGoodsLookup(FilterComboBox *box, GoodsField field, QWidg
             box->setEditText(code);
             return;
         }
-        box->setEditText(dm->GetSpField(code, field == GoodsField::Name ? QStringLiteral("SpName")
-                                                                        : QStringLiteral("SpKg")));
+        QString value, error;
+        if (dm->GetSpField(code,
+                           field == GoodsField::Name ? QStringLiteral("SpName") : QStringLiteral("SpKg"),
+                           &value, &error) == Tdm::Lookup::Failed) {
+            // The box keeps what it held.
+            ShowError(QStringLiteral("读取货品资料出错：") + error, QStringLiteral("错误提示"));
+            return;
+        }
+        box->setEditText(value);
     });
 }
 

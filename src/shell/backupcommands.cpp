@@ -140,15 +140,21 @@ void mmReBuildDataClick()
     }
     KeepConnected keep;
     bool done = false;
+    QString error;
     {
         WaitCursor wait;
         ProgressNote note;
-        done = dm->CompressDB(dm->accountSetFile());
+        done = dm->CompressDB(dm->accountSetFile(), &error);
     }
-    if (done)
+    if (done) {
         ShowInfo(QStringLiteral("系统维护成功，请重新启动本软件。"), Info);
-    else
-        ShowError(QStringLiteral("系统维护失败。"), Error);
+        return;
+    }
+    // Why compaction failed, then that maintenance did not happen; a
+    // missing file has no reason of its own.
+    if (!error.isEmpty())
+        ShowError(error, Error);
+    ShowError(QStringLiteral("系统维护失败。"), Error);
 }
 
 void registerMenuItems()

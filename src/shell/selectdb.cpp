@@ -144,7 +144,10 @@ void TfrmSelectDB::LoadList()
     QList<AccountSets::Entry> sets;
     QString error;
     AccountSets::Failure failure = AccountSets::Failure::None;
-    if (!AccountSets::list(&sets, &error, &failure)) {
+    QString lookupRefusal;
+    if (!AccountSets::list(&sets, &error, &failure, &lookupRefusal)) {
+        if (!lookupRefusal.isEmpty())
+            ShowError(lookupRefusal, ErrorCaption);
         switch (failure) {
         case AccountSets::Failure::Connection:
             endWithFailure(error, SysVar.isNetworkEdition());

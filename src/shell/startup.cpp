@@ -55,13 +55,8 @@ int RunProgram(const QString &appPath)
 
     Tdm data;
     dm = &data;
-    if (!data.DataModuleCreate())
+    if (!ConnectAccountSet(data))
         return 1;
-    // An account set the upgrade could not bring fully up to date (codes
-    // that differ only in letter case) still opens; the operator is told
-    // what to correct, at every start until it is corrected.
-    if (!data.schemaProblems().isEmpty())
-        ShowWarning(data.schemaProblems().join(QLatin1Char('\n')), QStringLiteral("系统警告"));
 
     {
         TfrmLogin login;
@@ -79,6 +74,26 @@ int RunProgram(const QString &appPath)
     }
     dm = nullptr;
     return rc;
+}
+
+bool ConnectAccountSet(Tdm &data)
+{
+    QStringList errors;
+    if (!data.DataModuleCreate(&errors)) {
+        for (const QString &error : std::as_const(errors))
+            ShowError(error, QStringLiteral("错误提示"));
+        if (SysVar.isNetworkEdition() && Tdm::netConfigHook)
+            Tdm::netConfigHook();
+        return false;
+    }
+    // An account set whose file refused its settings, or that the upgrade
+    // could not bring fully up to date (codes that differ only in letter
+    // case), still opens; the operator is told what to correct, at every
+    // start until it is corrected.
+    const QStringList problems = data.journalProblems() + data.schemaProblems();
+    if (!problems.isEmpty())
+        ShowWarning(problems.join(QLatin1Char('\n')), QStringLiteral("系统警告"));
+    return true;
 }
 
 bool ChooseAccountSet()

@@ -147,7 +147,7 @@ void TestCodeCase::twinsRefused()
     QVERIFY(q.next());
     QCOMPARE(q.value(0).toString(), stored);
     QVERIFY(!q.next());
-    QVERIFY(dm->HaveValue(table, column, twin));
+    QCOMPARE(dm->HaveValue(table, column, twin, nullptr), Tdm::Lookup::Found);
     QVERIFY(Schema::ignoresCase(table, column));
     // A code that differs otherwise is another code.
     QCOMPARE(storeCode(table, column, stored + QLatin1Char('9')).type(), QSqlError::NoError);
@@ -213,14 +213,16 @@ void TestCodeCase::masterCodesIgnoreCase()
     QCOMPARE(MasterStore::changeCode(MasterKind::Goods, QStringLiteral("s00050"), QStringLiteral("S00050"),
                                      storedRow(goods, QStringLiteral("s00050")), &error),
              MasterStore::WriteResult::Written);
-    QVERIFY(dm->HaveValue(goods.table, goods.codeColumn, QStringLiteral("S00050")));
+    QCOMPARE(dm->HaveValue(goods.table, goods.codeColumn, QStringLiteral("S00050"), nullptr),
+             Tdm::Lookup::Found);
     QCOMPARE(storedRow(goods, QStringLiteral("S00050")).value(QStringLiteral("SpName")).toString(),
              QStringLiteral("扳手"));
     QCOMPARE(MasterStore::changeCode(MasterKind::Goods, QStringLiteral("S00007"), QStringLiteral("s00051"),
                                      storedRow(goods, QStringLiteral("S00007")), &error),
              MasterStore::WriteResult::Failed);
     QCOMPARE(error, DbError::message(DbError::Kind::UniqueViolation));
-    QVERIFY(dm->HaveValue(goods.table, goods.codeColumn, QStringLiteral("S00007")));
+    QCOMPARE(dm->HaveValue(goods.table, goods.codeColumn, QStringLiteral("S00007"), nullptr),
+             Tdm::Lookup::Found);
     QCOMPARE(serverStatements(), statements);
 }
 

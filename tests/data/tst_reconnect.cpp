@@ -229,8 +229,9 @@ void TestReconnect::runAction(const QString &action)
         QVERIFY2(dm->ensureConnected(&error), qPrintable(error));
         QVERIFY(dm->isConnected());
     } else if (action == QLatin1String("lookup")) {
-        QVERIFY(
-            dm->HaveValue(QStringLiteral("ZlCustom"), QStringLiteral("CusCode"), QStringLiteral("K00003")));
+        QCOMPARE(dm->HaveValue(QStringLiteral("ZlCustom"), QStringLiteral("CusCode"),
+                               QStringLiteral("K00003"), &error),
+                 Tdm::Lookup::Found);
     } else {
         // Run again on the new session with the same values, a name used
         // twice included, and the caller's query holds the rows.

@@ -1,3 +1,4 @@
+#include "applog.h"
 #include "base64.h"
 #include "inifile.h"
 #include "installation.h"
@@ -5,10 +6,14 @@
 #include "sysvar.h"
 #include "tdm.h"
 
+#include <QDir>
 #include <QFile>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTcpServer>
 #include <QtTest>
+
+#include <sqlite3.h>
 
 // Start-up up to the loaded run state: edition switches, the first-run
 // settings file, and the failures that end the program.
@@ -23,6 +28,8 @@ private Q_SLOTS:
     void missingAccountSetFile();
     void fileThatIsNotAnAccountSet();
     void refusedServerConnection();
+    void fileSettingsAreReadBack();
+    void refusedWriteAheadLogIsReported();
     void compactionReplacesOnlyOnSuccess();
 
 private:
@@ -53,7 +60,8 @@ void TestStartup::editionSwitches_data()
     QTest::newRow("no section") << "[Other]\nMultiDB=929\n" << 326 << 326;
     QTest::newRow("single user") << "[SysSet]\nMultiDB=326\nDBType=326\n" << 326 << 326;
     QTest::newRow("several sets") << "[SysSet]\nMultiDB=929\nDBType=326\n" << 929 << 326;
-    QTest::newRow("network edition always offers the list") << "[SysSet]\nMultiDB=326\nDBType=929\n" << 929 << 929;
+    QTest::newRow("network edition always offers the list") << "[SysSet]\nMultiDB=326\nDBType=929\n"
+                                                            << 929 << 929;
     QTest::newRow("section and key case") << "[sysset]\nmultidb=929\ndbtype=929\n" << 929 << 929;
     QTest::newRow("other values count as off") << "[SysSet]\nMultiDB=2\nDBType=930\n" << 326 << 326;
     QTest::newRow("the list also takes 1 for on") << "[SysSet]\nMultiDB=1\nDBType=1\n" << 929 << 326;
@@ -84,18 +92,22 @@ void TestStartup::firstRunSettingsFile()
     SysVar.AppPath = home;
     ScriptedPrompter prompter;
     Tdm data;
-    QVERIFY(data.DataModuleCreate());
+    QStringList errors{QStringLiteral("陈旧的")};
+    QVERIFY(data.DataModuleCreate(&errors));
+    QVERIFY(errors.isEmpty());
     QVERIFY(prompter.entries.isEmpty());
 
     QFile f(home + QStringLiteral("SysSet.ini"));
     QVERIFY(f.open(QIODevice::ReadOnly));
-    const QString expected = QStringLiteral(
-        "[FloatSet]\r\nPriceSet=0.00\r\nCountSet=0.\r\nMoneySet=0.00\r\n\r\n"
-        "[SysSet]\r\nSavedPopPrint=0\r\nSaveAndSh=0\r\nDefaultEmp=\r\nFontSize=8\r\nMultiDB=326\r\nOutIfTip=0\r\n"
-        "IfLogin=0\r\nManType=0\r\nAutoBackup=0\r\nAutoDir=%1Backup\r\nFirstRun=0\r\nDBType=326\r\n"
-        "AutoSpCode=1\r\nAutoEmpCode=1\r\nAutoCusCode=1\r\nLastLoginUser=admin\r\n\r\n"
-        "[Servercfg]\r\nLinkFlag=1\r\nServerIP=127.0.0.1\r\nLoginNetName=postgres\r\nPWD=\r\nUKEY=\r\n")
-                                 .arg(home);
+    const QString expected =
+        QStringLiteral(
+            "[FloatSet]\r\nPriceSet=0.00\r\nCountSet=0.\r\nMoneySet=0.00\r\n\r\n"
+            "[SysSet]\r\nSavedPopPrint=0\r\nSaveAndSh=0\r\nDefaultEmp=\r\nFontSize=8\r\nMultiDB="
+            "326\r\nOutIfTip=0\r\n"
+            "IfLogin=0\r\nManType=0\r\nAutoBackup=0\r\nAutoDir=%1Backup\r\nFirstRun=0\r\nDBType=326\r\n"
+            "AutoSpCode=1\r\nAutoEmpCode=1\r\nAutoCusCode=1\r\nLastLoginUser=admin\r\n\r\n"
+            "[Servercfg]\r\nLinkFlag=1\r\nServerIP=127.0.0.1\r\nLoginNetName=postgres\r\nPWD=\r\nUKEY=\r\n")
+            .arg(home);
     QCOMPARE(QString::fromUtf8(f.readAll()), expected);
 
     // The run state read back from it, with the first-run quantity pattern.
@@ -119,7 +131,8 @@ void TestStartup::existingSettingsFileIsKept()
     f.close();
     ScriptedPrompter prompter;
     Tdm data;
-    QVERIFY(data.DataModuleCreate());
+    QStringList errors;
+    QVERIFY(data.DataModuleCreate(&errors));
     QCOMPARE(SysVar.FontSize, 12);
     QCOMPARE(SysVar.IME, QStringLiteral("fcitx5"));
     QCOMPARE(SysVar.CountSet, QStringLiteral("0.00")); // missing key: the reading default
@@ -135,10 +148,12 @@ void TestStartup::missingAccountSetFile()
     SysVar.DBName = QStringLiteral("不存在的账套");
     ScriptedPrompter prompter;
     Tdm data;
-    QVERIFY(!data.DataModuleCreate());
-    QCOMPARE(prompter.log(),
-             QStringList{QStringLiteral("错误提示|账套文件不存在，不能启动应用程序！请您与软件开发商联系")
-                         + Tdm::MakerWebAddress + QStringLiteral("。")});
+    QStringList errors;
+    QVERIFY(!data.DataModuleCreate(&errors));
+    QCOMPARE(errors, QStringList{QStringLiteral("账套文件不存在，不能启动应用程序！请您与软件开发商联系") +
+                                 Tdm::MakerWebAddress + QStringLiteral("。")});
+    // Start-up shows it; the data module shows nothing.
+    QVERIFY(prompter.entries.isEmpty());
     QVERIFY(!data.isConnected());
     // No settings are loaded or written.
     QVERIFY(!QFile::exists(home + QStringLiteral("SysSet.ini")));
@@ -157,12 +172,13 @@ void TestStartup::fileThatIsNotAnAccountSet()
     SysVar.DBName = QStringLiteral("随便");
     ScriptedPrompter prompter;
     Tdm data;
-    QVERIFY(!data.DataModuleCreate());
-    QCOMPARE(prompter.entries.size(), 1);
-    QCOMPARE(prompter.entries[0].caption, QStringLiteral("错误提示"));
-    QVERIFY(prompter.entries[0].text.startsWith(
-        QStringLiteral("连接系统数据库发生错误，不能启动应用程序，请您重新启动！\r\n")));
-    QVERIFY(prompter.entries[0].text.size() > 40); // the database's reason follows
+    QStringList errors;
+    QVERIFY(!data.DataModuleCreate(&errors));
+    QVERIFY(prompter.entries.isEmpty());
+    QCOMPARE(errors.size(), 1);
+    QVERIFY(
+        errors[0].startsWith(QStringLiteral("连接系统数据库发生错误，不能启动应用程序，请您重新启动！\r\n")));
+    QVERIFY(errors[0].size() > 40); // the database's reason follows
     QCOMPARE(QFileInfo(bad).size(), 4096);
     QVERIFY(!data.isConnected());
 }
@@ -179,22 +195,134 @@ void TestStartup::refusedServerConnection()
     const quint16 port = probe.serverPort();
     probe.close();
     IniFile ini(SysVar.iniFileName());
-    QVERIFY(ini.writeString(QStringLiteral("Servercfg"), QStringLiteral("ServerIP"), QStringLiteral("127.0.0.1")));
-    QVERIFY(ini.writeString(QStringLiteral("Servercfg"), QStringLiteral("ServerPort"), QString::number(port)));
-    QVERIFY(ini.writeString(QStringLiteral("Servercfg"), QStringLiteral("PWD"), EncodePassword(QStringLiteral("秘密"))));
+    QVERIFY(ini.writeString(QStringLiteral("Servercfg"), QStringLiteral("ServerIP"),
+                            QStringLiteral("127.0.0.1")));
+    QVERIFY(
+        ini.writeString(QStringLiteral("Servercfg"), QStringLiteral("ServerPort"), QString::number(port)));
+    QVERIFY(ini.writeString(QStringLiteral("Servercfg"), QStringLiteral("PWD"),
+                            EncodePassword(QStringLiteral("秘密"))));
 
     ScriptedPrompter prompter;
     int configShown = 0;
     Tdm::netConfigHook = [&] { ++configShown; };
     Tdm data;
-    const bool ok = data.DataModuleCreate();
+    QStringList errors;
+    const bool ok = data.DataModuleCreate(&errors);
     Tdm::netConfigHook = nullptr;
     QVERIFY(!ok);
-    QCOMPARE(prompter.entries.size(), 1);
-    QCOMPARE(prompter.entries[0].caption, QStringLiteral("错误提示"));
-    QVERIFY(prompter.entries[0].text.startsWith(QStringLiteral("连接到远程服务器失败，请正确配置服务器信息。\r\n")));
-    QVERIFY(!prompter.entries[0].text.contains(QStringLiteral("秘密"))); // never the password
-    QCOMPARE(configShown, 1);
+    QCOMPARE(errors.size(), 1);
+    QVERIFY(errors[0].startsWith(QStringLiteral("连接到远程服务器失败，请正确配置服务器信息。\r\n")));
+    QVERIFY(errors[0].size() > 30);                       // the server's refusal follows
+    QVERIFY(!errors[0].contains(QStringLiteral("秘密"))); // never the password
+    // The messages and the server settings are start-up's to show.
+    QVERIFY(prompter.entries.isEmpty());
+    QCOMPARE(configShown, 0);
+    QVERIFY(data.journalProblems().isEmpty());
+}
+
+void TestStartup::fileSettingsAreReadBack()
+{
+    QTemporaryDir dir;
+    const QString home = installHome(dir);
+    SysVar.AppPath = home;
+    Tdm data;
+    QStringList errors;
+    QVERIFY2(data.DataModuleCreate(&errors), qPrintable(errors.join(QLatin1Char('\n'))));
+    QVERIFY2(data.journalProblems().isEmpty(), qPrintable(data.journalProblems().join(QLatin1Char('\n'))));
+    const auto pragma = [&data](const char *name) {
+        QSqlQuery q(data.ADOCon());
+        return q.exec(QStringLiteral("PRAGMA ") + QLatin1String(name)) && q.next() ? q.value(0).toString()
+                                                                                   : QStringLiteral("?");
+    };
+    QCOMPARE(pragma("journal_mode"), QStringLiteral("wal"));
+    QCOMPARE(pragma("synchronous"), QStringLiteral("1"));
+    QCOMPARE(pragma("busy_timeout"), QString::number(Tdm::SqliteBusyTimeoutMs));
+
+    // A reconnection sets them again, on a file that lost its log mode
+    // meanwhile (a copy written back without one).
+    data.closeConnection();
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("elsewhere"));
+        db.setDatabaseName(data.accountSetFile());
+        QVERIFY(db.open());
+        QSqlQuery q(db);
+        QVERIFY(q.exec(QStringLiteral("PRAGMA journal_mode=DELETE")) && q.next());
+        QCOMPARE(q.value(0).toString(), QStringLiteral("delete"));
+        q.finish();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("elsewhere"));
+    QString error;
+    QVERIFY2(data.reopenConnection(&error), qPrintable(error));
+    QVERIFY(data.journalProblems().isEmpty());
+    QCOMPARE(pragma("journal_mode"), QStringLiteral("wal"));
+    QCOMPARE(pragma("synchronous"), QStringLiteral("1"));
+}
+
+void TestStartup::refusedWriteAheadLogIsReported()
+{
+    // SQLite keeps the rollback journal, without an error, where it cannot
+    // share memory between connections (some network file systems; here a
+    // VFS that has no shared memory, made the default for the connect).
+    QTemporaryDir dir;
+    const QString home = installHome(dir);
+    SysVar.AppPath = home;
+    AppLog::setDirectory(home + QStringLiteral("Log"));
+    const QString file =
+        home + QStringLiteral("data/") + Installation::DefaultSetName + QStringLiteral(".db");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("prepare"));
+        db.setDatabaseName(file);
+        QVERIFY(db.open());
+        QSqlQuery q(db);
+        QVERIFY(q.exec(QStringLiteral("PRAGMA journal_mode=DELETE")));
+        q.finish();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("prepare"));
+
+    sqlite3_vfs *const usual = sqlite3_vfs_find(nullptr);
+    sqlite3_vfs *const withoutSharedMemory = sqlite3_vfs_find("unix-dotfile");
+    QVERIFY(usual && withoutSharedMemory);
+    ScriptedPrompter prompter;
+    Tdm data;
+    QStringList errors;
+    QCOMPARE(sqlite3_vfs_register(withoutSharedMemory, 1), SQLITE_OK);
+    const bool ok = data.DataModuleCreate(&errors);
+    QCOMPARE(sqlite3_vfs_register(usual, 1), SQLITE_OK);
+    QVERIFY2(ok, qPrintable(errors.join(QLatin1Char('\n'))));
+    QVERIFY(prompter.entries.isEmpty());
+
+    const QStringList problems = data.journalProblems();
+    QCOMPARE(problems.size(), 1);
+    QVERIFY2(problems[0].startsWith(
+                 QStringLiteral("账套文件“%1”不能使用预写日志（WAL），SQLite 仍在使用“delete”日志模式。")
+                     .arg(QDir::toNativeSeparators(file))),
+             qPrintable(problems[0]));
+    QVERIFY(problems[0].contains(QStringLiteral("请把账套放到本机可以写入的文件夹中")));
+    // The set is used all the same.
+    QVERIFY(data.isConnected());
+    QSqlQuery q(data.ADOCon());
+    QVERIFY2(q.exec(QStringLiteral("INSERT INTO ZlCustom (CusCode, CusName) VALUES ('K00001', '照常保存')")),
+             qPrintable(q.lastError().text()));
+    q.finish();
+    // And the log keeps it.
+    QFile log(AppLog::fileName());
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    const QString logged = QString::fromUtf8(log.readAll());
+    log.close();
+    AppLog::setDirectory(QString());
+    QVERIFY2(logged.contains(
+                 QStringLiteral("[数据库] 账套文件“%1”不能使用预写日志").arg(QDir::toNativeSeparators(file))),
+             qPrintable(logged));
+
+    // Where shared memory is there again, the next connect takes the log.
+    data.closeConnection();
+    QString error;
+    QVERIFY2(data.reopenConnection(&error), qPrintable(error));
+    QVERIFY(data.journalProblems().isEmpty());
+    QVERIFY(q.exec(QStringLiteral("PRAGMA journal_mode")) && q.next());
+    QCOMPARE(q.value(0).toString(), QStringLiteral("wal"));
 }
 
 void TestStartup::compactionReplacesOnlyOnSuccess()
@@ -205,7 +333,8 @@ void TestStartup::compactionReplacesOnlyOnSuccess()
     ScriptedPrompter prompter;
     Tdm data;
     dm = &data;
-    QVERIFY(data.DataModuleCreate());
+    QStringList errors;
+    QVERIFY(data.DataModuleCreate(&errors));
     {
         QSqlQuery q(data.ADOCon());
         QVERIFY(q.exec(QStringLiteral("CREATE TABLE Filler (x TEXT)")));
@@ -215,33 +344,41 @@ void TestStartup::compactionReplacesOnlyOnSuccess()
             QVERIFY(q.exec());
         }
         QVERIFY(q.exec(QStringLiteral("DELETE FROM Filler WHERE rowid > 10")));
-        QVERIFY(q.exec(QStringLiteral("INSERT INTO ZlCustom (CusCode, CusName) VALUES ('K00001', '保留的客户')")));
+        QVERIFY(q.exec(
+            QStringLiteral("INSERT INTO ZlCustom (CusCode, CusName) VALUES ('K00001', '保留的客户')")));
         // The set keeps a write-ahead log: the pages reach the file itself
         // at a checkpoint.
         QVERIFY(q.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")));
     }
     const QString file = data.accountSetFile();
     const qint64 before = QFileInfo(file).size();
-    QVERIFY(data.CompressDB(file));
+    QString error = QStringLiteral("陈旧的");
+    QVERIFY(data.CompressDB(file, &error));
+    QVERIFY(error.isEmpty());
     QVERIFY(prompter.entries.isEmpty());
     QVERIFY(QFileInfo(file).size() < before);
     QVERIFY(data.isConnected());
-    QVERIFY(data.HaveValue(QStringLiteral("ZlCustom"), QStringLiteral("CusName"), QStringLiteral("保留的客户")));
+    QCOMPARE(data.HaveValue(QStringLiteral("ZlCustom"), QStringLiteral("CusName"),
+                            QStringLiteral("保留的客户"), &error),
+             Tdm::Lookup::Found);
     QVERIFY(!QFile::exists(file + QStringLiteral(".compact")));
 
-    // A file that is not a database: the error is shown, the file stays.
+    // A file that is not a database: the reason comes back, the file stays.
     const QString junk = home + QStringLiteral("data/junk.db");
     QFile f(junk);
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write(QByteArray(2048, 'z'));
     f.close();
-    QVERIFY(!data.CompressDB(junk));
-    QCOMPARE(prompter.entries.size(), 1);
-    QCOMPARE(prompter.entries[0].caption, QStringLiteral("错误提示"));
+    QVERIFY(!data.CompressDB(junk, &error));
+    QVERIFY2(error.startsWith(QStringLiteral("压缩整理失败，账套没有改动：")) && error.size() > 16,
+             qPrintable(error));
+    QVERIFY(prompter.entries.isEmpty());
     QCOMPARE(QFileInfo(junk).size(), 2048);
     QVERIFY(data.isConnected());
 
-    QVERIFY(!data.CompressDB(home + QStringLiteral("data/missing.db")));
+    // A missing file has no reason of its own.
+    QVERIFY(!data.CompressDB(home + QStringLiteral("data/missing.db"), &error));
+    QVERIFY(error.isEmpty());
     dm = nullptr;
 }
 

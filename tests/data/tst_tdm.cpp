@@ -28,6 +28,18 @@ bool exec(const QString &sql, const QVariantMap &params = {})
     return true;
 }
 
+// A statement without parameters, not prepared (the server does not prepare
+// schema changes).
+bool execDirect(const QString &sql)
+{
+    QSqlQuery q(dm->ADOCon());
+    if (!q.exec(sql)) {
+        qWarning("%s: %s", qPrintable(sql), qPrintable(q.lastError().text()));
+        return false;
+    }
+    return true;
+}
+
 QSqlError execError(const QString &sql, const QVariantMap &params = {})
 {
     QSqlQuery q(dm->ADOCon());
@@ -85,6 +97,8 @@ private Q_SLOTS:
     void conflictDrawsAgain();
     void drawingWaitsForOtherSaves();
     void haveValueAndFieldLookup();
+    void lookupFailureIsNotAbsence_data();
+    void lookupFailureIsNotAbsence();
     void defaultHandler_data();
     void defaultHandler();
     void checksForRows();
@@ -321,8 +335,12 @@ void TestTdm::conflictDrawsAgain()
     QCOMPARE(code, QStringLiteral("K00002"));
     QCOMPARE(draws, 2);
     QVERIFY(tx.commit(&error));
-    QVERIFY(dm->HaveValue(QStringLiteral("ZlEmployee"), QStringLiteral("EmpCode"), QStringLiteral("E00001")));
-    QVERIFY(dm->HaveValue(QStringLiteral("ZlCustom"), QStringLiteral("CusCode"), QStringLiteral("K00002")));
+    QCOMPARE(dm->HaveValue(QStringLiteral("ZlEmployee"), QStringLiteral("EmpCode"), QStringLiteral("E00001"),
+                           &error),
+             Tdm::Lookup::Found);
+    QCOMPARE(dm->HaveValue(QStringLiteral("ZlCustom"), QStringLiteral("CusCode"), QStringLiteral("K00002"),
+                           &error),
+             Tdm::Lookup::Found);
     // The refused attempt left no prepared statement on the server.
     QCOMPARE(serverStatements(), statementsBefore);
 
@@ -370,9 +388,9 @@ void TestTdm::drawingWaitsForOtherSaves()
     }
     const auto heldLocks = [other] {
         QSqlQuery q(other->ADOCon());
-        return q.exec(
-                   QStringLiteral("SELECT count(*) FROM pg_locks WHERE locktype = 'advisory' AND granted AND "
-                                  "database = (SELECT oid FROM pg_database WHERE datname = current_database())")) &&
+        return q.exec(QStringLiteral(
+                   "SELECT count(*) FROM pg_locks WHERE locktype = 'advisory' AND granted AND "
+                   "database = (SELECT oid FROM pg_database WHERE datname = current_database())")) &&
                        q.next()
                    ? q.value(0).toInt()
                    : -1;
@@ -403,20 +421,125 @@ void TestTdm::haveValueAndFieldLookup()
     QVERIFY(
         exec(QStringLiteral("INSERT INTO ZlSpInfo (SpCode, SpName, SpOutPrice) VALUES ('S00001', :n, 12.5)"),
              {{QStringLiteral(":n"), QStringLiteral("O'Neil 扳手")}}));
-    QVERIFY(dm->HaveValue(QStringLiteral("ZlSpInfo"), QStringLiteral("SpCode"), QStringLiteral("  S00001 ")));
-    QVERIFY(dm->HaveValue(QStringLiteral(" ZlSpInfo "), QStringLiteral(" SpName "),
-                          QStringLiteral("O'Neil 扳手")));
-    QVERIFY(!dm->HaveValue(QStringLiteral("ZlSpInfo"), QStringLiteral("SpCode"), QStringLiteral("S00002")));
-    QVERIFY(
-        !dm->HaveValue(QStringLiteral("ZlSpInfo"), QStringLiteral("SpCode"), QStringLiteral("' OR '1'='1")));
-    QVERIFY(!dm->HaveValue(QStringLiteral("ZlSpInfo; DROP TABLE SXCH"), QStringLiteral("SpCode"),
-                           QStringLiteral("S00001")));
-    QCOMPARE(dm->GetSpField(QStringLiteral("S00001"), QStringLiteral("SpName")),
-             QStringLiteral("O'Neil 扳手"));
-    QCOMPARE(Money::fromVariant(dm->GetSpField(QStringLiteral("S00001"), QStringLiteral("SpOutPrice"))),
-             Money::parse(QStringLiteral("12.5")));
-    QCOMPARE(dm->GetSpField(QStringLiteral("S00001"), QStringLiteral("1; DELETE FROM ZlSpInfo")), QString());
-    QVERIFY(dm->HaveValue(QStringLiteral("ZlSpInfo"), QStringLiteral("SpCode"), QStringLiteral("S00001")));
+    using L = Tdm::Lookup;
+    QString error;
+    QCOMPARE(dm->HaveValue(QStringLiteral("ZlSpInfo"), QStringLiteral("SpCode"), QStringLiteral("  S00001 "),
+                           &error),
+             L::Found);
+    QCOMPARE(dm->HaveValue(QStringLiteral(" ZlSpInfo "), QStringLiteral(" SpName "),
+                           QStringLiteral("O'Neil 扳手"), &error),
+             L::Found);
+    QCOMPARE(
+        dm->HaveValue(QStringLiteral("ZlSpInfo"), QStringLiteral("SpCode"), QStringLiteral("S00002"), &error),
+        L::NotFound);
+    QCOMPARE(dm->HaveValue(QStringLiteral("ZlSpInfo"), QStringLiteral("SpCode"),
+                           QStringLiteral("' OR '1'='1"), &error),
+             L::NotFound);
+    QVERIFY(error.isEmpty());
+    // A name outside the schema never reaches SQL, and is no answer either.
+    QCOMPARE(dm->HaveValue(QStringLiteral("ZlSpInfo; DROP TABLE SXCH"), QStringLiteral("SpCode"),
+                           QStringLiteral("S00001"), &error),
+             L::Failed);
+    QCOMPARE(error, QStringLiteral("未知的表或字段：ZlSpInfo; DROP TABLE SXCH.SpCode"));
+
+    QString value = QStringLiteral("留下的");
+    error.clear();
+    QCOMPARE(dm->GetSpField(QStringLiteral("S00001"), QStringLiteral("SpName"), &value, &error), L::Found);
+    QCOMPARE(value, QStringLiteral("O'Neil 扳手"));
+    QCOMPARE(dm->GetSpField(QStringLiteral("S00001"), QStringLiteral("SpOutPrice"), &value, &error),
+             L::Found);
+    QCOMPARE(Money::fromVariant(value), Money::parse(QStringLiteral("12.5")));
+    // Found with nothing in it is not "no such goods".
+    QCOMPARE(dm->GetSpField(QStringLiteral("S00001"), QStringLiteral("SpKg"), &value, &error), L::Found);
+    QCOMPARE(value, QString());
+    value = QStringLiteral("留下的");
+    QCOMPARE(dm->GetSpField(QStringLiteral("S00002"), QStringLiteral("SpName"), &value, &error), L::NotFound);
+    QCOMPARE(value, QString());
+    QVERIFY(error.isEmpty());
+    QCOMPARE(
+        dm->GetSpField(QStringLiteral("S00001"), QStringLiteral("1; DELETE FROM ZlSpInfo"), &value, &error),
+        L::Failed);
+    QCOMPARE(error, QStringLiteral("未知的表或字段：ZlSpInfo.1; DELETE FROM ZlSpInfo"));
+    QCOMPARE(value, QString());
+    QCOMPARE(
+        dm->HaveValue(QStringLiteral("ZlSpInfo"), QStringLiteral("SpCode"), QStringLiteral("S00001"), &error),
+        L::Found);
+}
+
+void TestTdm::lookupFailureIsNotAbsence_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("field");
+    QTest::newRow("goods table missing, code") << "table missing"
+                                               << "ZlSpInfo"
+                                               << "SpCode";
+    QTest::newRow("goods table missing, name") << "table missing"
+                                               << "ZlSpInfo"
+                                               << "SpName";
+    QTest::newRow("notes table missing") << "table missing"
+                                         << "SXCH"
+                                         << "BillCode";
+    QTest::newRow("connection closed") << "connection closed"
+                                       << "ZlSpInfo"
+                                       << "SpCode";
+}
+
+void TestTdm::lookupFailureIsNotAbsence()
+{
+    // A question the database did not answer must not read as "not there":
+    // a save that checks a code first would go ahead on it.
+    QFETCH(QString, fault);
+    QFETCH(QString, table);
+    QFETCH(QString, field);
+    QVERIFY(exec(QStringLiteral("INSERT INTO ZlSpInfo (SpCode, SpName) VALUES ('S00001', '扳手')")));
+    const bool pg = TestBackend::isPostgres();
+    const QString away = table + QStringLiteral("_away");
+    QString expected;
+    if (fault == QLatin1String("table missing")) {
+        dm->finishReads();
+        QVERIFY(execDirect(QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(table, away)));
+        expected = DbError::message(DbError::Kind::MissingObject);
+    } else {
+        dm->closeConnection();
+        // The network edition reconnects quietly and answers; the embedded
+        // edition's file does not come back by itself.
+        expected =
+            pg ? QString() : QStringLiteral("账套文件已经关闭，刚才的操作未能完成。请重新启动程序后再试。");
+    }
+    const bool fails = !expected.isEmpty();
+    const int statements = serverStatements();
+
+    QString error;
+    QString value = QStringLiteral("留下的");
+    const Tdm::Lookup have = dm->HaveValue(table, field, QStringLiteral("S00001"), &error);
+    QCOMPARE(have, fails ? Tdm::Lookup::Failed : Tdm::Lookup::Found);
+    QCOMPARE(error, expected);
+    error.clear();
+    if (table == QLatin1String("ZlSpInfo")) {
+        const Tdm::Lookup got = dm->GetSpField(QStringLiteral("S00001"), field, &value, &error);
+        QCOMPARE(got, fails ? Tdm::Lookup::Failed : Tdm::Lookup::Found);
+        QCOMPARE(error, expected);
+        QCOMPARE(value, fails ? QString() : QStringLiteral("S00001"));
+    }
+    // A failed look-up leaves nothing behind on the server.
+    if (pg && fails)
+        QCOMPARE(serverStatements(), statements);
+
+    // Once the fault is gone the same questions are answered again.
+    if (fault == QLatin1String("table missing")) {
+        QVERIFY(execDirect(QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(away, table)));
+    } else {
+        QVERIFY(dm->reopenConnection(&error));
+    }
+    error.clear();
+    QCOMPARE(
+        dm->HaveValue(QStringLiteral("ZlSpInfo"), QStringLiteral("SpCode"), QStringLiteral("S00001"), &error),
+        Tdm::Lookup::Found);
+    QCOMPARE(
+        dm->HaveValue(QStringLiteral("ZlSpInfo"), QStringLiteral("SpCode"), QStringLiteral("S00009"), &error),
+        Tdm::Lookup::NotFound);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
 }
 
 void TestTdm::defaultHandler_data()

@@ -1,3 +1,4 @@
+#include "accountsets.h"
 #include "base64.h"
 #include "inifile.h"
 #include "installation.h"
@@ -6,6 +7,7 @@
 #include "tdm.h"
 #include "wanlookup.h"
 
+#include <QDir>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QtTest>
@@ -53,8 +55,8 @@ private:
         const int length = header("Content-Length").toInt();
         if (m_buffer.size() < end + 4 + length)
             return;
-        s->write("HTTP/1.1 200 OK\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Length: "
-                 + QByteArray::number(replyBody.size()) + "\r\nConnection: close\r\n\r\n" + replyBody);
+        s->write("HTTP/1.1 200 OK\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Length: " +
+                 QByteArray::number(replyBody.size()) + "\r\nConnection: close\r\n\r\n" + replyBody);
         s->flush();
         s->disconnectFromHost();
         m_buffer.clear();
@@ -73,6 +75,8 @@ private Q_SLOTS:
     void requestCarriesUserAndPassword();
     void unreachableServiceIsARefusal();
     void wanModeAtStartUp();
+    void catalogueInWanMode_data();
+    void catalogueInWanMode();
 };
 
 void TestWanLookup::addressForm_data()
@@ -105,13 +109,20 @@ void TestWanLookup::refusals_data()
     QTest::addColumn<QByteArray>("reply");
     QTest::addColumn<QString>("address");
     QTest::addColumn<QString>("message");
-    QTest::newRow("address") << QByteArray("61.135.2.7\r\n") << "61.135.2.7" << "";
-    QTest::newRow("unknown user") << QByteArray("用户名不存在") << "无效IP地址" << "您的MovantaLink用户名或密码不正确";
-    QTest::newRow("stopped") << QByteArray(" 用户已停用 ") << "无效IP地址" << "您的MovantaLink帐户已停用";
-    QTest::newRow("expired") << QByteArray("帐户失效") << "无效IP地址" << "您的MovantaLink帐户已失效或余额不足";
-    QTest::newRow("anything else") << QByteArray("<html>error</html>") << "无效IP地址" << "返回服务器信息错误";
-    QTest::newRow("bad address") << QByteArray("0.1.2.3") << "无效IP地址" << "返回服务器信息错误";
-    QTest::newRow("empty") << QByteArray() << "无效IP地址" << "返回服务器信息错误";
+    QTest::newRow("address") << QByteArray("61.135.2.7\r\n") << "61.135.2.7"
+                             << "";
+    QTest::newRow("unknown user") << QByteArray("用户名不存在") << "无效IP地址"
+                                  << "您的MovantaLink用户名或密码不正确";
+    QTest::newRow("stopped") << QByteArray(" 用户已停用 ") << "无效IP地址"
+                             << "您的MovantaLink帐户已停用";
+    QTest::newRow("expired") << QByteArray("帐户失效") << "无效IP地址"
+                             << "您的MovantaLink帐户已失效或余额不足";
+    QTest::newRow("anything else") << QByteArray("<html>error</html>") << "无效IP地址"
+                                   << "返回服务器信息错误";
+    QTest::newRow("bad address") << QByteArray("0.1.2.3") << "无效IP地址"
+                                 << "返回服务器信息错误";
+    QTest::newRow("empty") << QByteArray() << "无效IP地址"
+                           << "返回服务器信息错误";
 }
 
 void TestWanLookup::refusals()
@@ -122,7 +133,8 @@ void TestWanLookup::refusals()
     StubService service;
     service.replyBody = reply;
     QVERIFY(service.start());
-    const WanLookup::Result r = WanLookup::resolve(service.host(), QStringLiteral("shop"), QStringLiteral("pw"), 5000);
+    const WanLookup::Result r =
+        WanLookup::resolve(service.host(), QStringLiteral("shop"), QStringLiteral("pw"), 5000);
     QCOMPARE(r.address, address);
     QCOMPARE(r.message, message);
 }
@@ -132,8 +144,8 @@ void TestWanLookup::requestCarriesUserAndPassword()
     StubService service;
     service.replyBody = "10.0.0.8";
     QVERIFY(service.start());
-    const WanLookup::Result r =
-        WanLookup::resolve(service.host(), QStringLiteral(" 张 三&x=1 "), QStringLiteral(" p+w&d=%中 "), 5000);
+    const WanLookup::Result r = WanLookup::resolve(service.host(), QStringLiteral(" 张 三&x=1 "),
+                                                   QStringLiteral(" p+w&d=%中 "), 5000);
     QCOMPARE(r.address, QStringLiteral("10.0.0.8"));
     QVERIFY(service.requestLine().startsWith("POST /IpMan/getip.asp?strUserName="));
     // The user name is trimmed and encoded so it cannot add parameters.
@@ -160,8 +172,9 @@ void TestWanLookup::unreachableServiceIsARefusal()
 
 void TestWanLookup::wanModeAtStartUp()
 {
-    // WAN mode with a stopped account: the operator sees the refusal, then
-    // the connection failure, then the server configuration; the start ends.
+    // WAN mode with a stopped account: the operator is to read the refusal,
+    // then the connection failure (start-up shows them, then the server
+    // configuration); the start ends.
     StubService service;
     service.replyBody = "用户已停用";
     QVERIFY(service.start());
@@ -174,23 +187,87 @@ void TestWanLookup::wanModeAtStartUp()
     ini.writeInteger(QStringLiteral("Servercfg"), QStringLiteral("LinkFlag"), 2);
     ini.writeString(QStringLiteral("Servercfg"), QStringLiteral("WEBURL"), service.host());
     ini.writeString(QStringLiteral("Servercfg"), QStringLiteral("WanUser"), QStringLiteral("shop01"));
-    ini.writeString(QStringLiteral("Servercfg"), QStringLiteral("WanPsw"), EncodePassword(QStringLiteral("口令")));
+    ini.writeString(QStringLiteral("Servercfg"), QStringLiteral("WanPsw"),
+                    EncodePassword(QStringLiteral("口令")));
     QVERIFY(ini.endUpdate());
 
     ScriptedPrompter prompter;
     int configShown = 0;
     Tdm::netConfigHook = [&] { ++configShown; };
     Tdm data;
-    const bool ok = data.DataModuleCreate();
+    QStringList errors;
+    const bool ok = data.DataModuleCreate(&errors);
     Tdm::netConfigHook = nullptr;
     QVERIFY(!ok);
-    QCOMPARE(prompter.entries.size(), 2);
-    QCOMPARE(prompter.log().first(), QStringLiteral("错误提示|您的MovantaLink帐户已停用"));
-    QCOMPARE(prompter.entries[1].caption, QStringLiteral("错误提示"));
-    QVERIFY(prompter.entries[1].text.startsWith(QStringLiteral("连接到远程服务器失败，请正确配置服务器信息。\r\n")));
-    QCOMPARE(configShown, 1);
+    QCOMPARE(
+        errors,
+        (QStringList{
+            QStringLiteral("您的MovantaLink帐户已停用"),
+            QStringLiteral("连接到远程服务器失败，请正确配置服务器信息。\r\n无效的服务器地址：无效IP地址")}));
+    QVERIFY(prompter.entries.isEmpty());
+    QCOMPARE(configShown, 0);
     QVERIFY(service.requestLine().contains("strUserName=shop01"));
     QCOMPARE(QUrl::fromPercentEncoding(service.body().mid(11)), QStringLiteral("口令"));
+}
+
+void TestWanLookup::catalogueInWanMode_data()
+{
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<QString>("failure");
+    QTest::newRow("listing the sets") << "list"
+                                      << "连接到远程服务器失败，请点击【确定】按钮，配置服务器信息。"
+                                         "无效的服务器地址：无效IP地址";
+    QTest::newRow("checking a password") << "checkPassword"
+                                         << "连接到远程服务器失败，请点击【确定】按钮，配置服务器信息。"
+                                            "无效的服务器地址：无效IP地址";
+    QTest::newRow("creating a set on the server")
+        << "createOnServer"
+        << "连接到远程服务器失败，请检查 %1 中 [Servercfg] 的服务器设置。无效的服务器地址：无效IP地址";
+}
+
+void TestWanLookup::catalogueInWanMode()
+{
+    // The catalogue's functions hand the lookup's refusal back beside their
+    // own failure, for the caller to show first; they show nothing.
+    QFETCH(QString, operation);
+    QFETCH(QString, failure);
+    StubService service;
+    service.replyBody = "帐户失效";
+    QVERIFY(service.start());
+    QTemporaryDir dir;
+    SysVar = TSysVar();
+    SysVar.AppPath = dir.path() + QLatin1Char('/');
+    SysVar.DBType = SwitchOn;
+    IniFile ini(SysVar.iniFileName());
+    ini.beginUpdate();
+    ini.writeInteger(QStringLiteral("SysSet"), QStringLiteral("DBType"), SwitchOn);
+    ini.writeInteger(QStringLiteral("Servercfg"), QStringLiteral("LinkFlag"), 2);
+    ini.writeString(QStringLiteral("Servercfg"), QStringLiteral("WEBURL"), service.host());
+    ini.writeString(QStringLiteral("Servercfg"), QStringLiteral("WanUser"), QStringLiteral("shop01"));
+    QVERIFY(ini.endUpdate());
+
+    ScriptedPrompter prompter;
+    QString error, refusal = QStringLiteral("陈旧的");
+    AccountSets::Failure kind = AccountSets::Failure::None;
+    bool ok = true;
+    if (operation == QLatin1String("list")) {
+        QList<AccountSets::Entry> sets;
+        ok = AccountSets::list(&sets, &error, &kind, &refusal);
+    } else if (operation == QLatin1String("checkPassword")) {
+        ok = AccountSets::checkPassword(QStringLiteral("默认账套"), QStringLiteral("88888888"), &error, &kind,
+                                        &refusal);
+    } else {
+        ok = AccountSets::createOnServer(QStringLiteral("新账套"), QString(), &error, &kind, nullptr, nullptr,
+                                         &refusal);
+    }
+    QVERIFY(!ok);
+    QCOMPARE(kind, AccountSets::Failure::Connection);
+    QCOMPARE(refusal, QStringLiteral("您的MovantaLink帐户已失效或余额不足"));
+    QCOMPARE(error, failure.contains(QLatin1String("%1"))
+                        ? failure.arg(QDir::toNativeSeparators(SysVar.iniFileName()))
+                        : failure);
+    QVERIFY(prompter.entries.isEmpty());
+    QVERIFY(service.requestLine().contains("strUserName=shop01"));
 }
 
 QTEST_GUILESS_MAIN(TestWanLookup)

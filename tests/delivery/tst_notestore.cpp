@@ -5,6 +5,7 @@
 #include "sysvar.h"
 #include "tdm.h"
 #include "testhome.h"
+#include "transaction.h"
 
 #include <QSqlQuery>
 #include <QtTest>
@@ -27,6 +28,7 @@ private Q_SLOTS:
     void staleWritesAreRefused_data();
     void staleWritesAreRefused();
     void settlingTakesTheStoredAmountDue();
+    void batchStoresNotesAsTheyStand();
 
 private:
     NoteHeader header(const QString &code, Tdm *data = dm);
@@ -523,6 +525,101 @@ void TestNoteStore::settlingTakesTheStoredAmountDue()
     // An unconfirmed note is not settled one by one either.
     QCOMPARE(NoteStore::settleNote(*dm, skipped, &error), NoteStore::WriteResult::Failed);
     QCOMPARE(error, QStringLiteral("当前单据未审核，请审核后再结算。"));
+}
+
+// Notes stored many at once keep the number and the state they come with,
+// and are stored as insertNote stores a note.
+void TestNoteStore::batchStoresNotesAsTheyStand()
+{
+    const QDateTime entered = at(QStringLiteral("2026-03-14T09:15:00"));
+    const QDateTime changed = at(QStringLiteral("2026-05-02T16:40:10"));
+    // Enough notes and lines for full statements and a shorter last one,
+    // with and without the panels, confirmed or not.
+    QList<Note> notes;
+    for (int i = 1; i <= 100; ++i) {
+        Note n = sampleNote();
+        NoteHeader &h = n.header;
+        h.billCode = QStringLiteral("No.20260314-%1").arg(i, 5, 10, QLatin1Char('0'));
+        h.useContact = i % 10 != 0;
+        h.useLogistics = i % 2 == 0;
+        h.isSH = i % 4 != 1;
+        h.shMan = QStringLiteral("审核员");
+        h.getedMoney = i % 5 ? h.ysMoney : Money();
+        h.inputDate = entered.addSecs(i * 60);
+        h.lastDate = changed.addSecs(i);
+        for (int extra = 4; extra <= i % 7 * 3; ++extra) {
+            NoteLine l = n.lines.at(0);
+            l.sh = extra;
+            l.spCode = QStringLiteral("S%1").arg(extra, 3, 10, QLatin1Char('0'));
+            n.lines << l;
+        }
+        notes << n;
+    }
+    QString error;
+    {
+        NoteStore::Batch batch(*dm);
+        Transaction tx(dm->ADOCon());
+        QVERIFY(tx.begin(&error));
+        for (const Note &n : notes)
+            QVERIFY2(batch.add(n, &error), qPrintable(error));
+        QVERIFY2(batch.finish(&error), qPrintable(error));
+        QVERIFY2(tx.commit(&error), qPrintable(error));
+    }
+
+    // The same note through insertNote, for the columns both write.
+    Clock::Override clock(entered);
+    QString single;
+    for (const Note &n : notes) {
+        Note back;
+        QVERIFY2(NoteStore::load(*dm, n.header.billCode, &back, &error), qPrintable(n.header.billCode));
+        const NoteHeader &h = back.header;
+        QCOMPARE(h.inputDate, n.header.inputDate);
+        QCOMPARE(h.lastDate, n.header.lastDate);
+        QCOMPARE(h.isSH, n.header.isSH);
+        QCOMPARE(h.shMan, n.header.isSH ? QStringLiteral("审核员") : QString());
+        QCOMPARE(h.isOver, !n.header.getedMoney.isZero());
+        QCOMPARE(back.lines.size(), n.lines.size());
+        for (int i = 0; i < n.lines.size(); ++i) {
+            QCOMPARE(back.lines.at(i).sh, n.lines.at(i).sh);
+            QCOMPARE(back.lines.at(i).spCode, n.lines.at(i).spCode);
+            QCOMPARE(back.lines.at(i).amount, n.lines.at(i).amount);
+            QCOMPARE(back.lines.at(i).note, n.lines.at(i).note);
+        }
+        QVERIFY2(NoteStore::insertNote(*dm, n, entered, &single, &error), qPrintable(error));
+        Note other;
+        QVERIFY(NoteStore::load(*dm, single, &other, &error));
+        other.header.billCode = h.billCode;
+        other.header.inputDate = h.inputDate;
+        other.header.lastDate = h.lastDate;
+        other.header.isSH = h.isSH;
+        other.header.shMan = h.shMan;
+        QVERIFY2(NoteStore::sameStoredHeader(other.header, h), qPrintable(h.billCode));
+        QCOMPARE(other.lines.size(), back.lines.size());
+    }
+
+    // A number already stored fails the batch; rolled back, nothing of it stays.
+    const qint64 before = count(QStringLiteral("SELECT COUNT(*) FROM SXCH_2 WHERE BillCode<>:c"), QString());
+    {
+        NoteStore::Batch batch(*dm);
+        Transaction tx(dm->ADOCon());
+        QVERIFY(tx.begin(&error));
+        Note fresh = notes.at(1);
+        fresh.header.billCode = QStringLiteral("No.20270101-00001");
+        QVERIFY(batch.add(fresh, &error));
+        Note twin = notes.at(2);
+        twin.header.billCode = notes.at(0).header.billCode.toLower();
+        error.clear();
+        const bool stored = batch.add(twin, &error) && batch.finish(&error);
+        QVERIFY(!stored);
+        QVERIFY(!error.isEmpty());
+        Note unnumbered = notes.at(3);
+        unnumbered.header.billCode = QStringLiteral("  ");
+        QVERIFY(!batch.add(unnumbered, &error));
+    }
+    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM SXCH WHERE BillCode=:c"),
+                   QStringLiteral("No.20270101-00001")),
+             0);
+    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM SXCH_2 WHERE BillCode<>:c"), QString()), before);
 }
 
 QTEST_MAIN(TestNoteStore)

@@ -4,6 +4,7 @@
 #include "inifile.h"
 #include "lookupfixture.h"
 #include "money.h"
+#include "notelinemodel.h"
 #include "notestore.h"
 #include "prompter.h"
 #include "queryprice.h"
@@ -28,6 +29,8 @@
 #include <QSqlQuery>
 #include <QToolButton>
 #include <QtTest>
+
+using enum NoteLineModel::Column;
 
 // The delivery-note entry window driven as the operator does: lines typed
 // or scanned into the grid, the totals, the checks before a save, the save
@@ -54,6 +57,7 @@ private Q_SLOTS:
     void contactPanelUntickedKeepsStoredValues();
     void savedAfterMidnightTakesTheNewDaysNumber();
     void editStoresExactlyTheLinesOnScreen();
+    void savesTheValuesNotTheirDisplay();
     void deleteInUnsavedNoteTouchesNoStoredNote();
     void editReadsAndChecksTheStoredNote();
     void numberTakenMeanwhileIsDrawnAgain();
@@ -188,10 +192,10 @@ std::unique_ptr<TfrmSXCHBill> TestSXCHBill::newNote()
 void TestSXCHBill::setLine(TfrmSXCHBill *w, int row, const QString &code, const QString &qty,
                            const QString &price)
 {
-    w->strGrid->setCells(1, row, code);
-    w->strGrid->setCells(2, row, code.isEmpty() ? QString() : QStringLiteral("货品") + code);
-    w->strGrid->setCells(5, row, qty);
-    w->strGrid->setCells(6, row, price);
+    w->lineModel()->enter(row, ColCode, code);
+    w->lineModel()->enter(row, ColName, code.isEmpty() ? QString() : QStringLiteral("货品") + code);
+    w->lineModel()->enter(row, ColQty, qty);
+    w->lineModel()->enter(row, ColPrice, price);
 }
 
 std::unique_ptr<TfrmSXCHBill> TestSXCHBill::readyNote()
@@ -312,7 +316,7 @@ void TestSXCHBill::recalculation()
     QTest::mouseClick(w->strGrid->viewport(), Qt::LeftButton, {},
                       w->strGrid->cellRect(3, 1).center() - w->strGrid->viewport()->pos());
     for (int i = 0; i < amounts.size(); ++i)
-        QCOMPARE(w->strGrid->cells(7, i + 1), amounts.at(i));
+        QCOMPARE(w->lineModel()->cellText(i + 1, ColMoney), amounts.at(i));
     QCOMPARE(w->edtMoney->text(), total);
     QCOMPARE(w->edtBillQty->text(), qtyTotal);
     QCOMPARE(w->edtYsMoney->text(), due);
@@ -326,21 +330,38 @@ void TestSXCHBill::keyRulesOfTheNumberCells()
     auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
     QVERIFY(editor);
     QTest::keyClicks(editor, QStringLiteral("1a2.-x5"));
-    QCOMPARE(w->strGrid->cells(5, 1), QStringLiteral("12.-5"));
+    QCOMPARE(editor->text(), QStringLiteral("12.-5"));
+    // Not a number: the cell holds 0, as the operator sees once the editor
+    // closes; the editor keeps what was typed meanwhile.
+    QCOMPARE(w->lineModel()->number(1, ColQty).value, std::optional<Money>(Money()));
+    // A number half typed is not rewritten under the operator's fingers,
+    // though "-" and "." alone already count as 0.
+    for (const QString &typed : {QStringLiteral(".5"), QStringLiteral("-3")}) {
+        w->strGrid->setCurrentCell(6, 1);
+        w->strGrid->setCurrentCell(5, 2);
+        editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+        QVERIFY(editor);
+        editor->selectAll();
+        QTest::keyClicks(editor, typed);
+        QCOMPARE(editor->text(), typed);
+        QCOMPARE(w->lineModel()->number(2, ColQty).value, std::optional<Money>(Money::parse(typed)));
+    }
 
     // The remark column takes any text.
     w->strGrid->setCurrentCell(8, 1);
     editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
     QVERIFY(editor);
     QTest::keyClicks(editor, QStringLiteral("a-1"));
-    QCOMPARE(w->strGrid->cells(8, 1), QStringLiteral("a-1"));
+    QCOMPARE(w->lineModel()->cellText(1, ColNote), QStringLiteral("a-1"));
 
     // The name and amount columns are not editable.
     w->strGrid->setCurrentCell(2, 1);
     QVERIFY(!qobject_cast<QLineEdit *>(QApplication::focusWidget()));
 
     // The discount box takes digits and "."; its key release updates the due amount.
-    w->edtMoney->setText(QStringLiteral("100.00"));
+    setLine(w.get(), 2, QStringLiteral("S001"), QStringLiteral("10"), QStringLiteral("10"));
+    w->strGridClick();
+    QCOMPARE(w->edtMoney->text(), QStringLiteral("100.00"));
     w->edtYhMoney->clear();
     QTest::keyClicks(w->edtYhMoney, QStringLiteral("1-a2.5"));
     QCOMPARE(w->edtYhMoney->text(), QStringLiteral("12.5"));
@@ -408,7 +429,7 @@ void TestSXCHBill::enterMovesThroughTheLine()
     QVERIFY(m_prompter->entries.isEmpty());
 
     // Enter in the remark column of the last row is the save button.
-    w->strGrid->setCurrentCell(8, w->strGrid->RowCount() - 1);
+    w->strGrid->setCurrentCell(8, w->lineModel()->lineCount());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     const QStringList byEnter = m_prompter->log();
     m_prompter->clear();
@@ -473,15 +494,15 @@ void TestSXCHBill::checkInput()
                 w->edtWLUnit->clear();
             else
                 for (int r = 1; r <= 2; ++r)
-                    w->strGrid->setCells(1, r, QStringLiteral(" "));
+                    w->lineModel()->enter(r, ColCode, QStringLiteral(" "));
         }
     } else if (breakWhat == QLatin1String("name")) {
-        w->strGrid->setCells(2, 2, QString());
+        w->lineModel()->enter(2, ColName, QString());
     } else if (breakWhat == QLatin1String("price")) {
-        w->strGrid->setCells(6, 2, QString());
-        w->strGrid->setCells(7, 2, QString());
+        w->lineModel()->enter(2, ColPrice, QString());
+        w->lineModel()->enter(2, ColMoney, QString());
     } else if (breakWhat == QLatin1String("zero")) {
-        w->strGrid->setCells(5, 2, QStringLiteral("0"));
+        w->lineModel()->enter(2, ColQty, QStringLiteral("0"));
         w->strGridClick();
     }
     const bool ok = w->CheckInput();
@@ -597,8 +618,8 @@ void TestSXCHBill::confirmAndNextNote()
     QVERIFY(w->edtCode->text() != first);
     QCOMPARE(w->edtCustomName->text(), QStringLiteral("K001)宏达五金"));
     QCOMPARE(w->edtSHType->text(), QStringLiteral("自提"));
-    QVERIFY(w->strGrid->cells(1, 1).isEmpty());
-    QCOMPARE(w->strGrid->cells(0, 1), QStringLiteral("1"));
+    QVERIFY(w->lineModel()->cellText(1, ColCode).isEmpty());
+    QCOMPARE(w->lineModel()->cellText(1, ColSH), QStringLiteral("1"));
     QCOMPARE(w->edtMoney->text(), QStringLiteral("0.00"));
     QVERIFY(w->btnSave->isEnabled());
     QVERIFY(w->btnSh->isEnabled());
@@ -693,25 +714,25 @@ void TestSXCHBill::editStoresExactlyTheLinesOnScreen()
     QVERIFY(!w->mmClean->isEnabled());
     // Line 2 cleared by hand, line 3 deleted with the menu, line 4 changed.
     for (int c = 1; c <= 8; ++c)
-        w->strGrid->setCells(c, 2, QString());
+        w->lineModel()->enter(2, NoteLineModel::Column(c), QString());
     w->strGrid->setCurrentCell(3, 3);
     m_prompter->yesNoAnswers << true;
     w->mmDel->trigger();
     QCOMPARE(m_prompter->log(),
              QStringList{QStringLiteral("系统询问|是否真的要删除选中的信息行？删除后不能恢复。")});
     // The row went, its number with it; the rows below moved up.
-    QCOMPARE(w->strGrid->cells(0, 3), QStringLiteral("4"));
-    QCOMPARE(w->strGrid->cells(1, 3), QStringLiteral("S004"));
-    QCOMPARE(w->strGrid->RowCount(), 199);
+    QCOMPARE(w->lineModel()->cellText(3, ColSH), QStringLiteral("4"));
+    QCOMPARE(w->lineModel()->cellText(3, ColCode), QStringLiteral("S004"));
+    QCOMPARE(w->lineModel()->lineCount(), 198);
     // Nothing changed in the database yet.
     QCOMPARE(storedLines(code).size(), 4);
-    w->strGrid->setCells(5, 3, QStringLiteral("9"));
+    w->lineModel()->enter(3, ColQty, QStringLiteral("9"));
     w->strGridClick();
     QCOMPARE(w->edtMoney->text(), QStringLiteral("100.00"));
 
     // A new line below takes the row's number, which follows the stored ones.
     setLine(w.get(), 4, QStringLiteral("S005"), QStringLiteral("1"), QStringLiteral("2"));
-    QCOMPARE(w->strGrid->cells(0, 4), QStringLiteral("5"));
+    QCOMPARE(w->lineModel()->cellText(4, ColSH), QStringLiteral("5"));
     w->strGridClick();
     w->btnSave->click();
     QCOMPARE(m_prompter->log().last(),
@@ -725,6 +746,90 @@ void TestSXCHBill::editStoresExactlyTheLinesOnScreen()
     QVERIFY(NoteStore::loadHeader(*dm, code, &h, &error));
     QCOMPARE(h.billMoney.toSqlText(), QStringLiteral("102.0000"));
     QVERIFY(!w->btnAdd->isEnabled()); // an edit saves once
+}
+
+// The grid shows numbers in the account set's patterns but holds, computes
+// with and saves their values.
+void TestSXCHBill::savesTheValuesNotTheirDisplay()
+{
+    Note n;
+    n.header.dDate = Clock::today();
+    n.header.sxMan = QStringLiteral("张三");
+    n.header.unitCode = QStringLiteral("K001");
+    n.header.theUnit = QStringLiteral("宏达五金");
+    NoteLine l;
+    l.sh = 1;
+    l.spCode = QStringLiteral("S002");
+    l.spName = QStringLiteral("螺丝刀");
+    l.qty = Money::fromInt(3);
+    l.price = Money::parse(QStringLiteral("1.3333"));
+    l.amount = Money::parse(QStringLiteral("3.9999"));
+    n.lines << l;
+    n.header.billQty = l.qty;
+    n.header.billMoney = l.amount;
+    n.header.ysMoney = l.amount;
+    QString code, error;
+    QVERIFY2(NoteStore::insertNote(*dm, n, Clock::now(), &code, &error), qPrintable(error));
+    const auto stored = [&code](Note *back) {
+        QString why;
+        return NoteStore::load(*dm, code, back, &why);
+    };
+
+    // Patterns of two decimals.
+    auto w = openForEdit(code);
+    QVERIFY(w);
+    QCOMPARE(w->lineModel()->cellText(1, ColPrice), QStringLiteral("1.33"));
+    QCOMPARE(w->lineModel()->cellText(1, ColMoney), QStringLiteral("4.00"));
+    QCOMPARE(w->edtMoney->text(), QStringLiteral("4.00"));
+    // The price's editor opens with every decimal; leaving it changes nothing.
+    w->strGrid->setFocus();
+    w->strGrid->setCurrentCell(ColPrice, 1);
+    auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    QVERIFY(editor);
+    QCOMPARE(editor->text(), QStringLiteral("1.3333"));
+    w->strGrid->setCurrentCell(ColNote, 1);
+    QCOMPARE(w->lineModel()->cellText(1, ColPrice), QStringLiteral("1.33"));
+    w->edtRemark->setText(QStringLiteral("只改摘要"));
+    w->btnSave->click();
+    Note back;
+    QVERIFY(stored(&back));
+    QCOMPARE(back.header.sxNote, QStringLiteral("只改摘要"));
+    QCOMPARE(back.lines.at(0).price.toSqlText(), QStringLiteral("1.3333"));
+    QCOMPARE(back.lines.at(0).amount.toSqlText(), QStringLiteral("3.9999"));
+    // The totals are stored as their boxes show them.
+    QCOMPARE(back.header.billMoney.toSqlText(), QStringLiteral("4.0000"));
+    QCOMPARE(back.header.ysMoney.toSqlText(), QStringLiteral("4.0000"));
+
+    // Recalculated, the amount comes from the price held (3 × 1.3333), not
+    // from the one shown (3 × 1.33 would be 3.99).
+    auto again = openForEdit(code);
+    QVERIFY(again);
+    again->strGridClick();
+    QCOMPARE(again->lineModel()->cellText(1, ColMoney), QStringLiteral("4.00"));
+    again->btnSave->click();
+    QVERIFY(stored(&back));
+    QCOMPARE(back.lines.at(0).price.toSqlText(), QStringLiteral("1.3333"));
+    QCOMPARE(back.lines.at(0).amount.toSqlText(), QStringLiteral("4.0000"));
+
+    // Amounts to four decimals under a total box of two: the lines keep four
+    // decimals, the note's totals are what their boxes show (the figure
+    // printed for the customer and owed by him).
+    SysVar.PriceSet = QStringLiteral("0.0000");
+    auto fresh = readyNote(); // line 2: 3 × 1.3333
+    fresh->lineModel()->clearRow(1);
+    fresh->strGridClick();
+    QCOMPARE(fresh->lineModel()->cellText(2, ColMoney), QStringLiteral("3.9999"));
+    QCOMPARE(fresh->edtMoney->text(), QStringLiteral("4.00"));
+    fresh->edtYhMoney->setText(QStringLiteral("0.99"));
+    fresh->edtYhMoneyKeyUp();
+    QCOMPARE(fresh->edtYsMoney->text(), QStringLiteral("3.01"));
+    fresh->btnSave->click();
+    code = fresh->edtCode->text();
+    QVERIFY(stored(&back));
+    QCOMPARE(back.lines.at(0).amount.toSqlText(), QStringLiteral("3.9999"));
+    QCOMPARE(back.header.billMoney.toSqlText(), QStringLiteral("4.0000"));
+    QCOMPARE(back.header.billQty.toSqlText(), QStringLiteral("3.0000"));
+    QCOMPARE(back.header.ysMoney.toSqlText(), QStringLiteral("3.0100"));
 }
 
 // The entry window edits the stored note, not the register's copy, and its
@@ -756,7 +861,7 @@ void TestSXCHBill::editReadsAndChecksTheStoredNote()
     QCOMPARE(NoteStore::setConfirmed(*other, b, true, QStringLiteral("乙"), &error, &b),
              NoteStore::WriteResult::Done);
     QCOMPARE(NoteStore::settleNote(*other, b, &error, &b), NoteStore::WriteResult::Done);
-    w.strGrid->setCells(5, 1, QStringLiteral("7"));
+    w.lineModel()->enter(1, ColQty, QStringLiteral("7"));
     w.strGridClick();
     m_prompter->clear();
     w.btnSave->click();
@@ -767,7 +872,7 @@ void TestSXCHBill::editReadsAndChecksTheStoredNote()
     QVERIFY(NoteStore::loadHeader(*dm, code, &stored, &error));
     QVERIFY(NoteStore::sameStoredHeader(stored, b));
     QCOMPARE(storedLines(code).at(0).at(2), QStringLiteral("1"));
-    QCOMPARE(w.strGrid->cells(5, 1), QStringLiteral("7"));
+    QCOMPARE(w.lineModel()->cellText(1, ColQty), QStringLiteral("7"));
     QVERIFY(w.btnSave->isEnabled());
 
     // Opened again: a confirmed note is not edited.
@@ -788,15 +893,15 @@ void TestSXCHBill::deleteInUnsavedNoteTouchesNoStoredNote()
     w->strGrid->setCurrentCell(1, 1);
     m_prompter->yesNoAnswers << true;
     w->mmDel->trigger();
-    QCOMPARE(w->strGrid->cells(1, 1), QStringLiteral("S002"));
-    QCOMPARE(w->strGrid->cells(0, 1), QStringLiteral("2"));
+    QCOMPARE(w->lineModel()->cellText(1, ColCode), QStringLiteral("S002"));
+    QCOMPARE(w->lineModel()->cellText(1, ColSH), QStringLiteral("2"));
     QCOMPARE(storedLines(other).size(), 2);
     QCOMPARE(w->edtMoney->text(), QStringLiteral("4.00"));
 
     // Answering No keeps the row.
     m_prompter->yesNoAnswers << false;
     w->mmDel->trigger();
-    QCOMPARE(w->strGrid->cells(1, 1), QStringLiteral("S002"));
+    QCOMPARE(w->lineModel()->cellText(1, ColCode), QStringLiteral("S002"));
 }
 
 void TestSXCHBill::numberTakenMeanwhileIsDrawnAgain()
@@ -815,7 +920,7 @@ void TestSXCHBill::numberTakenMeanwhileIsDrawnAgain()
 void TestSXCHBill::failedSaveLeavesNothing()
 {
     auto w = readyNote();
-    w->strGrid->setCells(8, 2, QString(300, QLatin1Char('x')));
+    w->lineModel()->enter(2, ColNote, QString(300, QLatin1Char('x')));
     w->btnSave->click();
     const QStringList log = m_prompter->log();
     QCOMPARE(log.size(), 2);
@@ -829,7 +934,7 @@ void TestSXCHBill::failedSaveLeavesNothing()
 
     // Corrected, it saves.
     m_prompter->clear();
-    w->strGrid->setCells(8, 2, QStringLiteral("短"));
+    w->lineModel()->enter(2, ColNote, QStringLiteral("短"));
     w->btnSave->click();
     QCOMPARE(storedLines(w->edtCode->text()).size(), 2);
 }
@@ -853,29 +958,29 @@ void TestSXCHBill::barcodeScan()
     QTest::keyClick(w->edtSn, Qt::Key_Return);
     w->edtSn->setText(QStringLiteral(" 6901 "));
     QTest::keyClick(w->edtSn, Qt::Key_Return);
-    QCOMPARE(w->strGrid->cells(1, 1), QStringLiteral("S001"));
-    QCOMPARE(w->strGrid->cells(2, 1), QStringLiteral("扳手"));
-    QCOMPARE(w->strGrid->cells(3, 1), QStringLiteral("10寸"));
-    QCOMPARE(w->strGrid->cells(4, 1), QStringLiteral("把"));
-    QCOMPARE(w->strGrid->cells(5, 1), QStringLiteral("2"));
-    QCOMPARE(w->strGrid->cells(6, 1), QStringLiteral("12.5"));
-    QCOMPARE(w->strGrid->cells(8, 1), QStringLiteral("常用"));
-    QVERIFY(w->strGrid->cells(1, 2).isEmpty());
+    QCOMPARE(w->lineModel()->cellText(1, ColCode), QStringLiteral("S001"));
+    QCOMPARE(w->lineModel()->cellText(1, ColName), QStringLiteral("扳手"));
+    QCOMPARE(w->lineModel()->cellText(1, ColKg), QStringLiteral("10寸"));
+    QCOMPARE(w->lineModel()->cellText(1, ColDw), QStringLiteral("把"));
+    QCOMPARE(w->lineModel()->cellText(1, ColQty), QStringLiteral("2"));
+    QCOMPARE(w->lineModel()->cellText(1, ColPrice), QStringLiteral("12.5"));
+    QCOMPARE(w->lineModel()->cellText(1, ColNote), QStringLiteral("常用"));
+    QVERIFY(w->lineModel()->cellText(2, ColCode).isEmpty());
     QCOMPARE(w->edtMoney->text(), QStringLiteral("25.00"));
     QCOMPARE(w->edtSn->selectedText(), w->edtSn->text());
 
     // A disabled goods item is still taken by its barcode.
     w->edtSn->setText(QStringLiteral("6903"));
     QTest::keyClick(w->edtSn, Qt::Key_Return);
-    QCOMPARE(w->strGrid->cells(1, 2), QStringLiteral("S003"));
-    QCOMPARE(w->strGrid->cells(6, 2), QStringLiteral("8"));
+    QCOMPARE(w->lineModel()->cellText(2, ColCode), QStringLiteral("S003"));
+    QCOMPARE(w->lineModel()->cellText(2, ColPrice), QStringLiteral("8"));
     QVERIFY(m_prompter->entries.isEmpty());
 
     w->edtSn->setText(QStringLiteral("0000"));
     QTest::keyClick(w->edtSn, Qt::Key_Return);
     QCOMPARE(m_prompter->log(), QStringList{QStringLiteral("系统警告|系统找不到该货品条码，请重新扫描。")});
     QCOMPARE(w->edtSn->selectedText(), QStringLiteral("0000"));
-    QVERIFY(w->strGrid->cells(1, 3).isEmpty());
+    QVERIFY(w->lineModel()->cellText(3, ColCode).isEmpty());
     QVERIFY(!dm->dsQrySelectSp->isOpen());
 }
 
@@ -891,20 +996,20 @@ void TestSXCHBill::fillFromLookupRows()
     // One goods item chosen overwrites the current line.
     w->strGrid->setCurrentCell(5, 1);
     w->FillSpToGrid(QStringLiteral("S002"), QStringLiteral("SX"), QStringLiteral("1"), {1}, false);
-    QCOMPARE(w->strGrid->cells(1, 1), QStringLiteral("S002"));
-    QCOMPARE(w->strGrid->cells(5, 1), QStringLiteral("1"));
-    QCOMPARE(w->strGrid->cells(6, 1), QStringLiteral("1.3333"));
+    QCOMPARE(w->lineModel()->cellText(1, ColCode), QStringLiteral("S002"));
+    QCOMPARE(w->lineModel()->cellText(1, ColQty), QStringLiteral("1"));
+    QCOMPARE(w->lineModel()->cellText(1, ColPrice), QStringLiteral("1.3333"));
 
     // Several fill the empty rows in the order chosen.
     w->FillSpToGrid(QString(), QStringLiteral("SX"), QStringLiteral("1"), {4, 0}, false);
-    QCOMPARE(w->strGrid->cells(1, 1), QStringLiteral("S002"));
-    QCOMPARE(w->strGrid->cells(1, 2), QStringLiteral("S005"));
-    QCOMPARE(w->strGrid->cells(1, 3), QStringLiteral("S008"));
-    QCOMPARE(w->strGrid->cells(1, 4), QStringLiteral("S001"));
+    QCOMPARE(w->lineModel()->cellText(1, ColCode), QStringLiteral("S002"));
+    QCOMPARE(w->lineModel()->cellText(2, ColCode), QStringLiteral("S005"));
+    QCOMPARE(w->lineModel()->cellText(3, ColCode), QStringLiteral("S008"));
+    QCOMPARE(w->lineModel()->cellText(4, ColCode), QStringLiteral("S001"));
 
     // Another bill type takes nothing.
     w->FillSpToGrid(QString(), QStringLiteral("XS"), QStringLiteral("1"), {2}, false);
-    QVERIFY(w->strGrid->cells(1, 5).isEmpty());
+    QVERIFY(w->lineModel()->cellText(5, ColCode).isEmpty());
     QVERIFY(m_prompter->entries.isEmpty());
     ds->close();
 }
@@ -912,14 +1017,15 @@ void TestSXCHBill::fillFromLookupRows()
 void TestSXCHBill::gridFull()
 {
     auto w = newNote();
-    for (int r = 1; r < w->strGrid->RowCount(); ++r)
+    QCOMPARE(w->lineModel()->lineCount(), 199);
+    for (int r = 1; r <= w->lineModel()->lineCount(); ++r)
         setLine(w.get(), r, QStringLiteral("S009"), QStringLiteral("1"), QStringLiteral("1"));
-    w->strGrid->setCells(1, 199, QString());
+    w->lineModel()->enter(199, ColCode, QString());
     DataSet *ds = dm->dsQrySelectSp;
     ds->setSql(ds->baseSql() + QStringLiteral(" ORDER BY SpCode"));
     QVERIFY(ds->open());
     w->FillSpToGrid(QString(), QStringLiteral("SX"), QStringLiteral("1"), {0, 1}, false);
-    QCOMPARE(w->strGrid->cells(1, 199), QStringLiteral("S001"));
+    QCOMPARE(w->lineModel()->cellText(199, ColCode), QStringLiteral("S001"));
     QCOMPARE(m_prompter->log(), QStringList{QStringLiteral("系统警告|") + GridFullText});
     ds->close();
 
@@ -932,7 +1038,7 @@ void TestSXCHBill::gridFull()
     w->edtSn->setText(QStringLiteral("6901"));
     w->edtSnReturn();
     QVERIFY(m_prompter->entries.isEmpty());
-    QCOMPARE(w->strGrid->cells(5, 199), QStringLiteral("2"));
+    QCOMPARE(w->lineModel()->cellText(199, ColQty), QStringLiteral("2"));
 }
 
 void TestSXCHBill::storedNoteNumbersRowsOn()
@@ -950,12 +1056,12 @@ void TestSXCHBill::storedNoteNumbersRowsOn()
     QCOMPARE(w->edtCode->text(), code);
     QCOMPARE(w->edtCustomName->text(), QStringLiteral("K001)宏达五金"));
     QCOMPARE(w->edtEmp->text(), QStringLiteral("张三"));
-    QCOMPARE(w->strGrid->cells(0, 2), QStringLiteral("3"));
-    QCOMPARE(w->strGrid->cells(0, 3), QStringLiteral("7"));
-    QCOMPARE(w->strGrid->cells(0, 4), QStringLiteral("8"));
-    QCOMPARE(w->strGrid->cells(0, 199), QStringLiteral("203"));
-    QCOMPARE(w->strGrid->cells(6, 1), QStringLiteral("10.0000"));
-    QCOMPARE(w->strGrid->cells(5, 3), QStringLiteral("3.00"));
+    QCOMPARE(w->lineModel()->cellText(2, ColSH), QStringLiteral("3"));
+    QCOMPARE(w->lineModel()->cellText(3, ColSH), QStringLiteral("7"));
+    QCOMPARE(w->lineModel()->cellText(4, ColSH), QStringLiteral("8"));
+    QCOMPARE(w->lineModel()->cellText(199, ColSH), QStringLiteral("203"));
+    QCOMPARE(w->lineModel()->cellText(1, ColPrice), QStringLiteral("10.0000"));
+    QCOMPARE(w->lineModel()->cellText(3, ColQty), QStringLiteral("3.00"));
     QCOMPARE(w->edtMoney->text(), QStringLiteral("60.00"));
 }
 
@@ -967,7 +1073,7 @@ void TestSXCHBill::viewShowsReadOnly()
     QVERIFY(w.prepareView(code));
     w.show();
     QCOMPARE(w.windowTitle(), QStringLiteral("查看送货单"));
-    QCOMPARE(w.strGrid->cells(1, 2), QStringLiteral("S002"));
+    QCOMPARE(w.lineModel()->cellText(2, ColCode), QStringLiteral("S002"));
     QVERIFY(w.btnSave->isHidden());
     QVERIFY(w.btnSh->isHidden());
     QVERIFY(w.btnAdd->isHidden());
@@ -980,7 +1086,7 @@ void TestSXCHBill::viewShowsReadOnly()
     // A scanned barcode adds nothing to a note on view.
     w.edtSn->setText(QStringLiteral("6901"));
     w.edtSnReturn();
-    QVERIFY(w.strGrid->cells(1, 3).isEmpty());
+    QVERIFY(w.lineModel()->cellText(3, ColCode).isEmpty());
     w.btnPrint->click();
     QCOMPARE(m_printed, QStringList{code});
 
@@ -1080,8 +1186,8 @@ void TestSXCHBill::clipboardText()
     m_prompter->yesNoAnswers << true;
     w->mmClean->trigger();
     QCOMPARE(m_prompter->log(), QStringList{QStringLiteral("系统询问|确定要清除表格中的数据吗？")});
-    QVERIFY(w->strGrid->cells(1, 2).isEmpty());
-    QCOMPARE(w->strGrid->cells(0, 2), QStringLiteral("2"));
+    QVERIFY(w->lineModel()->cellText(2, ColCode).isEmpty());
+    QCOMPARE(w->lineModel()->cellText(2, ColSH), QStringLiteral("2"));
 }
 
 void TestSXCHBill::panelsFollowSettings()
@@ -1137,23 +1243,23 @@ void TestSXCHBill::goodsLookupFillsLines()
     QVERIFY(w->btnSelectSP->isVisible());
     LookupTest::whenModal([](QWidget *m) { pickGoods(m, {QStringLiteral("S002")}); });
     w->btnSelectSP->click();
-    QCOMPARE(w->strGrid->cells(1, 1), QStringLiteral("S002"));
-    QCOMPARE(w->strGrid->cells(5, 1), QStringLiteral("1"));
-    QCOMPARE(w->strGrid->cells(7, 1), QStringLiteral("1.33"));
+    QCOMPARE(w->lineModel()->cellText(1, ColCode), QStringLiteral("S002"));
+    QCOMPARE(w->lineModel()->cellText(1, ColQty), QStringLiteral("1"));
+    QCOMPARE(w->lineModel()->cellText(1, ColMoney), QStringLiteral("1.33"));
     QCOMPARE(w->strGrid->col(), 5);
     QVERIFY(!dm->dsQrySelectSp->isOpen());
 
     // Several goods fill the empty rows; the current line stays.
     LookupTest::whenModal([](QWidget *m) { pickGoods(m, {QStringLiteral("S004"), QStringLiteral("S001")}); });
     w->mmAddSp->trigger();
-    QCOMPARE(w->strGrid->cells(1, 1), QStringLiteral("S002"));
-    QCOMPARE(w->strGrid->cells(1, 2), QStringLiteral("S004"));
-    QCOMPARE(w->strGrid->cells(1, 3), QStringLiteral("S001"));
+    QCOMPARE(w->lineModel()->cellText(1, ColCode), QStringLiteral("S002"));
+    QCOMPARE(w->lineModel()->cellText(2, ColCode), QStringLiteral("S004"));
+    QCOMPARE(w->lineModel()->cellText(3, ColCode), QStringLiteral("S001"));
 
     // Cancelled, nothing changes.
     LookupTest::whenModal([](QWidget *m) { qobject_cast<TfrmSelectSp *>(m)->btnCancel->click(); });
     w->btnSelectSP->click();
-    QVERIFY(w->strGrid->cells(1, 4).isEmpty());
+    QVERIFY(w->lineModel()->cellText(4, ColCode).isEmpty());
     QVERIFY(m_prompter->entries.isEmpty());
 
     // Without any goods the operator is asked first; No stops.
@@ -1180,14 +1286,14 @@ void TestSXCHBill::keywordSearchFromTheCodeColumn()
     QTest::keyClick(editor, Qt::Key_Return);
     QTRY_COMPARE(listed, 4); // the disabled goods item is not offered
     QTRY_VERIFY(!QApplication::activeModalWidget());
-    QCOMPARE(w->strGrid->cells(1, 1), QStringLiteral("S005"));
-    QCOMPARE(w->strGrid->cells(6, 1), QStringLiteral("21"));
+    QCOMPARE(w->lineModel()->cellText(1, ColCode), QStringLiteral("S005"));
+    QCOMPARE(w->lineModel()->cellText(1, ColPrice), QStringLiteral("21"));
     QCOMPARE(w->strGrid->col(), 5);
     QVERIFY(!dm->dsQrySelectSp->isOpen());
 
     // Enter in the remark column moves to the next line, whose code is
     // searched for when it holds one.
-    w->strGrid->setCells(1, 2, QStringLiteral("锤子"));
+    w->lineModel()->enter(2, ColCode, QStringLiteral("锤子"));
     QApplication::setActiveWindow(w.get());
     w->strGrid->setFocus();
     w->strGrid->setCurrentCell(8, 1);
@@ -1202,7 +1308,7 @@ void TestSXCHBill::keywordSearchFromTheCodeColumn()
     QTRY_VERIFY(!QApplication::activeModalWidget());
     QCOMPARE(w->strGrid->row(), 2);
     QCOMPARE(w->strGrid->col(), 1);
-    QCOMPARE(w->strGrid->cells(1, 2), QStringLiteral("锤子"));
+    QCOMPARE(w->lineModel()->cellText(2, ColCode), QStringLiteral("锤子"));
 }
 
 void TestSXCHBill::barcodeOfSeveralGoods()
@@ -1216,13 +1322,13 @@ void TestSXCHBill::barcodeOfSeveralGoods()
     w->edtSn->setText(QStringLiteral("7777"));
     QTest::keyClick(w->edtSn, Qt::Key_Return);
     QCOMPARE(listed, 2);
-    QCOMPARE(w->strGrid->cells(1, 1), QStringLiteral("S005"));
-    QCOMPARE(w->strGrid->cells(6, 1), QStringLiteral("21"));
+    QCOMPARE(w->lineModel()->cellText(1, ColCode), QStringLiteral("S005"));
+    QCOMPARE(w->lineModel()->cellText(1, ColPrice), QStringLiteral("21"));
 
     LookupTest::whenModal([](QWidget *m) { qobject_cast<TfrmSelectSp *>(m)->btnCancel->click(); });
     QTest::keyClick(w->edtSn, Qt::Key_Return);
-    QVERIFY(w->strGrid->cells(1, 2).isEmpty());
-    QCOMPARE(w->strGrid->cells(5, 1), QStringLiteral("1"));
+    QVERIFY(w->lineModel()->cellText(2, ColCode).isEmpty());
+    QCOMPARE(w->lineModel()->cellText(1, ColQty), QStringLiteral("1"));
 }
 
 void TestSXCHBill::customerCarrierAndHandlerLookups()
@@ -1296,8 +1402,8 @@ void TestSXCHBill::priceHistoryTakesAPrice()
     });
     w->btnQueryPrice->click();
     QCOMPARE(listed, 1);
-    QCOMPARE(w->strGrid->cells(6, 1), QStringLiteral("12.5"));
-    QCOMPARE(w->strGrid->cells(7, 1), QStringLiteral("25.00"));
+    QCOMPARE(w->lineModel()->cellText(1, ColPrice), QStringLiteral("12.5"));
+    QCOMPARE(w->lineModel()->cellText(1, ColMoney), QStringLiteral("25.00"));
     QCOMPARE(w->edtMoney->text(), QStringLiteral("25.00"));
     QVERIFY(!dm->dsQryQueryPrice->isOpen());
     QVERIFY(m_prompter->entries.isEmpty());

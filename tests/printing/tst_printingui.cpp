@@ -1,6 +1,6 @@
+#include "printeraccess.h"
 #include "prompter.h"
 #include "report.h"
-#include "reportactions.h"
 #include "reportdesigner.h"
 #include "reportpainter.h"
 #include "reportpreview.h"
@@ -33,13 +33,87 @@
 #include <QUndoStack>
 #include <QtTest>
 
-// The preview window, direct printing and the designer, driven offscreen.
+// The printers of a test: the list (or its failure) and a print dialog that
+// picks a printer, is cancelled or fails; it records what reached it.
+class FakePrinterAccess : public PrinterAccess {
+public:
+    QStringList printers;
+    QString listError;
+    QString dialogChoice;
+    DialogResult dialogResult = DialogResult::Printed;
+    QString failure; // the error of a failed dialog print
+
+    int dialogs = 0;
+    int directJobs = 0;
+    QString preset;
+    QWidget *parent = nullptr;
+    QString printedOn;
+    QPointF offset;
+    PreparedReport printed;
+
+    FakePrinterAccess() { m_previous = setPrinterAccess(this); }
+    ~FakePrinterAccess() override { setPrinterAccess(m_previous); }
+
+    bool installedPrinters(QStringList *names, QString *error) override
+    {
+        if (!listError.isEmpty()) {
+            *error = listError;
+            return false;
+        }
+        *names = printers;
+        return true;
+    }
+    bool print(const PreparedReport &, const QString &, const QPointF &, const QString &, QString *) override
+    {
+        ++directJobs;
+        return true;
+    }
+    DialogResult printWithDialog(const PreparedReport &report, const QString &presetName,
+                                 const std::function<QPointF(const QString &)> &offsetFor, QWidget *owner,
+                                 QString *error) override
+    {
+        ++dialogs;
+        preset = presetName;
+        parent = owner;
+        if (dialogResult == DialogResult::Cancelled)
+            return dialogResult;
+        printedOn = dialogChoice;
+        offset = offsetFor(dialogChoice);
+        if (dialogResult == DialogResult::Failed) {
+            *error = failure;
+            return dialogResult;
+        }
+        printed = report;
+        return dialogResult;
+    }
+
+private:
+    PrinterAccess *m_previous = nullptr;
+};
+
+// The texts of prepared pages, page by page.
+static QStringList pageTexts(const PreparedReport &report)
+{
+    QStringList pages;
+    for (const PreparedPage &page : report.pages) {
+        QStringList texts;
+        for (const PreparedItem &item : page.items)
+            if (!item.text.isEmpty())
+                texts << item.text;
+        pages << texts.join(QLatin1Char('\n'));
+    }
+    return pages;
+}
+
+// The preview window, printing and the designer, driven offscreen.
 class TestPrintingUi : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void init();
     void previewNavigatesZoomsAndExports();
-    void printWithoutChoiceOrPrinter();
+    void previewPrintsThroughPrinterAccess_data();
+    void previewPrintsThroughPrinterAccess();
+    void printerAccessIsReplaceable();
     void printerOffsetShiftsPrint();
     void designerEditsUndoesAndSaves();
     void designerDropsFieldsAndAligns();
@@ -136,22 +210,117 @@ void TestPrintingUi::previewNavigatesZoomsAndExports()
     QVERIFY(prompter.log().filter(QStringLiteral("错误提示")).isEmpty());
 }
 
-void TestPrintingUi::printWithoutChoiceOrPrinter()
+void TestPrintingUi::previewPrintsThroughPrinterAccess_data()
 {
+    QTest::addColumn<QStringList>("printers");
+    QTest::addColumn<QString>("listError");
+    QTest::addColumn<PrinterAccess::DialogResult>("dialogResult");
+    QTest::addColumn<QString>("failure");
+    QTest::addColumn<bool>("withOffsets");
+    QTest::addColumn<int>("dialogs");
+    QTest::addColumn<QPointF>("offset");
+    QTest::addColumn<QStringList>("messages");
+
+    using R = PrinterAccess::DialogResult;
+    const QStringList two = {QStringLiteral("Office"), QStringLiteral("Counter")};
+    QTest::newRow("printed with the chosen printer's offset")
+        << two << QString() << R::Printed << QString() << true << 1 << QPointF(1.5, -2.5) << QStringList();
+    QTest::newRow("printed, no offsets kept")
+        << two << QString() << R::Printed << QString() << false << 1 << QPointF() << QStringList();
+    QTest::newRow("dialog cancelled: nothing said")
+        << two << QString() << R::Cancelled << QString() << true << 1 << QPointF() << QStringList();
+    QTest::newRow("printer fails: its reason shown")
+        << two << QString() << R::Failed << QStringLiteral("打印机“Counter”缺纸。") << true << 1
+        << QPointF(1.5, -2.5) << QStringList{QStringLiteral("错误提示|打印机“Counter”缺纸。")};
+    QTest::newRow("printer fails without a reason")
+        << two << QString() << R::Failed << QString() << true << 1 << QPointF(1.5, -2.5)
+        << QStringList{QStringLiteral("错误提示|操作未能完成，原因不明。详细情况已记入日志。")};
+    QTest::newRow("no printer installed")
+        << QStringList() << QString() << R::Printed << QString() << true << 0 << QPointF()
+        << QStringList{QStringLiteral("错误提示|") + ReportPrinting::noPrinterMessage()};
+    QTest::newRow("printers cannot be listed")
+        << two << QStringLiteral("打印服务没有响应") << R::Printed << QString() << true << 0 << QPointF()
+        << QStringList{QStringLiteral("错误提示|获取打印机失败：打印服务没有响应")};
+}
+
+void TestPrintingUi::previewPrintsThroughPrinterAccess()
+{
+    QFETCH(QStringList, printers);
+    QFETCH(QString, listError);
+    QFETCH(PrinterAccess::DialogResult, dialogResult);
+    QFETCH(QString, failure);
+    QFETCH(bool, withOffsets);
+    QFETCH(int, dialogs);
+    QFETCH(QPointF, offset);
+    QFETCH(QStringList, messages);
+
+    Report r;
+    note(r, 12); // three pages
+    FakePrinterAccess access;
+    access.printers = printers;
+    access.listError = listError;
+    access.dialogResult = dialogResult;
+    access.failure = failure;
+    access.dialogChoice = QStringLiteral("Counter");
+    ScriptedPrompter prompter;
+    ReportPreview preview(r);
+    if (withOffsets)
+        preview.setOffsetProvider([](const QString &printer) {
+            return printer == QLatin1String("Counter") ? QPointF(1.5, -2.5) : QPointF(9, 9);
+        });
+    preview.show();
+
+    preview.findChild<QAction *>(QStringLiteral("actPrint"))->trigger();
+    QCOMPARE(prompter.log(), messages);
+    QCOMPARE(access.dialogs, dialogs);
+    QCOMPARE(access.directJobs, 0);
+    const bool printed = dialogs > 0 && dialogResult == PrinterAccess::DialogResult::Printed;
+    if (dialogs > 0) {
+        // The dialog starts on the system's default printer, over the preview.
+        QCOMPARE(access.preset, QString());
+        QCOMPARE(access.parent, static_cast<QWidget *>(&preview));
+    }
+    if (dialogs > 0 && dialogResult != PrinterAccess::DialogResult::Cancelled) {
+        QCOMPARE(access.printedOn, QStringLiteral("Counter"));
+        QCOMPARE(access.offset, offset);
+    }
+    if (printed) {
+        QCOMPARE(access.printed.pageCount(), 3);
+        QCOMPARE(pageTexts(access.printed), pageTexts(r.prepared()));
+    } else {
+        QCOMPARE(access.printed.pageCount(), 0);
+    }
+    // The call itself says whether it printed.
+    prompter.clear();
+    QCOMPARE(preview.printReport(), printed);
+    QCOMPARE(prompter.log(), messages);
+}
+
+void TestPrintingUi::printerAccessIsReplaceable()
+{
+    PrinterAccess *const real = &printerAccess();
+    {
+        FakePrinterAccess outer;
+        QCOMPARE(&printerAccess(), static_cast<PrinterAccess *>(&outer));
+        {
+            FakePrinterAccess inner;
+            QCOMPARE(&printerAccess(), static_cast<PrinterAccess *>(&inner));
+        }
+        QCOMPARE(&printerAccess(), static_cast<PrinterAccess *>(&outer));
+    }
+    QCOMPARE(&printerAccess(), real);
+    QCOMPARE(setPrinterAccess(nullptr), nullptr);
+
+    // The real printers, on a machine without any: a clear refusal, no crash.
+    if (!ReportPrinting::installedPrinters().isEmpty())
+        return;
     Report r;
     note(r, 3);
-    ScriptedPrompter prompter;
-    QCOMPARE(ReportActions::print(r, QStringLiteral("   "), nullptr),
-             ReportActions::PrintResult::NoPrinterChosen);
-    QCOMPARE(prompter.log(), QStringList{QStringLiteral("系统警告|请选择打印机。")});
-    prompter.clear();
-    if (!ReportPrinting::installedPrinters().isEmpty())
-        QSKIP("this machine has printers; the no-printer path cannot be shown");
-    QCOMPARE(ReportActions::print(r, QStringLiteral("请选择打印机"), nullptr),
-             ReportActions::PrintResult::Failed);
-    QCOMPARE(prompter.log(), QStringList{QStringLiteral("错误提示|") + ReportPrinting::noPrinterMessage()});
+    QStringList names = {QStringLiteral("stale")};
     QString error;
-    QVERIFY(!ReportPrinting::print(r.prepared(), QStringLiteral("Office"), {}, QStringLiteral("x"), &error));
+    QVERIFY(printerAccess().installedPrinters(&names, &error));
+    QVERIFY(names.isEmpty());
+    QVERIFY(!printerAccess().print(r.prepared(), QStringLiteral("Office"), {}, QStringLiteral("x"), &error));
     QCOMPARE(error, ReportPrinting::noPrinterMessage());
 }
 

@@ -3,10 +3,22 @@
 #include "base64.h"
 #include "inifile.h"
 #include "installation.h"
+#include "prompter.h"
 #include "sysvar.h"
 #include "tdm.h"
 
 #include <QUuid>
+
+namespace {
+
+// As the program shows a failed start, so that a test's prompter has it.
+void showFailure(const QStringList &errors)
+{
+    for (const QString &error : errors)
+        ShowError(error, QStringLiteral("错误提示"));
+}
+
+} // namespace
 
 bool TestBackend::isPostgres()
 {
@@ -85,7 +97,8 @@ bool TestHome::connect()
     SysVar.DBType = TestBackend::isPostgres() ? SwitchOn : SwitchOff;
     m_dm = std::make_unique<Tdm>();
     dm = m_dm.get();
-    if (!m_dm->DataModuleCreate()) {
+    if (QStringList errors; !m_dm->DataModuleCreate(&errors)) {
+        showFailure(errors);
         m_dm.reset();
         dm = nullptr;
         return false;
@@ -100,10 +113,13 @@ Tdm *TestHome::otherWorkstation()
     Tdm *const current = dm;
     m_other = std::make_unique<Tdm>(nullptr, QStringLiteral("OtherWorkstation"));
     dm = m_other.get();
-    const bool ok = m_other->DataModuleCreate();
+    QStringList errors;
+    const bool ok = m_other->DataModuleCreate(&errors);
     dm = current;
-    if (!ok)
+    if (!ok) {
+        showFailure(errors);
         m_other.reset();
+    }
     return m_other.get();
 }
 

@@ -5,16 +5,9 @@
 #include <QDialog>
 #include <QJsonObject>
 
-class QCheckBox;
-class QComboBox;
-class QDoubleSpinBox;
 class QGraphicsScene;
 class QGraphicsView;
-class QLabel;
-class QLineEdit;
 class QPlainTextEdit;
-class QSpinBox;
-class QStackedWidget;
 class QTreeWidget;
 class QUndoStack;
 class Report;
@@ -23,6 +16,8 @@ class BandItem;
 class ObjectItem;
 class Ruler;
 class InplaceEditor;
+class FieldTree;
+class PropertyPanel;
 
 // Where an object sits in the template: its band (by type), the child band
 // (-1 for the band itself) and its index there.
@@ -53,7 +48,7 @@ public:
     QGraphicsScene *scene() const { return m_scene; }
     QGraphicsView *view() const;
     QUndoStack *undoStack() const { return m_undo; }
-    QTreeWidget *fieldTree() const { return m_tree; }
+    QTreeWidget *fieldTree() const;
 
     // Editing operations, each one step of undo.
     ObjectRef addObject(ObjectType type, BandType band, const QPointF &posMm, const QString &text = {},
@@ -122,7 +117,6 @@ private:
     void applySnapshot(const QJsonObject &json);
     void pushChange(const QString &text, const std::function<void(ReportTemplate &)> &change);
     void rebuildScene();
-    void buildTree();
     void updateProperties();
     void applyProperties();
     Band *bandOf(const ObjectRef &ref, ReportTemplate &tpl) const;
@@ -142,7 +136,7 @@ private:
     Ruler *m_hRuler = nullptr;
     Ruler *m_vRuler = nullptr;
     QUndoStack *m_undo = nullptr;
-    QTreeWidget *m_tree = nullptr;
+    FieldTree *m_tree = nullptr;
     QList<BandItem *> m_bands;
     QList<ObjectItem *> m_items;
     ObjectRef m_primary;
@@ -153,35 +147,7 @@ private:
     QPointF m_editorAnchor; // scene position the editor covers
     bool m_editorBusy = false;
 
-    // Property panel.
-    QLabel *m_propTitle = nullptr;
-    QLineEdit *m_propName = nullptr;
-    QLineEdit *m_propText = nullptr;
-    QDoubleSpinBox *m_propX = nullptr;
-    QDoubleSpinBox *m_propY = nullptr;
-    QDoubleSpinBox *m_propW = nullptr;
-    QDoubleSpinBox *m_propH = nullptr;
-    QDoubleSpinBox *m_propFontSize = nullptr;
-    QCheckBox *m_propBold = nullptr;
-    QComboBox *m_propAlign = nullptr;
-    QComboBox *m_propVAlign = nullptr;
-    QComboBox *m_propFamily = nullptr;
-    QDoubleSpinBox *m_propLineWidth = nullptr;
-    QComboBox *m_propBarcode = nullptr;
-    QCheckBox *m_propWrap = nullptr;
-    QCheckBox *m_propCanGrow = nullptr;
-    QCheckBox *m_propStretch = nullptr;
-    QComboBox *m_propBorder = nullptr;
-    QComboBox *m_propFormat = nullptr;
-    QDoubleSpinBox *m_bandHeight = nullptr;
-    QLineEdit *m_bandCondition = nullptr;
-    QComboBox *m_bandPadding = nullptr;
-    QLineEdit *m_bandPadRows = nullptr;
-    QSpinBox *m_bandRowsPerPage = nullptr;
-    QCheckBox *m_bandCanGrow = nullptr;
-    QLineEdit *m_bandGroupBy = nullptr;
-    QCheckBox *m_bandRepeat = nullptr;
-    QCheckBox *m_bandNewPage = nullptr;
-    QStackedWidget *m_propStack = nullptr;
+    PropertyPanel *m_props = nullptr;
+    // Where new objects and pastes go with nothing selected; the panel shows it.
     BandType m_currentBand = BandType::Detail;
 };

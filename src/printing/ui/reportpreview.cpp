@@ -1,6 +1,7 @@
 #include "reportpreview.h"
 
 #include "pagesetupdialog.h"
+#include "printeraccess.h"
 #include "prompter.h"
 #include "report.h"
 #include "reportpainter.h"
@@ -13,9 +14,6 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPainter>
-#include <QPrintDialog>
-#include <QPrinter>
-#include <QPrinterInfo>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -263,23 +261,31 @@ bool ReportPreview::exportAs(const QString &kind)
 
 bool ReportPreview::printReport()
 {
-    if (ReportPrinting::installedPrinters().isEmpty()) {
+    QStringList printers;
+    QString error;
+    if (!printerAccess().installedPrinters(&printers, &error)) {
+        ShowError(QStringLiteral("获取打印机失败：") + error, QStringLiteral("错误提示"));
+        return false;
+    }
+    if (printers.isEmpty()) {
         ShowError(ReportPrinting::noPrinterMessage(), QStringLiteral("错误提示"));
         return false;
     }
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setFromTo(1, pageCount());
-    QPrintDialog dialog(&printer, this);
-    dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
-    if (dialog.exec() != QDialog::Accepted)
+    // The dialog opens on the system's default printer; the print is shifted
+    // by the offset of the printer chosen there.
+    const auto offsetFor = [this](const QString &printerName) {
+        return m_offsetFor ? m_offsetFor(printerName) : QPointF();
+    };
+    switch (printerAccess().printWithDialog(m_report.prepared(), QString(), offsetFor, this, &error)) {
+    case PrinterAccess::DialogResult::Printed:
+        return true;
+    case PrinterAccess::DialogResult::Cancelled:
         return false;
-    QString error;
-    const QPointF offset = m_offsetFor ? m_offsetFor(printer.printerName()) : QPointF();
-    if (!ReportPrinting::printOn(printer, m_report.prepared(), offset, &error)) {
-        ShowError(error, QStringLiteral("错误提示"));
-        return false;
+    case PrinterAccess::DialogResult::Failed:
+        break;
     }
-    return true;
+    ShowError(error, QStringLiteral("错误提示"));
+    return false;
 }
 
 bool ReportPreview::pageSetup()

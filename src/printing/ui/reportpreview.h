@@ -35,6 +35,8 @@ public:
 
     // Export through the file dialog of the prompter; true when written.
     bool exportAs(const QString &kind);
+    // The print button: the print dialog of printerAccess(), each printer
+    // with its offset; failures are shown. True when printed.
     bool printReport();
     bool pageSetup();
 

@@ -38,9 +38,11 @@ using Progress = std::function<void(int notesDone, int notesTotal)>;
 // The largest number of notes one run writes.
 constexpr int MaxNotes = 5000000;
 
-// Fills the account set of `data` in one transaction. Refuses, with the
-// reason in *error, when the set already holds notes; goods, customers and
-// employees already present are kept and the new codes follow theirs.
+// Fills the account set of `data` in one transaction; the notes are stored
+// by the note storage (NoteStore::Batch), as the program stores any note.
+// Refuses, with the reason in *error, when the set already holds notes;
+// goods, customers and employees already present are kept and the new codes
+// follow theirs.
 bool seed(Tdm &data, int notes, QString *error, Summary *summary = nullptr, const Progress &progress = {});
 
 // EAN-13 check digit of the first twelve digits.

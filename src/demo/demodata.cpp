@@ -2,6 +2,7 @@
 
 #include "clock.h"
 #include "dberror.h"
+#include "notestore.h"
 #include "schema.h"
 #include "sqldialect.h"
 #include "sysvar.h"
@@ -372,114 +373,9 @@ struct Employee {
     bool activeOn(const QDate &d) const { return d >= inDay && (!leftDay.isValid() || d < leftDay); }
 };
 
-// ---------------------------------------------------------------------------
-// Batched INSERTs: one prepared statement of many rows, reused for every full
-// batch; the last, shorter batch gets a statement of its own.
-
-class BulkInsert {
-public:
-    BulkInsert(const QSqlDatabase &db, const QString &table, const QStringList &columns, int rowsPerStatement)
-        : m_db(db), m_table(table), m_columns(columns), m_rows(rowsPerStatement)
-    {
-        m_values.reserve(columns.size() * rowsPerStatement);
-        for (int i = 0; i < columns.size() * rowsPerStatement; ++i)
-            m_names << QStringLiteral(":p%1").arg(i);
-    }
-
-    bool add(const QVariantList &row, QString *error)
-    {
-        Q_ASSERT(row.size() == m_columns.size());
-        m_values += row;
-        if (m_values.size() >= qsizetype(m_columns.size()) * m_rows)
-            return flush(error);
-        return true;
-    }
-
-    bool flush(QString *error)
-    {
-        if (m_values.isEmpty())
-            return true;
-        const int rows = int(m_values.size() / m_columns.size());
-        std::unique_ptr<QSqlQuery> &q = rows == m_rows ? m_full : m_partial;
-        if (!q || m_preparedRows[rows == m_rows ? 0 : 1] != rows) {
-            q = std::make_unique<QSqlQuery>(m_db);
-            if (!q->prepare(sql(rows))) {
-                if (error)
-                    *error = DbError::text(*q);
-                return false;
-            }
-            m_preparedRows[rows == m_rows ? 0 : 1] = rows;
-        }
-        // Bound by name: binding by position formats a name for every value
-        // inside Qt, which costs more than the insert itself.
-        for (int i = 0; i < m_values.size(); ++i)
-            q->bindValue(m_names.at(i), m_values.at(i));
-        if (!q->exec()) {
-            if (error)
-                *error = DbError::text(*q);
-            return false;
-        }
-        m_values.clear();
-        return true;
-    }
-
-private:
-    QString sql(int rows) const
-    {
-        QStringList all;
-        all.reserve(rows);
-        int n = 0;
-        for (int r = 0; r < rows; ++r) {
-            QStringList one;
-            for (int c = 0; c < m_columns.size(); ++c)
-                one << m_names.at(n++);
-            all << QLatin1Char('(') + one.join(QLatin1Char(',')) + QLatin1Char(')');
-        }
-        return QStringLiteral("INSERT INTO %1 (%2) VALUES %3")
-            .arg(m_table, m_columns.join(QLatin1Char(',')), all.join(QLatin1Char(',')));
-    }
-
-    QSqlDatabase m_db;
-    QString m_table;
-    QStringList m_columns;
-    int m_rows;
-    QVariantList m_values;
-    QStringList m_names;
-    std::unique_ptr<QSqlQuery> m_full, m_partial;
-    int m_preparedRows[2] = {0, 0};
-};
-
-QVariant nullText()
-{
-    return QVariant(QMetaType(QMetaType::QString));
-}
-
 QVariant moneyParam(const Money &m)
 {
     return m.toSqlText();
-}
-
-// The same quantities, prices and line amounts recur thousands of times;
-// formatting them once each saves most of the time spent building rows.
-class MoneyTexts {
-public:
-    QVariant operator()(const Money &m)
-    {
-        const auto it = m_texts.constFind(m.units());
-        if (it != m_texts.constEnd())
-            return *it;
-        if (m_texts.size() > 400000)
-            m_texts.clear();
-        return *m_texts.insert(m.units(), moneyParam(m));
-    }
-
-private:
-    QHash<qint64, QVariant> m_texts;
-};
-
-QVariant dayParam(const QDate &d)
-{
-    return SqlDialect::dateParam(d);
 }
 
 QVariant timeParam(const QDateTime &t)
@@ -581,7 +477,7 @@ private:
     bool makeCustomers(QString *error);
     bool makeEmployees(QString *error);
     bool fillCompany(QString *error);
-    bool makeNotes(QString *error);
+    bool makeNotes(NoteStore::Batch &notes, QString *error);
 
     QString personName(Random &rng, QString *im);
     QString mobile(Random &rng);
@@ -1155,12 +1051,11 @@ Money Generator::quantityFor(Random &rng, const Goods &g)
     return qty;
 }
 
-bool Generator::makeNotes(QString *error)
+bool Generator::makeNotes(NoteStore::Batch &notes, QString *error)
 {
     Random &rng = m_noteRng;
     if (m_noteCount == 0)
         return true;
-    MoneyTexts money;
 
     // Notes per day: fewer at weekends and around the Spring Festival, and a
     // business that grows over the two years. Rounding the running total
@@ -1215,31 +1110,11 @@ bool Generator::makeNotes(QString *error)
     for (int i = 0; i < m_goods.size(); ++i)
         goodsPick.add(1.0 / std::pow(double(i % 37 + 1), 0.6) * (0.5 + double((i * 7919) % 100) / 100.0));
 
-    const QStringList headerColumns{
-        QStringLiteral("BillCode"),   QStringLiteral("dDate"),      QStringLiteral("SXMan"),
-        QStringLiteral("UnitCode"),   QStringLiteral("TheUnit"),    QStringLiteral("UnitAddr"),
-        QStringLiteral("UnitPhone"),  QStringLiteral("UnitMan"),    QStringLiteral("DBillCode"),
-        QStringLiteral("BillQty"),    QStringLiteral("BillMoney"),  QStringLiteral("YhMoney"),
-        QStringLiteral("YsMoney"),    QStringLiteral("GetedMoney"), QStringLiteral("SxNote"),
-        QStringLiteral("IsOver"),     QStringLiteral("IsSH"),       QStringLiteral("SHMan"),
-        QStringLiteral("IsPrint"),    QStringLiteral("IsFp"),       QStringLiteral("FpCode"),
-        QStringLiteral("WlUnit"),     QStringLiteral("WLMan"),      QStringLiteral("WLPhone"),
-        QStringLiteral("WLBillCode"), QStringLiteral("WLMoney"),    QStringLiteral("MoneyType"),
-        QStringLiteral("ShType"),     QStringLiteral("OperMan"),    QStringLiteral("InputDate"),
-        QStringLiteral("LastDate")};
-    const QStringList lineColumns{QStringLiteral("BillCode"), QStringLiteral("SH"),
-                                  QStringLiteral("SpCode"),   QStringLiteral("SpName"),
-                                  QStringLiteral("SpKg"),     QStringLiteral("SpDW"),
-                                  QStringLiteral("SpQty"),    QStringLiteral("SpPrice"),
-                                  QStringLiteral("SpMoney"),  QStringLiteral("SpNote")};
-    BulkInsert headers(m_db, QStringLiteral("SXCH"), headerColumns, 30);
-    BulkInsert lines(m_db, QStringLiteral("SXCH_2"), lineColumns, 90);
-
     qint64 invoiceNo = 823451;
     int done = 0;
     QList<int> chosen;
     QSet<int> chosenSet;
-    QVariantList row;
+    Note note;
     for (int dayIndex = 0; dayIndex < days; ++dayIndex) {
         const int count = perDay.at(dayIndex);
         if (count == 0)
@@ -1292,6 +1167,7 @@ bool Generator::makeNotes(QString *error)
                 chosenSet.insert(gi);
                 chosen << gi;
             }
+            note.lines.clear();
             Money billQty, billMoney;
             for (int sh = 1; sh <= chosen.size(); ++sh) {
                 const Goods &g = m_goods.at(chosen.at(sh - 1));
@@ -1313,19 +1189,18 @@ bool Generator::makeNotes(QString *error)
                 const Money amount = (qty * price).rounded(m_amountDecimals);
                 billQty += qty;
                 billMoney += amount;
-                row = {billCode,
-                       sh,
-                       g.code,
-                       g.name,
-                       g.kg,
-                       g.dw,
-                       money(qty),
-                       money(price),
-                       money(amount),
-                       rng.chance(0.03) ? u8(LineRemarks[rng.below(int(std::size(LineRemarks)))])
-                                        : QString(QLatin1String(""))};
-                if (!lines.add(row, error))
-                    return false;
+                NoteLine line;
+                line.sh = sh;
+                line.spCode = g.code;
+                line.spName = g.name;
+                line.spKg = g.kg;
+                line.spDw = g.dw;
+                line.qty = qty;
+                line.price = price;
+                line.amount = amount;
+                line.note = rng.chance(0.03) ? u8(LineRemarks[rng.below(int(std::size(LineRemarks)))])
+                                             : QString(QLatin1String(""));
+                note.lines << line;
             }
             m_summary.lines += int(chosen.size());
 
@@ -1396,41 +1271,47 @@ bool Generator::makeNotes(QString *error)
                 byCarrier ? &m_customers.at(carriers.at(rng.below(int(carriers.size())))) : nullptr;
             const Money freight = carrier ? Money::fromInt(rng.between(2, 40) * 5) : Money();
 
-            row = {billCode,
-                   dayParam(day),
-                   m_employees.at(hi).name,
-                   cus.code,
-                   cus.name,
-                   cus.addr,
-                   cus.phone,
-                   cus.man,
-                   cus.company && rng.chance(0.3)
-                       ? QStringLiteral("PO") + day.toString(QStringLiteral("yyMMdd")) + rng.digits(3)
-                       : QString(QLatin1String("")),
-                   money(billQty),
-                   money(billMoney),
-                   money(discount),
-                   money(due),
-                   money(received),
-                   rng.chance(0.08) ? u8(NoteRemarks[rng.below(int(std::size(NoteRemarks)))])
-                                    : QString(QLatin1String("")),
-                   due <= received,
-                   confirmed,
-                   confirmed ? QVariant(m_operator) : nullText(),
-                   false,
-                   !fpCode.isEmpty(),
-                   fpCode,
-                   carrier ? QVariant(carrier->name) : nullText(),
-                   carrier ? QVariant(carrier->man) : nullText(),
-                   carrier ? QVariant(carrier->phone) : nullText(),
-                   carrier ? QVariant(rng.digits(12)) : nullText(),
-                   money(freight),
-                   cus.moneyType,
-                   cus.shType,
-                   m_operator,
-                   timeParam(input),
-                   timeParam(lastChange)};
-            if (!headers.add(row, error))
+            // The note as the entry window stores it, then as confirming and
+            // settling leave it.
+            NoteHeader &h = note.header;
+            h = NoteHeader();
+            h.billCode = billCode;
+            h.dDate = day;
+            h.sxMan = m_employees.at(hi).name;
+            h.unitCode = cus.code;
+            h.theUnit = cus.name;
+            h.useContact = true;
+            h.unitAddr = cus.addr;
+            h.unitPhone = cus.phone;
+            h.unitMan = cus.man;
+            h.dBillCode = cus.company && rng.chance(0.3)
+                              ? QStringLiteral("PO") + day.toString(QStringLiteral("yyMMdd")) + rng.digits(3)
+                              : QString(QLatin1String(""));
+            h.billQty = billQty;
+            h.billMoney = billMoney;
+            h.yhMoney = discount;
+            h.ysMoney = due;
+            h.getedMoney = received;
+            h.sxNote = rng.chance(0.08) ? u8(NoteRemarks[rng.below(int(std::size(NoteRemarks)))])
+                                        : QString(QLatin1String(""));
+            h.isSH = confirmed;
+            h.shMan = confirmed ? m_operator : QString();
+            h.fpCode = fpCode;
+            // Without a carrier the logistics panel is not in use.
+            h.useLogistics = carrier != nullptr;
+            if (carrier) {
+                h.wlUnit = carrier->name;
+                h.wlMan = carrier->man;
+                h.wlPhone = carrier->phone;
+                h.wlBillCode = rng.digits(12);
+                h.wlMoney = freight;
+            }
+            h.moneyType = cus.moneyType;
+            h.shType = cus.shType;
+            h.operMan = m_operator;
+            h.inputDate = input;
+            h.lastDate = lastChange;
+            if (!notes.add(note, error))
                 return false;
 
             m_summary.billMoney += billMoney;
@@ -1444,7 +1325,7 @@ bool Generator::makeNotes(QString *error)
                 m_progress(done, m_noteCount);
         }
     }
-    if (!headers.flush(error) || !lines.flush(error))
+    if (!notes.finish(error))
         return false;
     m_summary.notes = done;
     if (m_progress)
@@ -1477,6 +1358,9 @@ bool Generator::run(QString *error, DemoData::Summary *summary)
     if (m_data.dialect().backend() == SqlDialect::Backend::SQLite && m_noteCount > 1000)
         cache = std::make_unique<CacheSize>(m_db, 256 * 1024);
 
+    // Declared before the transaction: its statements are kept until the
+    // transaction has ended, so that a failed one can be freed on the server.
+    NoteStore::Batch notes(m_data);
     Transaction tx(m_db);
     if (!tx.begin(error))
         return false;
@@ -1485,7 +1369,7 @@ bool Generator::run(QString *error, DemoData::Summary *summary)
         return false;
     NoteIndexes indexes(m_db, m_data.dialect());
     const bool bulk = m_noteCount >= 10000;
-    if ((bulk && !indexes.drop(error)) || !makeNotes(error) || (bulk && !indexes.create(error)))
+    if ((bulk && !indexes.drop(error)) || !makeNotes(notes, error) || (bulk && !indexes.create(error)))
         return false;
     if (!tx.commit(error))
         return false;
