@@ -40,4 +40,4 @@ fi
 ctest --test-dir "$build" -L sanitize --output-on-failure -j "$(nproc)" "$@"
 
 "$build/tests/fuzz/mvsale-workbookfuzz" --seconds "${MVSALE_FUZZ_SECONDS:-90}" --seed "${MVSALE_FUZZ_SEED:-13}" \
-  --crashes "$build/fuzz-crashes" tests/masterdata/data tests/masterdata/data/hostile
+  --crashes "$build/fuzz-crashes" tests/masterdata/data tests/masterdata/data/hostile tests/masterdata/data/cases

@@ -8,7 +8,8 @@ of them on every run. Run once and commit the output:
     tools/make_hostile_workbooks.py tests/masterdata/data/hostile
 
 The .xlsx files are zip archives written by hand, so that their headers can
-lie; the .xls files reuse the compound-file writer of make_biff8.py.
+lie; the .xls files reuse the compound-file writers of make_biff8.py and
+make_test_workbooks.py.
 """
 import os
 import struct
@@ -17,6 +18,7 @@ import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import make_biff8 as biff  # noqa: E402
+import make_test_workbooks as cases  # noqa: E402
 
 GOODS = ["货品编码", "货品条码", "货品名称", "规格型号", "计量单位", "送货单价", "备注"]
 EMPLOYEES = ["工号", "姓名", "联系电话", "联系地址", "入职日期", "备注"]
@@ -288,6 +290,16 @@ def xls_files():
 
     # An Excel 95 workbook, its texts in the GBK code page: fine.
     files["excel95-gbk.xls"] = biff.compound_file("Book", _excel95())
+
+    # Directories the container library must not be given: a chain of
+    # entries deeper than its stack takes kindly, and more entries than it
+    # walks in good time.
+    strings = []
+    stream = xls_stream([("商品", goods_sheet(strings, ["S0001"]))], strings)
+    empty = [("E%04d" % i, b"") for i in range(1100)]
+    files["directory-chain-1100-deep.xls"] = cases.compound_file([("Workbook", stream)] + empty)
+    empty = [("E%04d" % i, b"") for i in range(4100)]
+    files["directory-4100-entries.xls"] = cases.compound_file([("Workbook", stream)] + empty, chained=False)
     return files
 
 

@@ -191,30 +191,301 @@ WorkbookSheet SheetBuilder::take()
     return std::move(m_sheet);
 }
 
-bool isBuiltinDateFormat(int id)
-{
-    return (id >= 14 && id <= 22) || (id >= 27 && id <= 36) || (id >= 45 && id <= 47) ||
-           (id >= 50 && id <= 58);
-}
+namespace {
 
-bool isDateFormatCode(QString code)
+// Workbooks made on old Macintosh versions count days from 1904-01-01.
+constexpr double Days1900To1904 = 1462;
+
+// The sections of a format code, split at the semicolons that are no text
+// (positive; negative; zero; text).
+QStringList formatSections(const QString &code)
 {
-    static const QRegularExpression bracketed(QStringLiteral("\\[[^\\]]*\\]|\"[^\"]*\"|\\\\.|_.|\\*."));
-    code.remove(bracketed);
-    for (const QChar c : std::as_const(code)) {
-        const QChar l = c.toLower();
-        if (l == QLatin1Char('y') || l == QLatin1Char('m') || l == QLatin1Char('d') ||
-            l == QLatin1Char('h') || l == QLatin1Char('s'))
-            return true;
+    QStringList sections;
+    QString current;
+    for (qsizetype i = 0; i < code.size(); ++i) {
+        const QChar c = code.at(i);
+        if (c == QLatin1Char('"') || c == QLatin1Char('[')) {
+            const QChar close = c == QLatin1Char('"') ? QLatin1Char('"') : QLatin1Char(']');
+            const qsizetype end = code.indexOf(close, i + 1);
+            const qsizetype stop = end < 0 ? code.size() : end + 1;
+            current += code.mid(i, stop - i);
+            i = stop - 1;
+        } else if (c == QLatin1Char('\\') || c == QLatin1Char('_') || c == QLatin1Char('*')) {
+            current += code.mid(i, 2);
+            ++i;
+        } else if (c == QLatin1Char(';')) {
+            sections << current;
+            current.clear();
+        } else {
+            current += c;
+        }
     }
-    return false;
+    sections << current;
+    return sections;
 }
 
-QVariant dateCell(double serial)
+bool isElapsedBracket(QStringView inner)
 {
+    if (inner.isEmpty())
+        return false;
+    const QChar first = inner.at(0).toLower();
+    if (first != QLatin1Char('h') && first != QLatin1Char('m') && first != QLatin1Char('s'))
+        return false;
+    for (const QChar c : inner)
+        if (c.toLower() != first)
+            return false;
+    return true;
+}
+
+// A time of day from the fraction of a day, to the nearest second.
+QTime timeOfDay(double fraction)
+{
+    qint64 seconds = std::llround(fraction * 86400.0);
+    if (seconds >= 86400)
+        seconds -= 86400;
+    return QTime(0, 0).addSecs(int(seconds));
+}
+
+// A number of days as a duration format shows it ("[h]:mm" of 1.5 is
+// "36:00"); null when it is too large to count in seconds.
+QString durationText(double value, const QString &code)
+{
+    const QStringList sections = formatSections(code);
+    QString section = sections.value(0);
+    bool minus = value < 0;
+    if (minus && sections.size() > 1 && !sections.at(1).isEmpty()) {
+        section = sections.at(1); // it writes its own sign, if any
+        minus = false;
+    }
+
+    enum class Part { Text, Hours, Minutes, Seconds, Fraction };
+    struct Token {
+        Part part = Part::Text;
+        bool elapsed = false;
+        int width = 0;
+        QString text;
+    };
+    QList<Token> tokens;
+    for (qsizetype i = 0; i < section.size(); ++i) {
+        const QChar c = section.at(i);
+        const QChar l = c.toLower();
+        if (c == QLatin1Char('"')) {
+            const qsizetype end = section.indexOf(QLatin1Char('"'), i + 1);
+            const qsizetype stop = end < 0 ? section.size() : end;
+            tokens << Token{Part::Text, false, 0, section.mid(i + 1, stop - i - 1)};
+            i = stop;
+        } else if (c == QLatin1Char('\\')) {
+            tokens << Token{Part::Text, false, 0, section.mid(i + 1, 1)};
+            ++i;
+        } else if (c == QLatin1Char('_')) {
+            tokens << Token{Part::Text, false, 0, QStringLiteral(" ")};
+            ++i;
+        } else if (c == QLatin1Char('*')) {
+            ++i;
+        } else if (c == QLatin1Char('[')) {
+            const qsizetype end = section.indexOf(QLatin1Char(']'), i + 1);
+            const qsizetype stop = end < 0 ? section.size() : end;
+            const QStringView inner = QStringView(section).mid(i + 1, stop - i - 1);
+            if (isElapsedBracket(inner)) {
+                const QChar u = inner.at(0).toLower();
+                const Part part = u == QLatin1Char('h')   ? Part::Hours
+                                  : u == QLatin1Char('m') ? Part::Minutes
+                                                          : Part::Seconds;
+                tokens << Token{part, true, int(std::min<qsizetype>(inner.size(), 2)), {}};
+            } // else a colour, a locale or a condition: nothing shown
+            i = stop;
+        } else if (l == QLatin1Char('h') || l == QLatin1Char('m') || l == QLatin1Char('s')) {
+            qsizetype run = 1;
+            while (i + run < section.size() && section.at(i + run).toLower() == l)
+                ++run;
+            const Part part = l == QLatin1Char('h')   ? Part::Hours
+                              : l == QLatin1Char('m') ? Part::Minutes
+                                                      : Part::Seconds;
+            tokens << Token{part, false, int(std::min<qsizetype>(run, 2)), {}};
+            i += run - 1;
+        } else if (c == QLatin1Char('.') && !tokens.isEmpty() && tokens.last().part == Part::Seconds &&
+                   i + 1 < section.size() && section.at(i + 1) == QLatin1Char('0')) {
+            qsizetype zeros = 0;
+            while (i + 1 + zeros < section.size() && section.at(i + 1 + zeros) == QLatin1Char('0'))
+                ++zeros;
+            tokens << Token{Part::Text, false, 0, QStringLiteral(".")};
+            tokens << Token{Part::Fraction, false, int(std::min<qsizetype>(zeros, 3)), {}};
+            i += zeros;
+        } else if (c != QLatin1Char('@')) {
+            tokens << Token{Part::Text, false, 0, QString(c)};
+        }
+    }
+
+    // Rounded to the smallest unit the format shows.
+    int fractionDigits = 0;
+    qint64 unit = 3600; // seconds
+    for (const Token &t : std::as_const(tokens)) {
+        if (t.part == Part::Fraction)
+            fractionDigits = t.width;
+        else if (t.part == Part::Seconds)
+            unit = 1;
+        else if (t.part == Part::Minutes)
+            unit = std::min<qint64>(unit, 60);
+    }
+    qint64 scale = 1;
+    for (int i = 0; i < fractionDigits; ++i)
+        scale *= 10;
+    if (fractionDigits > 0)
+        unit = 1;
+    const double scaled = std::fabs(value) * 86400.0 * double(scale) / double(unit);
+    if (!(scaled < 1e15))
+        return QString();
+    const qint64 total = std::llround(scaled) * unit; // in 1/scale seconds
+    const qint64 seconds = total / scale;
+
+    QString text = minus ? QStringLiteral("-") : QString();
+    for (const Token &t : std::as_const(tokens)) {
+        qint64 n = 0;
+        switch (t.part) {
+        case Part::Text:
+            text += t.text;
+            continue;
+        case Part::Hours:
+            n = t.elapsed ? seconds / 3600 : seconds / 3600 % 24;
+            break;
+        case Part::Minutes:
+            n = t.elapsed ? seconds / 60 : seconds / 60 % 60;
+            break;
+        case Part::Seconds:
+            n = t.elapsed ? seconds : seconds % 60;
+            break;
+        case Part::Fraction:
+            n = total % scale;
+            break;
+        }
+        text += QString::number(n).rightJustified(t.width, QLatin1Char('0'));
+    }
+    return text;
+}
+
+} // namespace
+
+NumberFormat builtinNumberFormat(int id)
+{
+    using Shows = NumberFormat::Shows;
+    switch (id) {
+    case 14: // m/d/yy, in each language's own order
+    case 15:
+    case 16:
+    case 17:
+    case 22: // with the time
+    case 27: // yyyy"年"m"月" and the other Chinese dates
+    case 28:
+    case 29:
+    case 30:
+    case 31:
+    case 36:
+    case 50:
+    case 51:
+    case 52:
+    case 53:
+    case 54:
+    case 57:
+    case 58:
+        return {Shows::Date, {}};
+    case 18: // h:mm AM/PM
+    case 19:
+    case 20:
+    case 21:
+    case 32: // h"时"mm"分" and the other Chinese times
+    case 33:
+    case 34:
+    case 35:
+    case 45: // mm:ss
+    case 47:
+    case 55:
+    case 56:
+        return {Shows::Time, {}};
+    case 46:
+        return {Shows::Duration, QStringLiteral("[h]:mm:ss")};
+    default:
+        return {};
+    }
+}
+
+NumberFormat numberFormat(const QString &code)
+{
+    using Shows = NumberFormat::Shows;
+    const QString section = formatSections(code).value(0);
+    for (qsizetype open = section.indexOf(QLatin1Char('[')); open >= 0;
+         open = section.indexOf(QLatin1Char('['), open + 1)) {
+        const qsizetype close = section.indexOf(QLatin1Char(']'), open + 1);
+        if (close > open && isElapsedBracket(QStringView(section).mid(open + 1, close - open - 1)))
+            return {Shows::Duration, code};
+    }
+    // Letters in brackets (colours, locales), quotes, after a backslash, _
+    // or *, and the words General and AM/PM say nothing of a day or a time.
+    static const QRegularExpression ignored(
+        QStringLiteral("\\[[^\\]]*\\]|\"[^\"]*\"|\\\\.|_.|\\*.|am/pm|a/p|general"),
+        QRegularExpression::CaseInsensitiveOption);
+    QString letters = section;
+    letters.remove(ignored);
+    // Runs of the letters that matter: "yyyy-mm-dd hh:mm" is y m d h m.
+    QList<QChar> runs;
+    QChar previous;
+    for (const QChar c : std::as_const(letters)) {
+        const QChar l = c.toLower();
+        const bool matters = l == QLatin1Char('y') || l == QLatin1Char('m') || l == QLatin1Char('d') ||
+                             l == QLatin1Char('h') || l == QLatin1Char('s');
+        if (matters && l != previous)
+            runs << l;
+        previous = matters ? l : QChar();
+    }
+    bool day = false;
+    bool time = false;
+    for (qsizetype i = 0; i < runs.size(); ++i) {
+        const QChar r = runs.at(i);
+        if (r == QLatin1Char('m')) {
+            // Minutes after hours or before seconds; otherwise the month.
+            const bool minutes = (i > 0 && runs.at(i - 1) == QLatin1Char('h')) ||
+                                 (i + 1 < runs.size() && runs.at(i + 1) == QLatin1Char('s'));
+            (minutes ? time : day) = true;
+        } else if (r == QLatin1Char('h') || r == QLatin1Char('s')) {
+            time = true;
+        } else {
+            day = true;
+        }
+    }
+    if (day)
+        return {Shows::Date, {}};
+    if (time)
+        return {Shows::Time, {}};
+    return {};
+}
+
+QVariant formattedNumber(double value, const NumberFormat &format, bool date1904)
+{
+    using Shows = NumberFormat::Shows;
+    if (format.shows == Shows::Number || !std::isfinite(value))
+        return numberCell(value);
+    if (format.shows == Shows::Duration) {
+        const QString text = durationText(value, format.code);
+        return text.isNull() ? numberCell(value) : QVariant(text);
+    }
+    if (value < 0)
+        return numberCell(value);
+    // Day 0 of the 1900 calendar is no day; in a time format no day shows.
+    if (value < 1 && (format.shows == Shows::Time || !date1904))
+        return timeOfDay(value);
+    const double serial = date1904 ? value + Days1900To1904 : value;
+    if (serial >= 60 && serial < 61) {
+        // The 29 February 1900 Excel shows, which no calendar has.
+        const qint64 seconds = std::llround((serial - 60) * 86400.0);
+        if (seconds >= 86400)
+            return QDate(1900, 3, 1);
+        QString text = QStringLiteral("1900-02-29");
+        if (seconds > 0)
+            text += QLatin1Char(' ') + QTime(0, 0).addSecs(int(seconds)).toString(QStringLiteral("HH:mm:ss"));
+        return text;
+    }
     const QDateTime dt = ExcelSerialToDateTime(serial);
     if (!dt.isValid())
-        return numberCell(serial);
+        return numberCell(value);
     if (dt.time() == QTime(0, 0))
         return dt.date();
     return dt;
@@ -342,8 +613,11 @@ QDateTime ExcelSerialToDateTime(double serial)
     if (!std::isfinite(serial) || serial < 0 || serial >= 2958466)
         return {};
     const double days = std::floor(serial);
+    if (days == 60)
+        return {};
     qint64 seconds = qint64(std::llround((serial - days) * 86400.0));
-    QDate date = QDate(1899, 12, 30).addDays(qint64(days));
+    const QDate start = days >= 1 && days < 60 ? QDate(1899, 12, 31) : QDate(1899, 12, 30);
+    QDate date = start.addDays(qint64(days));
     if (seconds >= 86400) {
         date = date.addDays(1);
         seconds -= 86400;
@@ -377,6 +651,8 @@ QString CellText(const QVariant &cell)
             return dt.toString(QStringLiteral("yyyy-MM-dd"));
         return dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     }
+    case QMetaType::QTime:
+        return cell.toTime().toString(QStringLiteral("HH:mm:ss"));
     case QMetaType::Bool:
         return cell.toBool() ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
     default:

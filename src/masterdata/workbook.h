@@ -8,9 +8,13 @@
 #include <QVariant>
 
 // A spreadsheet read into memory, whatever its format (.xls or .xlsx).
-// A cell is a null QVariant when empty, a double for a number, a QString for
-// text, a QDate or QDateTime when the cell is formatted as a date, and a bool
-// for TRUE/FALSE.
+// A cell holds what the spreadsheet shows, never a formula: for a cell
+// computed by a formula, the value it had when the file was saved. It is a
+// null QVariant when empty, a double for a number, a QString for text, a
+// QDate or QDateTime for a number formatted as a date, a QTime for a time of
+// day without a day, and a bool for TRUE/FALSE. An error cell is the text
+// Excel shows for it ("#N/A", "#DIV/0!" ...), and a number formatted as a
+// duration ("[h]:mm") the text it shows ("36:00"): neither is ever a number.
 //
 // Only what holds a value is kept: a sheet is its rows that hold one, and a
 // row its cells that hold one, so a value far to the right or far down costs
@@ -81,6 +85,15 @@ constexpr qint64 MaxUnpackedBytes = 512LL * 1024 * 1024;
 // hundred times and more is data made to be unpacked, not a sheet.
 constexpr qint64 MaxPackingRatio = 100;
 constexpr qint64 MinRatioCheckedBytes = 16LL * 1024 * 1024;
+// Entries of the directory of an .xls file (its streams and storages), and
+// how deep its tree of entries may nest. A workbook has a few dozen (a
+// hundred or two with macros or embedded objects), and a balanced tree of
+// them nests a few levels. The container library takes time that grows with
+// the square of the entries (4,096 take a tenth of a second, 65,536 three
+// minutes) and a stack frame for each level (a chain tens of thousands deep
+// ends the program).
+constexpr int MaxContainerEntries = 4096;
+constexpr int MaxContainerDepth = 1000;
 } // namespace WorkbookLimits
 
 // Reads a workbook; the format is told by the file's contents, not its name.
@@ -107,11 +120,15 @@ QString ColumnName(int column);
 QString CellReference(int column, int rowNumber);
 
 // A cell as the text an import stores: numbers without a needless ".0", dates
-// as "yyyy-MM-dd" (with the time when there is one).
+// as "yyyy-MM-dd" (with the time when there is one), times as "HH:mm:ss",
+// TRUE and FALSE.
 QString CellText(const QVariant &cell);
 // A cell that holds nothing: empty, or text of no characters.
 bool CellIsNull(const QVariant &cell);
-// The date of an Excel day number (days since 1899-12-30, with the day's
-// fraction as the time); invalid for a negative number or one past
-// 9999-12-31, which no cell can show as a date.
+// The date of an Excel day number of the 1900 date system, with the day's
+// fraction as the time. Excel counts a 29 February 1900 that never was: day
+// 61 is 1 March 1900 and later days count from 1899-12-30, day 1 is
+// 1 January 1900 and days before 60 count from 1899-12-31, and day 60 is no
+// day (invalid). Below 1 only the time counts (on 1899-12-30). Invalid for a
+// negative number or one past 9999-12-31, which no cell can show as a date.
 QDateTime ExcelSerialToDateTime(double serial);

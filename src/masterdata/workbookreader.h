@@ -72,14 +72,27 @@ private:
     bool m_ordered = true;
 };
 
-// Built-in number formats that show dates or times (including the ones
-// Chinese versions of Excel assign to 27-36 and 50-58).
-bool isBuiltinDateFormat(int id);
-// A custom number format that shows a date or a time.
-bool isDateFormatCode(QString code);
-// A number formatted as a date: the date (with its time when it has one),
-// or the number itself when it is no day Excel can show.
-QVariant dateCell(double serial);
+// What a cell's number format makes of its number.
+struct NumberFormat {
+    enum class Shows {
+        Number,   // the number itself
+        Date,     // a day, with its time of day when the format has one
+        Time,     // a time of day only ("h:mm")
+        Duration, // hours, minutes or seconds elapsed ("[h]:mm")
+    };
+    Shows shows = Shows::Number;
+    QString code; // a duration's format, which its text follows
+};
+
+// The built-in number formats of that number (including the ones Chinese
+// versions of Excel assign to 27-36 and 50-58).
+NumberFormat builtinNumberFormat(int id);
+// A custom number format, from its code ("yyyy/m/d", "h:mm", "[h]:mm").
+NumberFormat numberFormat(const QString &code);
+// A number as its format shows it (see workbook.h), in a workbook counting
+// days from 1900 or, with date1904, from 1904. A day Excel cannot show
+// leaves the number as it is.
+QVariant formattedNumber(double value, const NumberFormat &format, bool date1904);
 // A number that is no number (not finite) reads as Excel shows it.
 QVariant numberCell(double value);
 // The text Excel shows for an error code of a cell (#N/A, #DIV/0! ...).

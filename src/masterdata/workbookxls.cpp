@@ -1,16 +1,28 @@
 // The .xls reader (Excel 5.0 to 2003): a compound file holding a BIFF
-// "Workbook" (or "Book") stream. Every length, offset and chain in the file
-// is checked against the bytes that are really there; the dimensions a
-// sheet declares are never used, only the cells it holds.
+// "Workbook" (or "Book") stream. The compound file is opened by libgsf, after
+// a check of what libgsf cannot be given safely; the BIFF records are read
+// here. Every length and offset in the records is checked against the bytes
+// that are really there; the dimensions a sheet declares are never used,
+// only the cells it holds.
 
 #include "workbook.h"
 #include "workbookreader.h"
 
+#include <QBitArray>
 #include <QByteArrayView>
 #include <QHash>
+#include <QScopeGuard>
 #include <QStringDecoder>
 
+#include <gsf/gsf-infile-impl.h>
+#include <gsf/gsf-infile-msole.h>
+#include <gsf/gsf-infile.h>
+#include <gsf/gsf-input-memory.h>
+#include <gsf/gsf-utils.h>
+
 #include <cstring>
+#include <memory>
+#include <mutex>
 
 using namespace WorkbookLimits;
 using namespace WorkbookReading;
@@ -21,9 +33,6 @@ constexpr quint32 EndOfChain = 0xFFFFFFFEu;
 constexpr quint32 MaxRegularSector = 0xFFFFFFFAu;
 // Nested sub-streams (a chart inside a sheet) deeper than any file has.
 constexpr int MaxSubstreamDepth = 16;
-// BIFF8's longest record.
-constexpr int MaxRecordSize = 8224;
-constexpr double Days1900To1904 = 1462;
 
 quint16 u16(QByteArrayView b, qsizetype at)
 {
@@ -45,163 +54,178 @@ double f64(QByteArrayView b, qsizetype at)
 
 // ---- the compound file --------------------------------------------------
 
-class CompoundFile {
-public:
-    struct Entry {
-        QString name;
-        int type = 0; // 1 storage, 2 stream, 5 root
-        quint32 start = 0;
-        quint64 size = 0;
+// What libgsf must not be given. It walks the tree of directory entries
+// recursively, a stack frame for each level: a crafted chain of entries tens
+// of thousands deep (a few megabytes) overflows the stack and ends the
+// program. So the directory is walked here first, without recursion,
+// following only the allocation table's entries for the directory's own
+// chain; a chain that is cut, loops or leaves the file is damage.
+enum class ContainerCheck { Fine, Damaged, TooManyEntries, TooDeep };
+
+ContainerCheck checkContainer(QByteArrayView data)
+{
+    if (data.size() < 512)
+        return ContainerCheck::Damaged;
+    const int shift = u16(data, 0x1E);
+    if (shift != 9 && shift != 12)
+        return ContainerCheck::Damaged;
+    const qsizetype sectorSize = qsizetype(1) << shift;
+    const qsizetype perSector = sectorSize / 4;
+    const qsizetype sectors = data.size() / sectorSize; // after the header
+    auto sectorOffset = [&](quint32 sector, qsizetype *at) {
+        if (sector > MaxRegularSector || qsizetype(sector) >= sectors)
+            return false;
+        *at = (qsizetype(sector) + 1) * sectorSize;
+        return *at + sectorSize <= data.size();
     };
 
-    // False when the file's structure is damaged.
-    bool open(const QByteArray &data)
-    {
-        m_data = data;
-        if (m_data.size() < 512)
+    // The sectors of the allocation table: 109 named in the header, the
+    // rest in a chain of further sectors.
+    const quint32 fatCount = u32(data, 0x2C);
+    if (qsizetype(fatCount) > sectors)
+        return ContainerCheck::Damaged;
+    QList<quint32> fatSectors;
+    for (int i = 0; i < 109 && quint32(fatSectors.size()) < fatCount; ++i)
+        fatSectors << u32(data, 0x4C + 4 * i);
+    quint32 more = u32(data, 0x44);
+    for (qsizetype steps = 0; quint32(fatSectors.size()) < fatCount; ++steps) {
+        qsizetype at = 0;
+        if (steps >= sectors || !sectorOffset(more, &at))
+            return ContainerCheck::Damaged;
+        for (qsizetype i = 0; i < perSector - 1 && quint32(fatSectors.size()) < fatCount; ++i)
+            fatSectors << u32(data, at + 4 * i);
+        more = u32(data, at + 4 * (perSector - 1));
+    }
+    auto next = [&](quint32 sector, quint32 *out) {
+        qsizetype at = 0;
+        if (qsizetype(sector / perSector) >= fatSectors.size() ||
+            !sectorOffset(fatSectors.at(sector / perSector), &at))
             return false;
-        const int major = u16(m_data, 0x1A);
-        const int shift = u16(m_data, 0x1E);
-        if (!((major == 3 && shift == 9) || (major == 4 && shift == 12)) || u16(m_data, 0x20) != 6)
-            return false;
-        m_sectorSize = qsizetype(1) << shift;
-        m_major = major;
-        const qsizetype maxSectors = m_data.size() / m_sectorSize + 1;
-
-        // The sectors that hold the allocation table: 109 named in the
-        // header, the rest in a chain of DIFAT sectors.
-        const quint32 fatSectors = u32(m_data, 0x2C);
-        if (fatSectors > quint64(maxSectors))
-            return false;
-        QList<quint32> fatSectorList;
-        for (int i = 0; i < 109 && quint32(fatSectorList.size()) < fatSectors; ++i)
-            fatSectorList << u32(m_data, 0x4C + 4 * i);
-        quint32 difat = u32(m_data, 0x44);
-        const quint32 difatCount = u32(m_data, 0x48);
-        for (quint32 d = 0; d < difatCount && quint32(fatSectorList.size()) < fatSectors; ++d) {
-            qsizetype at = 0;
-            if (d >= quint64(maxSectors) || !sectorOffset(difat, &at) || at + m_sectorSize > m_data.size())
-                return false;
-            const qsizetype perSector = m_sectorSize / 4 - 1;
-            for (qsizetype i = 0; i < perSector && quint32(fatSectorList.size()) < fatSectors; ++i)
-                fatSectorList << u32(m_data, at + 4 * i);
-            difat = u32(m_data, at + 4 * perSector);
-        }
-        if (quint32(fatSectorList.size()) != fatSectors)
-            return false;
-        m_fat.reserve(qsizetype(fatSectors) * (m_sectorSize / 4));
-        for (const quint32 s : std::as_const(fatSectorList)) {
-            qsizetype at = 0;
-            if (!sectorOffset(s, &at) || at + m_sectorSize > m_data.size())
-                return false;
-            for (qsizetype i = 0; i < m_sectorSize / 4; ++i)
-                m_fat << u32(m_data, at + 4 * i);
-        }
-
-        // The directory: 128-byte entries in a chain of sectors.
-        QByteArray directory;
-        if (!readChain(u32(m_data, 0x30), -1, false, &directory))
-            return false;
-        for (qsizetype at = 0; at + 128 <= directory.size(); at += 128) {
-            const QByteArrayView e(directory.constData() + at, 128);
-            Entry entry;
-            const int nameBytes = u16(e, 64);
-            if (nameBytes >= 2 && nameBytes <= 64)
-                entry.name = utf16Text(e.data(), nameBytes / 2 - 1);
-            entry.type = e.at(66);
-            entry.start = u32(e, 116);
-            entry.size = m_major == 3 ? u32(e, 120) : quint64(u32(e, 120)) | quint64(u32(e, 124)) << 32;
-            m_entries << entry;
-        }
-        if (m_entries.isEmpty() || m_entries.first().type != 5)
-            return false;
-
-        // Streams under the cut-off live in the mini stream, in 64-byte
-        // sectors with a table of their own.
-        m_cutoff = u32(m_data, 0x38);
-        const Entry &root = m_entries.first();
-        if (root.size > 0) {
-            if (root.size > quint64(m_data.size()) ||
-                !readChain(root.start, qint64(root.size), false, &m_mini))
-                return false;
-            QByteArray table;
-            if (u32(m_data, 0x40) > 0 && !readChain(u32(m_data, 0x3C), -1, false, &table))
-                return false;
-            for (qsizetype i = 0; i + 4 <= table.size(); i += 4)
-                m_miniFat << u32(table, i);
-        }
+        *out = u32(data, at + 4 * (sector % perSector));
         return true;
+    };
+
+    // The directory's sectors, then its tree from the root entry.
+    QList<qsizetype> directory;
+    for (quint32 sector = u32(data, 0x30); sector != EndOfChain;) {
+        qsizetype at = 0;
+        if (directory.size() >= sectors || !sectorOffset(sector, &at) || !next(sector, &sector))
+            return ContainerCheck::Damaged;
+        directory << at;
     }
-
-    const QList<Entry> &entries() const { return m_entries; }
-
-    // A stream's bytes; false when its chain does not hold them.
-    bool readStream(const Entry &entry, QByteArray *out) const
-    {
-        if (entry.size > quint64(m_data.size()))
-            return false;
-        return readChain(entry.start, qint64(entry.size), entry.size < m_cutoff, out);
+    const qsizetype entriesPerSector = sectorSize / 128;
+    const qsizetype entries = directory.size() * entriesPerSector;
+    QBitArray seen(entries);
+    QList<std::pair<quint32, int>> pending{{0, 0}};
+    int count = 0;
+    while (!pending.isEmpty()) {
+        const auto [entry, depth] = pending.takeLast();
+        // libgsf itself passes over an entry named twice or out of range.
+        if (qsizetype(entry) >= entries || seen.testBit(entry))
+            continue;
+        seen.setBit(entry);
+        if (++count > MaxContainerEntries)
+            return ContainerCheck::TooManyEntries;
+        if (depth > MaxContainerDepth)
+            return ContainerCheck::TooDeep;
+        const qsizetype at = directory.at(entry / entriesPerSector) + (entry % entriesPerSector) * 128;
+        pending.append({u32(data, at + 68), depth + 1}); // left sibling
+        pending.append({u32(data, at + 72), depth + 1}); // right sibling
+        const int type = quint8(data.at(at + 66));
+        if (type == 1 || type == 5) // a storage: its children
+            pending.append({u32(data, at + 76), depth + 1});
     }
+    return ContainerCheck::Fine;
+}
 
-private:
-    QByteArray m_data;
-    qsizetype m_sectorSize = 512;
-    int m_major = 3;
-    quint32 m_cutoff = 4096;
-    QList<quint32> m_fat;
-    QList<quint32> m_miniFat;
-    QByteArray m_mini;
-    QList<Entry> m_entries;
+struct Unref {
+    void operator()(gpointer object) const { g_object_unref(object); }
+};
+template <class T> using GsfRef = std::unique_ptr<T, Unref>;
 
-    bool sectorOffset(quint32 sector, qsizetype *at) const
-    {
-        if (sector > MaxRegularSector)
-            return false;
-        *at = (qsizetype(sector) + 1) * m_sectorSize;
-        return *at < m_data.size();
+// Whether libgsf has complained of the file opened on this thread.
+thread_local bool *gsfComplaint = nullptr;
+
+void gsfLog(const gchar *domain, GLogLevelFlags level, const gchar *message, gpointer)
+{
+    if (gsfComplaint) {
+        *gsfComplaint = true;
+        return;
     }
+    g_log_default_handler(domain, level, message, nullptr);
+}
 
-    // Follows a chain from `start`, appending `size` bytes (or every sector
-    // up to the end of the chain when size is negative). A chain that
-    // loops, leaves its table or the file, or ends short is damage.
-    bool readChain(quint32 start, qint64 size, bool mini, QByteArray *out) const
-    {
-        const QList<quint32> &table = mini ? m_miniFat : m_fat;
-        const QByteArray &source = mini ? m_mini : m_data;
-        const qsizetype unit = mini ? 64 : m_sectorSize;
-        out->clear();
-        if (size == 0)
-            return true;
-        if (size > 0)
-            out->reserve(qsizetype(size));
-        quint32 sector = start;
-        for (qsizetype steps = 0;; ++steps) {
-            if (size < 0 && sector == EndOfChain)
-                return true;
-            if (sector >= quint32(table.size()) || steps >= table.size())
-                return false;
-            qsizetype at = 0;
-            if (mini) {
-                at = qsizetype(sector) * 64;
-                if (at >= source.size())
-                    return false;
-            } else if (!sectorOffset(sector, &at)) {
-                return false;
-            }
-            qsizetype n = std::min(unit, source.size() - at);
-            if (size >= 0)
-                n = std::min<qsizetype>(n, qsizetype(size) - out->size());
-            else if (n < unit)
-                return false;
-            out->append(source.constData() + at, n);
-            if (size >= 0 && out->size() == size)
-                return true;
-            if (n < unit)
-                return false;
-            sector = table.at(sector);
+void initGsf()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        gsf_init();
+        // Its warnings about a damaged file are for us, not for stderr.
+        const auto levels = GLogLevelFlags(G_LOG_LEVEL_MASK | G_LOG_FLAG_FATAL | G_LOG_FLAG_RECURSION);
+        for (const char *domain : {"libgsf", "libgsf:msole"})
+            g_log_set_handler(domain, levels, gsfLog, nullptr);
+    });
+}
+
+enum class Container { Workbook, NotWorkbook, Encrypted, Damaged };
+
+// The workbook stream of a compound file (BIFF8 calls it "Workbook", BIFF5
+// "Book"), read through libgsf, which reads `data` in place and keeps
+// nothing of it after the return.
+Container readWorkbookStream(const QByteArray &data, QByteArray *stream)
+{
+    initGsf();
+    bool complained = false;
+    gsfComplaint = &complained;
+    const auto stopListening = qScopeGuard([] { gsfComplaint = nullptr; });
+
+    GsfRef<GsfInput> input(
+        gsf_input_memory_new(reinterpret_cast<const guint8 *>(data.constData()), data.size(), FALSE));
+    GError *error = nullptr;
+    GsfRef<GsfInfile> file(gsf_infile_msole_new(input.get(), &error));
+    if (error)
+        g_error_free(error);
+    if (!file)
+        return Container::Damaged;
+
+    int book = -1;
+    bool isWorkbook = false;
+    const int children = gsf_infile_num_children(file.get());
+    for (int i = 0; i < children; ++i) {
+        const char *raw = gsf_infile_name_by_index(file.get(), i);
+        const QString name = raw ? QString::fromUtf8(raw) : QString();
+        if (name.compare(QLatin1String("EncryptedPackage"), Qt::CaseInsensitive) == 0)
+            return Container::Encrypted; // an .xlsx saved with a password
+        if (name.compare(QLatin1String("Workbook"), Qt::CaseInsensitive) == 0) {
+            book = i;
+            isWorkbook = true;
+        } else if (!isWorkbook && name.compare(QLatin1String("Book"), Qt::CaseInsensitive) == 0) {
+            book = i;
         }
     }
-};
+    if (book < 0) // a stream libgsf left out may have been the workbook
+        return complained ? Container::Damaged : Container::NotWorkbook;
+
+    // The class's own call, which reports a failure instead of printing it.
+    GsfInfileClass *infile = GSF_INFILE_CLASS(G_OBJECT_GET_CLASS(file.get()));
+    GsfRef<GsfInput> child(infile->child_by_index(file.get(), book, &error));
+    if (error)
+        g_error_free(error);
+    if (!child)
+        return Container::Damaged;
+    const gsf_off_t size = gsf_input_size(child.get());
+    if (size < 0 || size > data.size())
+        return Container::Damaged;
+    QByteArray bytes(qsizetype(size), Qt::Uninitialized);
+    for (qsizetype done = 0; done < bytes.size();) {
+        const qsizetype step = std::min<qsizetype>(bytes.size() - done, 1 << 20);
+        if (!gsf_input_read(child.get(), step, reinterpret_cast<guint8 *>(bytes.data() + done)))
+            return Container::Damaged;
+        done += step;
+    }
+    *stream = std::move(bytes);
+    return Container::Workbook;
+}
 
 // ---- BIFF records ------------------------------------------------------
 
@@ -215,7 +239,8 @@ public:
     Records(QByteArrayView stream, qsizetype at) : m_stream(stream), m_at(at) {}
 
     // The next record; false at the end of the stream or, with *bad, on a
-    // record that runs past it or is longer than BIFF allows.
+    // record that runs past it. A record longer than the 8,224 bytes BIFF8
+    // allows is read all the same, as Excel does: some writers make them.
     bool next(Record *r, bool *bad)
     {
         *bad = false;
@@ -223,7 +248,7 @@ public:
             return false;
         r->type = u16(m_stream, m_at);
         const int size = u16(m_stream, m_at + 2);
-        if (size > MaxRecordSize || m_at + 4 + size > m_stream.size()) {
+        if (m_at + 4 + size > m_stream.size()) {
             *bad = true;
             return false;
         }
@@ -231,6 +256,9 @@ public:
         m_at += 4 + size;
         return true;
     }
+
+    // The type of the record after the current one; 0 at the end.
+    quint16 peekType() const { return m_at >= 0 && m_at + 4 <= m_stream.size() ? u16(m_stream, m_at) : 0; }
 
 private:
     QByteArrayView m_stream;
@@ -348,7 +376,14 @@ QByteArray decoderName(int codePage)
     case 949:
         return "windows-949";
     case 950:
+    case 10002: // Macintosh, traditional Chinese
         return "Big5";
+    case 10008: // Macintosh, simplified Chinese: GB 2312, which GBK contains
+        return "GBK";
+    case 10001:
+        return "Shift_JIS";
+    case 54936:
+        return "GB18030";
     case 1250:
     case 1251:
     case 1253:
@@ -386,9 +421,11 @@ public:
         Workbook wb;
         for (const SheetEntry &entry : std::as_const(sheets)) {
             SheetBuilder sheet(m_context, entry.name);
-            if (!readSheet(entry, sheet))
+            bool worksheet = true;
+            if (!readSheet(entry, sheet, &worksheet))
                 return false;
-            wb.sheets << sheet.take();
+            if (worksheet)
+                wb.sheets << sheet.take();
         }
         *workbook = std::move(wb);
         return true;
@@ -399,9 +436,9 @@ private:
     QByteArrayView m_stream;
     bool m_biff8 = true;
     int m_codePage = 1252;
-    double m_dateShift = 0;
-    QList<quint16> m_xfFormats;     // number format of each cell style
-    QHash<int, bool> m_dateFormats; // custom number formats that show a date
+    bool m_date1904 = false;
+    QList<quint16> m_xfFormats;         // number format of each cell style
+    QHash<int, NumberFormat> m_formats; // the workbook's own number formats
     QStringList m_sharedStrings;
     qint64 m_scanned = 0;
 
@@ -489,15 +526,15 @@ private:
                 break;
             case 0x0022: // DATEMODE
                 if (d.size() >= 2 && u16(d, 0) == 1)
-                    m_dateShift = Days1900To1904;
+                    m_date1904 = true;
                 break;
             case 0x041E: { // FORMAT
                 QString code;
                 qsizetype at = 2;
                 if (d.size() < 2 || !string(d, &at, m_biff8 ? 2 : 1, &code))
                     return m_context.damaged();
-                if (m_dateFormats.size() < MaxStyles)
-                    m_dateFormats.insert(u16(d, 0), isDateFormatCode(code));
+                if (m_formats.size() < MaxStyles)
+                    m_formats.insert(u16(d, 0), numberFormat(code));
                 break;
             }
             case 0x00E0: // XF
@@ -582,17 +619,48 @@ private:
         return true;
     }
 
-    bool isDateStyle(int xf) const
-    {
-        if (xf < 0 || xf >= m_xfFormats.size())
-            return false;
-        const int format = m_xfFormats.at(xf);
-        return m_dateFormats.value(format, isBuiltinDateFormat(format));
-    }
-
     QVariant number(int xf, double value) const
     {
-        return isDateStyle(xf) ? dateCell(value + m_dateShift) : numberCell(value);
+        if (xf < 0 || xf >= m_xfFormats.size())
+            return numberCell(value);
+        const int id = m_xfFormats.at(xf);
+        const auto custom = m_formats.constFind(id);
+        return formattedNumber(value, custom != m_formats.cend() ? *custom : builtinNumberFormat(id),
+                               m_date1904);
+    }
+
+    // The text of a formula, from its STRING record and the CONTINUE
+    // records a long one goes on in (each starting again with its option
+    // byte, as in the shared text table).
+    bool formulaText(QByteArrayView first, Records &records, QString *text)
+    {
+        if (!m_biff8) {
+            qsizetype at = 0;
+            return string(first, &at, 2, text);
+        }
+        QList<QByteArrayView> parts{first};
+        Record r;
+        bool bad = false;
+        while (records.peekType() == 0x003C && records.next(&r, &bad))
+            parts << r.data;
+        Segments segments(parts);
+        QByteArray head;
+        if (!segments.bytes(2, &head))
+            return false;
+        const int count = u16(head, 0);
+        if (count == 0) { // no text needs no option byte, and not every writer gives one
+            text->clear();
+            return true;
+        }
+        QByteArray option;
+        QByteArray skipped;
+        if (!segments.bytes(1, &option))
+            return false;
+        if ((option.at(0) & 0x08) && !segments.bytes(2, &skipped)) // formatting runs, counted after the text
+            return false;
+        if ((option.at(0) & 0x04) && !segments.bytes(4, &skipped)) // phonetic text, after the text
+            return false;
+        return segments.chars(count, option.at(0) & 1, text);
     }
 
     static double rk(quint32 v)
@@ -607,7 +675,9 @@ private:
         return (v & 1) ? d / 100 : d;
     }
 
-    bool readSheet(const SheetEntry &entry, SheetBuilder &sheet)
+    // The cells of a sheet; *worksheet false for a sheet that holds none to
+    // import (a chart, macro or dialog sheet under a worksheet's name).
+    bool readSheet(const SheetEntry &entry, SheetBuilder &sheet, bool *worksheet)
     {
         if (entry.offset >= quint64(m_stream.size()))
             return m_context.damaged();
@@ -616,8 +686,10 @@ private:
         bool bad = false;
         if (!records.next(&r, &bad) || r.type != 0x0809 || r.data.size() < 4)
             return m_context.damaged();
-        if (u16(r.data, 2) != 0x0010) // no worksheet after all: nothing to read
+        if (u16(r.data, 2) != 0x0010) {
+            *worksheet = false;
             return true;
+        }
         int depth = 0;
         bool stringPending = false; // a formula's text follows in a STRING record
         int pendingRow = 0;
@@ -628,6 +700,8 @@ private:
             if (m_scanned > 2 * m_stream.size())
                 return m_context.damaged();
             const QByteArrayView d = r.data;
+            // Charts and other sub-streams inside the sheet, with whatever
+            // records they hold, are passed over.
             if (r.type == 0x0809) {
                 if (++depth > MaxSubstreamDepth)
                     return m_context.damaged();
@@ -653,6 +727,10 @@ private:
                 stringPending = false;
             bool ok = true;
             switch (r.type) {
+            case 0x0081: // WSBOOL: a dialog sheet says so here
+                if (d.size() >= 2 && (u16(d, 0) & 0x0010))
+                    *worksheet = false;
+                break;
             case 0x0203: // NUMBER
                 if (d.size() < 14)
                     return m_context.damaged();
@@ -689,18 +767,18 @@ private:
                 ok = sheet.add(row, column, text);
                 break;
             }
-            case 0x0205: // BOOLERR
+            case 0x0205: // BOOLERR: TRUE/FALSE, or an error and never a number
                 if (d.size() < 8)
                     return m_context.damaged();
                 ok = sheet.add(row, column,
                                d.at(7) ? QVariant(errorText(quint8(d.at(6)))) : QVariant(d.at(6) != 0));
                 break;
-            case 0x0006: // FORMULA: the value it had when saved
+            case 0x0006: // FORMULA: the value it had when the file was saved
                 if (d.size() < 20)
                     return m_context.damaged();
                 if (u16(d, 12) != 0xFFFF) {
                     ok = sheet.add(row, column, number(xf, f64(d, 6)));
-                } else if (d.at(6) == 0) {
+                } else if (d.at(6) == 0) { // text, in the STRING record that follows
                     stringPending = true;
                     pendingRow = row;
                     pendingColumn = column;
@@ -708,13 +786,12 @@ private:
                     ok = sheet.add(row, column, QVariant(d.at(8) != 0));
                 } else if (d.at(6) == 2) {
                     ok = sheet.add(row, column, errorText(quint8(d.at(8))));
-                }
+                } // 3: empty text
                 break;
             case 0x0207: // STRING: the text of the formula before
                 if (stringPending) {
                     QString text;
-                    qsizetype at = 0;
-                    if (!string(d, &at, 2, &text))
+                    if (!formulaText(d, records, &text))
                         return m_context.damaged();
                     ok = sheet.add(pendingRow, pendingColumn, text);
                     stringPending = false;
@@ -735,32 +812,41 @@ private:
 bool ReadXlsWorkbookData(const QByteArray &data, const QString &fileName, Workbook *workbook, QString *error)
 {
     Context context(fileName);
-    CompoundFile file;
+    // Sectors are whole in the structure; a file whose last one is cut
+    // short (some writers leave off its unused end) is read as if it were
+    // whole.
+    const qsizetype sectorSize = data.size() >= 0x20 && u16(data, 0x1E) == 12 ? 4096 : 512;
+    const qsizetype missing = (sectorSize - data.size() % sectorSize) % sectorSize;
+    const QByteArray whole = missing == 0 ? data : data + QByteArray(missing, '\0');
+
+    QByteArray stream;
     bool ok = false;
-    if (!file.open(data)) {
+    switch (checkContainer(whole)) {
+    case ContainerCheck::Damaged:
         context.damaged();
-    } else {
-        const CompoundFile::Entry *book = nullptr;
-        bool encrypted = false;
-        for (const CompoundFile::Entry &e : file.entries()) {
-            if (e.type != 2)
-                continue;
-            if (e.name.compare(QLatin1String("EncryptedPackage"), Qt::CaseInsensitive) == 0)
-                encrypted = true;
-            // BIFF8 calls its stream "Workbook", BIFF5 "Book".
-            if (e.name.compare(QLatin1String("Workbook"), Qt::CaseInsensitive) == 0 ||
-                (!book && e.name.compare(QLatin1String("Book"), Qt::CaseInsensitive) == 0))
-                book = &e;
-        }
-        QByteArray stream;
-        if (encrypted) // an .xlsx saved with a password
-            context.passwordProtected();
-        else if (!book)
-            context.notWorkbook();
-        else if (!file.readStream(*book, &stream))
-            context.damaged();
-        else
+        break;
+    case ContainerCheck::TooManyEntries:
+        context.invalid(QStringLiteral("其中的目录有超过 %1 个条目。").arg(MaxContainerEntries));
+        break;
+    case ContainerCheck::TooDeep:
+        context.invalid(QStringLiteral("其中的目录嵌套超过 %1 层。").arg(MaxContainerDepth));
+        break;
+    case ContainerCheck::Fine:
+        switch (readWorkbookStream(whole, &stream)) {
+        case Container::Workbook:
             ok = XlsReader(context, stream).read(workbook);
+            break;
+        case Container::NotWorkbook:
+            context.notWorkbook();
+            break;
+        case Container::Encrypted:
+            context.passwordProtected();
+            break;
+        case Container::Damaged:
+            context.damaged();
+            break;
+        }
+        break;
     }
     if (!ok && error)
         *error = context.error();

@@ -26,8 +26,6 @@ namespace {
 constexpr qint64 MaxXmlRun = 1024 * 1024;
 // Elements inside each other: a worksheet needs fewer than ten.
 constexpr int MaxXmlDepth = 100;
-// Workbooks made on old Macintosh versions count days from 1904-01-01.
-constexpr double Days1900To1904 = 1462;
 
 quint32 le32(const QByteArray &b, qsizetype at)
 {
@@ -345,8 +343,38 @@ private:
     bool m_tooDeep = false;
 };
 
+bool isHexDigit(QChar c)
+{
+    return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) ||
+           (c >= QLatin1Char('a') && c <= QLatin1Char('f')) ||
+           (c >= QLatin1Char('A') && c <= QLatin1Char('F'));
+}
+
+// Text with Excel's escapes decoded: "_x000D_" is a carriage return, any
+// "_xHHHH_" the character of that code, and "_x005F_" the underscore that
+// keeps a following "_xHHHH_" as it is written.
+QString decodeEscapes(const QString &text)
+{
+    if (!text.contains(QLatin1String("_x")))
+        return text;
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size();) {
+        if (text.at(i) == QLatin1Char('_') && i + 6 < text.size() && text.at(i + 1) == QLatin1Char('x') &&
+            text.at(i + 6) == QLatin1Char('_') && isHexDigit(text.at(i + 2)) && isHexDigit(text.at(i + 3)) &&
+            isHexDigit(text.at(i + 4)) && isHexDigit(text.at(i + 5))) {
+            out += QChar(char16_t(QStringView(text).mid(i + 2, 4).toUShort(nullptr, 16)));
+            i += 7;
+        } else {
+            out += text.at(i++);
+        }
+    }
+    return out;
+}
+
 // Text of an <si> or <is> (the element just started): its <t> runs, without
-// phonetic guides. Empty with *tooLong when it passes MaxCellText.
+// phonetic guides, escapes decoded. Empty with *tooLong when it passes
+// MaxCellText.
 QString readRichText(XmlPart &part, bool *tooLong)
 {
     const QString endTag = part.xml().name().toString();
@@ -358,7 +386,7 @@ QString readRichText(XmlPart &part, bool *tooLong)
             if (part.xml().name() == QLatin1String("rPh")) {
                 ++phonetic;
             } else if (part.xml().name() == QLatin1String("t") && phonetic == 0) {
-                const QString run = part.text();
+                const QString run = decodeEscapes(part.text());
                 if (text.size() + run.size() > MaxCellText)
                     *tooLong = true;
                 else
@@ -438,9 +466,23 @@ struct SheetRef {
     QString relId;
 };
 
+struct Target {
+    QString part;
+    QString type; // the relationship's type, which tells a chart sheet
+};
+
+// Sheets of the workbook that hold no cells to import.
+bool isOtherSheet(const QString &relationshipType)
+{
+    for (const char *kind : {"/chartsheet", "/dialogsheet", "/xlMacrosheet", "/xlIntlMacrosheet"})
+        if (relationshipType.endsWith(QLatin1String(kind), Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+
 struct Styles {
-    QList<bool> dateStyles; // by cell style index
-    double dateShift = 0;
+    QList<NumberFormat> formats; // by cell style index
+    bool date1904 = false;
 };
 
 class XlsxReader {
@@ -455,7 +497,7 @@ public:
         QList<SheetRef> refs;
         if (!readWorkbookPart(*book, &refs))
             return false;
-        QHash<QString, QString> targets;
+        QHash<QString, Target> targets;
         QSet<QString> wanted;
         for (const SheetRef &r : std::as_const(refs))
             wanted.insert(r.relId);
@@ -471,11 +513,13 @@ public:
 
         Workbook wb;
         for (qsizetype i = 0; i < refs.size(); ++i) {
-            QString target = targets.value(refs.at(i).relId);
-            if (target.isEmpty())
-                target = QStringLiteral("xl/worksheets/sheet%1.xml").arg(i + 1);
+            const Target found = targets.value(refs.at(i).relId);
+            // Chart, dialog and macro sheets are not offered as data.
+            if (isOtherSheet(found.type))
+                continue;
+            const QString target =
+                found.part.isEmpty() ? QStringLiteral("xl/worksheets/sheet%1.xml").arg(i + 1) : found.part;
             SheetBuilder sheet(m_context, refs.at(i).name);
-            // Chart sheets and the like have no part of cells.
             if (const Member *part = m_zip.find(target))
                 if (!readSheet(*part, refs.at(i).name, sheet))
                     return false;
@@ -499,7 +543,7 @@ private:
             if (part.isStart(QLatin1String("workbookPr"))) {
                 const QStringView v = part.attribute(QLatin1String("date1904"));
                 if (v == QLatin1String("1") || v == QLatin1String("true"))
-                    m_styles.dateShift = Days1900To1904;
+                    m_styles.date1904 = true;
             } else if (part.isStart(QLatin1String("sheet"))) {
                 if (refs->size() >= MaxSheets)
                     return m_context.tooManySheets();
@@ -516,8 +560,7 @@ private:
         return part.finish();
     }
 
-    bool readRelationships(const Member &member, const QSet<QString> &wanted,
-                           QHash<QString, QString> *targets)
+    bool readRelationships(const Member &member, const QSet<QString> &wanted, QHash<QString, Target> *targets)
     {
         XmlPart part(m_context, m_zip, member, &m_unpacking);
         while (part.next()) {
@@ -526,8 +569,9 @@ private:
             const QString id = part.attribute(QLatin1String("Id")).toString();
             if (!wanted.contains(id) || targets->contains(id))
                 continue;
-            const QString target = resolveTarget(part.attribute(QLatin1String("Target")).toString());
-            if (!m_context.addText(target.size()))
+            Target target{resolveTarget(part.attribute(QLatin1String("Target")).toString()),
+                          part.attribute(QLatin1String("Type")).toString()};
+            if (!m_context.addText(target.part.size() + target.type.size()))
                 return false;
             targets->insert(id, target);
         }
@@ -558,21 +602,21 @@ private:
     bool readStyles(const Member &member)
     {
         XmlPart part(m_context, m_zip, member, &m_unpacking);
-        QHash<int, bool> customDate;
+        QHash<int, NumberFormat> custom;
         bool inCellXfs = false;
         while (part.next()) {
             if (part.xml().isStartElement()) {
                 if (part.isStart(QLatin1String("numFmt"))) {
-                    if (customDate.size() < MaxStyles)
-                        customDate.insert(
-                            part.attribute(QLatin1String("numFmtId")).toInt(),
-                            isDateFormatCode(part.attribute(QLatin1String("formatCode")).toString()));
+                    if (custom.size() < MaxStyles)
+                        custom.insert(part.attribute(QLatin1String("numFmtId")).toInt(),
+                                      numberFormat(part.attribute(QLatin1String("formatCode")).toString()));
                 } else if (part.isStart(QLatin1String("cellXfs"))) {
                     inCellXfs = true;
                 } else if (inCellXfs && part.isStart(QLatin1String("xf"))) {
-                    if (m_styles.dateStyles.size() < MaxStyles) {
+                    if (m_styles.formats.size() < MaxStyles) {
                         const int id = part.attribute(QLatin1String("numFmtId")).toInt();
-                        m_styles.dateStyles << customDate.value(id, isBuiltinDateFormat(id));
+                        const auto it = custom.constFind(id);
+                        m_styles.formats << (it != custom.cend() ? *it : builtinNumberFormat(id));
                     }
                 }
             } else if (part.isEnd(QLatin1String("cellXfs"))) {
@@ -658,35 +702,37 @@ private:
 
         QVariant value;
         bool newText = true;
-        if (type == QLatin1String("s")) {
+        if (type == QLatin1String("inlineStr")) {
+            value = inlineText;
+        } else if (!haveValue || raw.isEmpty()) {
+            // <c t="s"/>, <v/>: a cell without a value is an empty cell.
+            if (haveInline)
+                value = inlineText;
+        } else if (type == QLatin1String("s")) {
             bool ok = false;
-            const qint64 i = raw.toLongLong(&ok);
+            const qint64 i = raw.trimmed().toLongLong(&ok);
             if (!ok || i < 0 || i >= m_sharedStrings.size())
                 return m_context.damaged();
             value = m_sharedStrings.at(i);
             newText = false;
-        } else if (type == QLatin1String("inlineStr")) {
-            value = inlineText;
-        } else if (type == QLatin1String("str") || type == QLatin1String("e")) {
-            if (haveValue)
-                value = raw;
+        } else if (type == QLatin1String("str")) {
+            value = decodeEscapes(raw);
+        } else if (type == QLatin1String("e")) {
+            value = raw; // "#N/A" and the like: an error, never a number
         } else if (type == QLatin1String("b")) {
-            if (haveValue)
-                value = raw.trimmed() == QLatin1String("1");
+            value = raw.trimmed() == QLatin1String("1");
         } else if (type == QLatin1String("d")) {
             const QDateTime dt = QDateTime::fromString(raw, Qt::ISODate);
             value = dt.isValid() ? QVariant(dt) : QVariant(raw);
-        } else if (haveValue) {
+        } else {
             bool ok = false;
             const double d = raw.toDouble(&ok);
             if (!ok)
                 value = raw;
-            else if (style >= 0 && style < m_styles.dateStyles.size() && m_styles.dateStyles.at(style))
-                value = dateCell(d + m_styles.dateShift);
+            else if (style >= 0 && style < m_styles.formats.size())
+                value = formattedNumber(d, m_styles.formats.at(style), m_styles.date1904);
             else
                 value = numberCell(d);
-        } else if (haveInline) {
-            value = inlineText;
         }
         return sheet.add(rowNumber, column, value, newText);
     }

@@ -2,6 +2,7 @@
 #include "exceltoemp.h"
 #include "exceltosp.h"
 #include "importtemplates.h"
+#include "money.h"
 #include "prompter.h"
 #include "sqldialect.h"
 #include "sysvar.h"
@@ -98,6 +99,8 @@ private Q_SLOTS:
     void mappingChecksInOrder();
     void importsGoodsFromXls();
     void importsEmployeesFromXlsx();
+    void previewShowsWhatTheReaderReads_data();
+    void previewShowsWhatTheReaderReads();
     void failuresKeepTheDialogOpen();
     void workbookThatCannotBeOpened();
     void sheetChoiceAndTypedKeys();
@@ -411,6 +414,69 @@ void TestExcelImport::importsEmployeesFromXlsx()
     QSqlQuery q(dm->ADOCon());
     QVERIFY(q.exec("SELECT EmpInDate FROM ZlEmployee WHERE EmpCode = 'E01'") && q.next());
     QCOMPARE(SqlDialect::toDateTime(q.value(0)).date(), QDate(2020, 5, 6));
+}
+
+void TestExcelImport::previewShowsWhatTheReaderReads_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("price");   // shown in the second data row
+    QTest::addColumn<QString>("message"); // after the import, empty on success
+
+    const QString refused = QStringLiteral("错误提示|导入商品资料失败：EXCEL第3行：送货单价“#N/A”不是数字。");
+    QTest::newRow("formulas.xls") << "cases/formulas.xls"
+                                  << "8"
+                                  << "友情提示|导入商品资料成功。";
+    QTest::newRow("formulas.xlsx") << "cases/formulas.xlsx"
+                                   << "8"
+                                   << "友情提示|导入商品资料成功。";
+    QTest::newRow("error-price.xls") << "cases/error-price.xls"
+                                     << "#N/A" << refused;
+    QTest::newRow("error-price.xlsx") << "cases/error-price.xlsx"
+                                      << "#N/A" << refused;
+}
+
+void TestExcelImport::previewShowsWhatTheReaderReads()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, price);
+    QFETCH(QString, message);
+    const QString category = addCategory(QStringLiteral("工具"));
+    TfrmExcelToSp dlg;
+    dlg.show();
+    openFile(&dlg, fixture(file));
+    QVERIFY2(m_prompter->entries.isEmpty(), qPrintable(m_prompter->log().join('\n')));
+
+    // Every cell of the preview is the reader's value as the import stores it.
+    Workbook wb;
+    QString error;
+    QVERIFY2(ReadWorkbook(fixture(file), &wb, &error), qPrintable(error));
+    const WorkbookSheet &sheet = wb.sheets.first();
+    QAbstractItemModel *preview = dlg.DBGrid->model();
+    QCOMPARE(preview->rowCount(), int(sheet.rows.size()) - 1);
+    QCOMPARE(preview->columnCount(), sheet.columnCount());
+    for (int r = 1; r < sheet.rows.size(); ++r)
+        for (int c = 0; c < sheet.columnCount(); ++c)
+            QCOMPARE(preview->index(r - 1, c).data().toString(), CellText(sheet.rows.at(r).value(c)));
+    QCOMPARE(preview->index(1, 5).data().toString(), price);
+
+    const QStringList titles{"货品编码", "货品条码", "货品名称", "规格型号", "计量单位", "送货单价", "备注"};
+    const QStringList boxes{"cbbSpCode", "cbbSpSn",       "cbbSpName", "cbbSpKg",
+                            "cbbSpDw",   "cbbSpOutPrice", "cbbSpNote"};
+    for (int i = 0; i < boxes.size(); ++i)
+        choose(&dlg, boxes.at(i), titles.at(i));
+    choose(&dlg, "cbbSpClass", category);
+    QTest::mouseClick(dlg.btnYes, Qt::LeftButton);
+    QCOMPARE(m_prompter->log(), QStringList{message});
+    if (message.startsWith(QStringLiteral("友情提示"))) {
+        QCOMPARE(count("ZlSpInfo"), 2);
+        QCOMPARE(scalar("SELECT SpName FROM ZlSpInfo WHERE SpCode = 'S0001'"), QStringLiteral("螺丝刀"));
+        QSqlQuery q(dm->ADOCon());
+        QVERIFY(q.exec("SELECT SpOutPrice FROM ZlSpInfo WHERE SpCode = 'S0001'") && q.next());
+        QCOMPARE(Money::fromVariant(q.value(0)), Money::parse("12.5"));
+    } else {
+        QCOMPARE(count("ZlSpInfo"), 0);
+        QVERIFY(dlg.isVisible());
+    }
 }
 
 void TestExcelImport::failuresKeepTheDialogOpen()

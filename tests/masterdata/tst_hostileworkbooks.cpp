@@ -105,6 +105,10 @@ const QList<Case> &cases()
         {"truncated-stream.xls", Goods, Refused, damaged, 0, 0, 0, ""},
         {"sector-chain-loop.xls", Goods, Refused, damaged, 0, 0, 0, ""},
         {"excel95-gbk.xls", Goods, Fine, "", 2, 2, 2, "扳手"},
+        {"directory-chain-1100-deep.xls", Goods, Refused, "不是有效的EXCEL文件：其中的目录嵌套超过 1000 层。",
+         0, 0, 0, ""},
+        {"directory-4100-entries.xls", Goods, Refused, "不是有效的EXCEL文件：其中的目录有超过 4096 个条目。",
+         0, 0, 0, ""},
     };
     return all;
 }

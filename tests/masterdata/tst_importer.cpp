@@ -75,6 +75,8 @@ private Q_SLOTS:
     void importsCustomers();
     void importsEmployees();
     void refusesAnUnreadableJoiningDate();
+    void importsGeneratedWorkbooks_data();
+    void importsGeneratedWorkbooks();
 
 private:
     std::unique_ptr<TestHome> m_home;
@@ -220,6 +222,20 @@ void TestImporter::refusesGoods_data()
     QTest::newRow("date in the price")
         << QList<QVariantList>{GoodsTitles, {"S2", Null, "名", Null, Null, QDate(2024, 1, 2), Null}} << failed
         << "EXCEL第2行：送货单价“2024-01-02”不是数字。" << 2;
+    // What a reader makes of error, TRUE/FALSE, time and duration cells is
+    // no number either.
+    QTest::newRow("error in the price")
+        << QList<QVariantList>{GoodsTitles, good, {"S2", Null, "名", Null, Null, "#N/A", Null}} << failed
+        << "EXCEL第3行：送货单价“#N/A”不是数字。" << 3;
+    QTest::newRow("TRUE in the price")
+        << QList<QVariantList>{GoodsTitles, {"S2", Null, "名", Null, Null, true, Null}} << failed
+        << "EXCEL第2行：送货单价“TRUE”不是数字。" << 2;
+    QTest::newRow("time in the price")
+        << QList<QVariantList>{GoodsTitles, {"S2", Null, "名", Null, Null, QTime(12, 0), Null}} << failed
+        << "EXCEL第2行：送货单价“12:00:00”不是数字。" << 2;
+    QTest::newRow("duration in the price")
+        << QList<QVariantList>{GoodsTitles, {"S2", Null, "名", Null, Null, "36:00", Null}} << failed
+        << "EXCEL第2行：送货单价“36:00”不是数字。" << 2;
     QTest::newRow("price too large") << QList<QVariantList>{GoodsTitles,
                                                             {"S2", Null, "名", Null, Null, 1e20, Null}}
                                      << failed << "EXCEL第2行：送货单价“1e+20”太大。" << 2;
@@ -373,6 +389,46 @@ void TestImporter::refusesAnUnreadableJoiningDate()
     const ImportOutcome blank =
         MasterImport::run(dm->ADOCon(), ImportKind::Employees, sheetOf({{"工号", "姓名"}, {"E1", Null}}), m);
     QCOMPARE(blank.message, QStringLiteral("EXCEL文件中的姓名字段为空，不能导入。请填好EXCEL列。"));
+}
+
+void TestImporter::importsGeneratedWorkbooks_data()
+{
+    QTest::addColumn<QString>("message"); // empty: both goods are stored
+    const QString errorPrice = QStringLiteral("EXCEL第3行：送货单价“#N/A”不是数字。");
+    // Code, name, price and note computed by formulas import as their values.
+    QTest::newRow("formulas.xls") << QString();
+    QTest::newRow("formulas.xlsx") << QString();
+    // A lookup that found nothing (#N/A) is no price.
+    QTest::newRow("error-price.xls") << errorPrice;
+    QTest::newRow("error-price.xlsx") << errorPrice;
+}
+
+void TestImporter::importsGeneratedWorkbooks()
+{
+    QFETCH(QString, message);
+    MasterImport::FileImport job;
+    job.kind = ImportKind::Goods;
+    job.file = qEnvironmentVariable("MVSALE_SOURCE_DIR") + QStringLiteral("/tests/masterdata/data/cases/") +
+               QString::fromUtf8(QTest::currentDataTag());
+    job.category = m_category;
+    const ImportOutcome o = MasterImport::importFile(dm->ADOCon(), job);
+    if (!message.isEmpty()) {
+        QCOMPARE(int(o.status), int(ImportOutcome::Status::Failed));
+        QCOMPARE(o.message, message);
+        QCOMPARE(count("ZlSpInfo"), 1);
+        return;
+    }
+    QVERIFY2(o.status == ImportOutcome::Status::Imported, qPrintable(o.message));
+    QCOMPARE(o.imported, 2);
+    const QSqlRecord first = row("ZlSpInfo", "SpCode", "S0001");
+    QCOMPARE(first.value("SpName").toString(), QStringLiteral("螺丝刀"));
+    QCOMPARE(first.value("SpSn").toString(), QStringLiteral("6901234567892"));
+    QCOMPARE(Money::fromVariant(first.value("SpOutPrice")), Money::parse("12.5"));
+    QCOMPARE(first.value("SpNote").toString(), QStringLiteral("TRUE"));
+    const QSqlRecord second = row("ZlSpInfo", "SpCode", "S0002");
+    QCOMPARE(second.value("SpName").toString(), QStringLiteral("扳手"));
+    QCOMPARE(Money::fromVariant(second.value("SpOutPrice")), Money::parse("8"));
+    QVERIFY(second.value("SpNote").isNull()); // a formula's empty text is an empty cell
 }
 
 QTEST_GUILESS_MAIN(TestImporter)

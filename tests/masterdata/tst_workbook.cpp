@@ -1,7 +1,9 @@
 #include "importtemplates.h"
 #include "sanitized.h"
 #include "workbook.h"
+#include "workbookreader.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
@@ -17,6 +19,147 @@ namespace {
 QString fixture(const QString &name)
 {
     return qEnvironmentVariable("MVSALE_SOURCE_DIR") + QStringLiteral("/tests/masterdata/data/") + name;
+}
+
+// What a cell holds, in a word a table of cases can name.
+QString kindOf(const QVariant &cell)
+{
+    if (CellIsNull(cell))
+        return QStringLiteral("empty");
+    switch (cell.typeId()) {
+    case QMetaType::Double:
+        return QStringLiteral("number");
+    case QMetaType::QString:
+        return QStringLiteral("text");
+    case QMetaType::Bool:
+        return QStringLiteral("bool");
+    case QMetaType::QDate:
+        return QStringLiteral("date");
+    case QMetaType::QDateTime:
+        return QStringLiteral("datetime");
+    case QMetaType::QTime:
+        return QStringLiteral("time");
+    default:
+        return QString::fromLatin1(cell.typeName());
+    }
+}
+
+// "BC12" as a zero-based column and a row number.
+bool parseCell(const QString &reference, int *column, int *row)
+{
+    int c = 0;
+    qsizetype i = 0;
+    for (; i < reference.size() && reference.at(i).isUpper(); ++i)
+        c = c * 26 + (reference.at(i).unicode() - 'A' + 1);
+    bool ok = false;
+    *row = reference.mid(i).toInt(&ok);
+    *column = c - 1;
+    return ok && c > 0;
+}
+
+// The workbooks written by tools/make_test_workbooks.py, one for each way
+// real spreadsheets come in, and what each must read as: its sheets, and
+// cells as "sheet!A1|kind|text" (kind as kindOf names it, text as CellText
+// gives it), or the refusal.
+struct GeneratedCase {
+    QString file;
+    QStringList sheets;
+    QStringList cells;
+    QString refusal;
+};
+
+const QList<GeneratedCase> &generatedCaseTable()
+{
+    static const QList<GeneratedCase> all = [] {
+        const QString locked = QStringLiteral("EXCEL文件设有密码保护，请先在EXCEL中取消密码后再导入。");
+        const QStringList errors{"#NULL!", "#DIV/0!", "#VALUE!", "#REF!", "#NAME?", "#NUM!", "#N/A"};
+        QStringList errorCells;
+        for (int r = 0; r < errors.size(); ++r)
+            for (const char *column : {"A", "B"})
+                errorCells << QStringLiteral("错误!%1%2|text|%3")
+                                  .arg(QLatin1String(column))
+                                  .arg(r + 1)
+                                  .arg(errors.at(r));
+        const QStringList formulas{
+            "商品!A2|text|S0001",  "商品!B2|text|6901234567892", "商品!C2|text|螺丝刀",
+            "商品!F2|number|12.5", "商品!G2|bool|TRUE",          "商品!H2|text|#DIV/0!",
+            "商品!A3|text|S0002",  "商品!C3|text|扳手",          "商品!F3|number|8",
+            "商品!G3|empty|",      "商品!H3|bool|FALSE"};
+        QStringList formulasXlsx;
+        for (const QString &c : formulas)
+            formulasXlsx << QString(c).replace(QStringLiteral("商品!"), QStringLiteral("Sheet1!"));
+        // A formula's text of 9,000 characters, over a STRING and two CONTINUE records.
+        const QString longText =
+            QString(4000, QLatin1Char('L')) + QString(4000, QChar(0x957F)) + QString(1000, QLatin1Char('x'));
+        const QStringList dates{
+            "日期!A1|date|2024-02-29",  "日期!A2|date|2024-02-29",  "日期!A3|datetime|2024-02-29 12:00:00",
+            "日期!A4|time|12:00:00",    "日期!A5|text|36:00",       "日期!A6|text|24:00:09",
+            "日期!A7|time|00:01:00",    "日期!A8|date|1900-01-01",  "日期!A9|date|1900-02-28",
+            "日期!A10|text|1900-02-29", "日期!A11|date|1900-03-01", "日期!A12|date|1900-01-02",
+            "日期!A13|number|1234.5",   "日期!A14|number|-3.25",    "日期!A15|time|18:00:00"};
+        const QStringList booleans{"Sheet1!A1|bool|TRUE", "Sheet1!A2|bool|FALSE", "Sheet1!B1|bool|TRUE",
+                                   "Sheet1!B2|bool|FALSE"};
+        const QStringList errorPrice{"商品!F2|number|5", "商品!F3|text|#N/A", "商品!C3|text|钳子"};
+        const QStringList otherSheets{"数据!A1|text|编码", "数据!A2|number|7"};
+        const QStringList emptyShared{"Sheet1!A1|text|名称", "Sheet1!A2|empty|", "Sheet1!B2|text|扳手",
+                                      "Sheet1!A3|text|扳手"};
+        const QStringList outside{"Sheet1!A1|number|1", "Sheet1!B2|number|2", "Sheet1!E5|number|5"};
+        const QStringList tests{"Sheet1!A1|text|test", "Sheet1!A10|text|test", "Sheet1!A11|text|ok"};
+        return QList<GeneratedCase>{
+            {"formulas.xls", {"商品"}, formulas + QStringList{"商品!I2|text|" + longText}, {}},
+            {"formulas.xlsx", {"Sheet1"}, formulasXlsx, {}},
+            {"error-price.xls", {"商品"}, errorPrice, {}},
+            {"error-price.xlsx", {"商品"}, errorPrice, {}},
+            {"errors.xls", {"错误"}, errorCells, {}},
+            {"errors.xlsx", {"错误"}, errorCells, {}},
+            {"booleans.xls", {"Sheet1"}, booleans, {}},
+            {"booleans.xlsx", {"Sheet1"}, booleans, {}},
+            {"dates.xls", {"日期"}, dates, {}},
+            {"dates.xlsx", {"日期"}, dates, {}},
+            {"numbers.xls",
+             {"Sheet1"},
+             {"Sheet1!A1|number|12345", "Sheet1!A2|number|12.34", "Sheet1!A3|number|0.5",
+              "Sheet1!A4|number|1", "Sheet1!B4|number|-7", "Sheet1!C4|number|2.5", "Sheet1!A5|number|1e-07"},
+             {}},
+            // The chart's own records (a title in A1, a number in F6) are no cells of the sheet.
+            {"chart-in-sheet.xls",
+             {"Sheet1"},
+             {"Sheet1!A1|text|月份", "Sheet1!B2|number|3", "Sheet1!A3|text|二月", "Sheet1!B3|number|4",
+              "Sheet1!F6|empty|"},
+             {}},
+            {"chart-in-sheet.xlsx", {"Sheet1"}, {"Sheet1!A1|text|月份", "Sheet1!B2|number|3"}, {}},
+            {"chart-and-macro-sheets.xls", {"数据"}, otherSheets, {}},
+            {"chart-and-macro-sheets.xlsx", {"数据"}, otherSheets, {}},
+            {"password.xls", {}, {}, locked},
+            {"password.xlsx", {}, {}, locked},
+            {"empty-shared-string.xls", {"Sheet1"}, emptyShared, {}},
+            {"empty-shared-string.xlsx", {"Sheet1"}, emptyShared, {}},
+            {"outside-dimensions.xls", {"Sheet1"}, outside, {}},
+            {"outside-dimensions.xlsx", {"Sheet1"}, outside, {}},
+            {"excel5-gbk.xls",
+             {"商品"},
+             {"商品!A1|text|编码", "商品!B2|text|扳手", "商品!C2|number|8.5", "商品!D2|date|2024-02-29",
+              "商品!E2|bool|TRUE", "商品!B3|text|钳子", "商品!D3|date|2024-03-01", "商品!E3|bool|FALSE"},
+             {}},
+            {"excel5-mac.xls",
+             {"Feuille"},
+             {"Feuille!A1|text|Café crème", "Feuille!A2|date|1904-01-01", "Feuille!A3|date|2023-08-24"},
+             {}},
+            {"stream-4096.xls", {"Sheet1"}, tests, {}},
+            {"stream-mini.xls", {"Sheet1"}, tests, {}},
+            {"empty-values.xlsx",
+             {"Sheet1"},
+             {"Sheet1!A2|text|0630996510285", "Sheet1!B2|empty|", "Sheet1!C2|number|2", "Sheet1!B3|empty|",
+              "Sheet1!C3|empty|", "Sheet1!B4|text|04656-2020", "Sheet1!C4|number|12"},
+             {}},
+            {"escapes.xlsx",
+             {"Sheet1"},
+             {"Sheet1!A1|text|ABC\r\nDEF", "Sheet1!B1|text|keep_x000D_", "Sheet1!A2|text|中文",
+              "Sheet1!B2|text|bad_x00G0_ and _x41_", "Sheet1!A3|text|行\n二", "Sheet1!B3|text|Tab\there"},
+             {}},
+        };
+    }();
+    return all;
 }
 
 bool writeBytes(const QString &file, const QByteArray &bytes)
@@ -232,6 +375,11 @@ private Q_SLOTS:
     void limits();
     void serialDates_data();
     void serialDates();
+    void numberFormats_data();
+    void numberFormats();
+    void everyGeneratedCaseIsChecked();
+    void generatedCases_data();
+    void generatedCases();
 
 private:
     QTemporaryDir m_dir;
@@ -651,7 +799,8 @@ void TestWorkbook::zipBombs()
     QString error;
     QVERIFY(!ReadWorkbookData(book, QStringLiteral("bomb.xlsx"), &wb, &error));
     QVERIFY2(error.contains(refusal) && error.contains(QStringLiteral("bomb.xlsx")), qPrintable(error));
-    QVERIFY2(clock.elapsed() < TestSanitized::milliseconds(milliseconds), qPrintable(QString::number(clock.elapsed())));
+    QVERIFY2(clock.elapsed() < TestSanitized::milliseconds(milliseconds),
+             qPrintable(QString::number(clock.elapsed())));
 }
 
 void TestWorkbook::limits_data()
@@ -697,6 +846,13 @@ void TestWorkbook::serialDates_data()
     QTest::addColumn<QDateTime>("expected"); // invalid: no day
 
     QTest::newRow("time of day only") << 0.5 << QDateTime(QDate(1899, 12, 30), QTime(12, 0));
+    // Excel's calendar has a 29 February 1900: days before it count from
+    // 1899-12-31, and it is no day at all.
+    QTest::newRow("day 1") << 1.0 << QDateTime(QDate(1900, 1, 1), QTime(0, 0));
+    QTest::newRow("day 59, noon") << 59.5 << QDateTime(QDate(1900, 2, 28), QTime(12, 0));
+    QTest::newRow("day 60") << 60.0 << QDateTime();
+    QTest::newRow("day 60, evening") << 60.75 << QDateTime();
+    QTest::newRow("day 61") << 61.0 << QDateTime(QDate(1900, 3, 1), QTime(0, 0));
     QTest::newRow("2024-02-29") << 45351.0 << QDateTime(QDate(2024, 2, 29), QTime(0, 0));
     QTest::newRow("last second rounds up") << 45351.999999999 << QDateTime(QDate(2024, 3, 1), QTime(0, 0));
     QTest::newRow("9999-12-31 noon") << 2958465.5 << QDateTime(QDate(9999, 12, 31), QTime(12, 0));
@@ -713,6 +869,151 @@ void TestWorkbook::serialDates()
     QFETCH(double, serial);
     QFETCH(QDateTime, expected);
     QCOMPARE(ExcelSerialToDateTime(serial), expected);
+}
+
+void TestWorkbook::numberFormats_data()
+{
+    QTest::addColumn<QString>("code"); // empty: the built-in format `builtin`
+    QTest::addColumn<int>("builtin");
+    QTest::addColumn<double>("value");
+    QTest::addColumn<bool>("date1904");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("General") << "General" << 0 << 1234.5 << false << "number"
+                             << "1234.5";
+    QTest::newRow("scientific") << "0.00E+00" << 0 << 1234.5 << false << "number"
+                                << "1234.5";
+    QTest::newRow("coloured") << "[Red]#,##0.00;[Blue]-#,##0.00" << 0 << -2.0 << false << "number"
+                              << "-2";
+    QTest::newRow("text format") << "@" << 0 << 7.0 << false << "number"
+                                 << "7";
+    QTest::newRow("quoted letters") << "0.00\" 天 d\"" << 0 << 3.0 << false << "number"
+                                    << "3";
+    QTest::newRow("built-in 14") << "" << 14 << 45351.0 << false << "date"
+                                 << "2024-02-29";
+    QTest::newRow("built-in 22") << "" << 22 << 45351.25 << false << "datetime"
+                                 << "2024-02-29 06:00:00";
+    QTest::newRow("built-in 31, Chinese date") << "" << 31 << 45351.0 << false << "date"
+                                               << "2024-02-29";
+    QTest::newRow("built-in 32, Chinese time") << "" << 32 << 0.25 << false << "time"
+                                               << "06:00:00";
+    QTest::newRow("built-in 46, duration") << "" << 46 << 1.25 << false << "text"
+                                           << "30:00:00";
+    QTest::newRow("built-in 2, a number") << "" << 2 << 0.25 << false << "number"
+                                          << "0.25";
+    QTest::newRow("month and year") << "mmm-yy" << 0 << 45351.0 << false << "date"
+                                    << "2024-02-29";
+    QTest::newRow("locale and Chinese") << "[$-804]yyyy\"年\"m\"月\"" << 0 << 45351.0 << false << "date"
+                                        << "2024-02-29";
+    QTest::newRow("minutes, not months") << "h:mm AM/PM" << 0 << 0.75 << false << "time"
+                                         << "18:00:00";
+    QTest::newRow("minutes before seconds") << "mm:ss" << 0 << 0.5 / 24 << false << "time"
+                                            << "00:30:00";
+    QTest::newRow("time of a later day") << "h:mm;@" << 0 << 45351.25 << false << "datetime"
+                                         << "2024-02-29 06:00:00";
+    QTest::newRow("1900: day 0 is no day") << "yyyy-mm-dd" << 0 << 0.0 << false << "time"
+                                           << "00:00:00";
+    QTest::newRow("1900: 29 February") << "yyyy-mm-dd hh:mm" << 0 << 60.5 << false << "text"
+                                       << "1900-02-29 12:00:00";
+    QTest::newRow("1904: day 0 is a day") << "yyyy-mm-dd" << 0 << 0.0 << true << "date"
+                                          << "1904-01-01";
+    QTest::newRow("1904: a time") << "hh:mm" << 0 << 0.5 << true << "time"
+                                  << "12:00:00";
+    QTest::newRow("1904: 29 February 1904") << "yyyy-mm-dd" << 0 << 59.0 << true << "date"
+                                            << "1904-02-29";
+    QTest::newRow("no day past 9999") << "yyyy-mm-dd" << 0 << 3e6 << false << "number"
+                                      << "3000000";
+    QTest::newRow("no day before 1900") << "yyyy-mm-dd" << 0 << -1.0 << false << "number"
+                                        << "-1";
+    QTest::newRow("hours elapsed") << "[h]:mm" << 0 << 1.5 << false << "text"
+                                   << "36:00";
+    QTest::newRow("minutes elapsed") << "[mm]:ss" << 0 << 0.5 << false << "text"
+                                     << "720:00";
+    QTest::newRow("seconds elapsed") << "[s]" << 0 << 1.0 / 24 << false << "text"
+                                     << "3600";
+    QTest::newRow("rounded to the minute") << "[h]:mm" << 0 << 2.0 / 24 + 59.6 / 86400 << false << "text"
+                                           << "2:01";
+    QTest::newRow("hundredths of a second") << "[h]:mm:ss.00" << 0 << 1.0 + 1.5 / 86400 << false << "text"
+                                            << "24:00:01.50";
+    QTest::newRow("negative duration") << "[h]:mm" << 0 << -0.25 << false << "text"
+                                       << "-6:00";
+    QTest::newRow("own negative section") << "[h]:mm;\"minus \"[h]:mm" << 0 << -0.25 << false << "text"
+                                          << "minus 6:00";
+    QTest::newRow("duration with words") << "[h]\"小时\"mm\"分\"" << 0 << 1.5 << false << "text"
+                                         << "36小时00分";
+    QTest::newRow("duration past counting") << "[h]:mm" << 0 << 1e300 << false << "number"
+                                            << "1e+300";
+    QTest::newRow("date of infinity") << "yyyy-mm-dd" << 0 << HUGE_VAL << false << "text"
+                                      << "#NUM!";
+}
+
+void TestWorkbook::numberFormats()
+{
+    QFETCH(QString, code);
+    QFETCH(int, builtin);
+    QFETCH(double, value);
+    QFETCH(bool, date1904);
+    QFETCH(QString, kind);
+    QFETCH(QString, text);
+    const WorkbookReading::NumberFormat format =
+        code.isEmpty() ? WorkbookReading::builtinNumberFormat(builtin) : WorkbookReading::numberFormat(code);
+    const QVariant cell = WorkbookReading::formattedNumber(value, format, date1904);
+    QCOMPARE(kindOf(cell), kind);
+    QCOMPARE(CellText(cell), text);
+}
+
+void TestWorkbook::everyGeneratedCaseIsChecked()
+{
+    // A file the generator writes without a case here would never be read.
+    QStringList named;
+    for (const GeneratedCase &c : generatedCaseTable())
+        named << c.file;
+    const QStringList files = QDir(fixture(QStringLiteral("cases"))).entryList(QDir::Files, QDir::Name);
+    QVERIFY(files.size() >= 20);
+    for (const QString &file : files)
+        QVERIFY2(named.contains(file), qPrintable(file + QStringLiteral(" has no case")));
+}
+
+void TestWorkbook::generatedCases_data()
+{
+    QTest::addColumn<QStringList>("sheets");
+    QTest::addColumn<QStringList>("cells");
+    QTest::addColumn<QString>("refusal");
+    for (const GeneratedCase &c : generatedCaseTable())
+        QTest::newRow(qPrintable(c.file)) << c.sheets << c.cells << c.refusal;
+}
+
+void TestWorkbook::generatedCases()
+{
+    QFETCH(QStringList, sheets);
+    QFETCH(QStringList, cells);
+    QFETCH(QString, refusal);
+    const QString name = QString::fromUtf8(QTest::currentDataTag());
+    Workbook wb;
+    QString error;
+    const bool read = ReadWorkbook(fixture(QStringLiteral("cases/") + name), &wb, &error);
+    if (!refusal.isEmpty()) {
+        QVERIFY(!read);
+        QCOMPARE(error, refusal);
+        return;
+    }
+    QVERIFY2(read, qPrintable(error));
+    QCOMPARE(wb.sheetNames(), sheets);
+    for (const QString &expected : cells) {
+        const QStringList parts = expected.split(QLatin1Char('|'));
+        QCOMPARE(parts.size(), 3);
+        const QString sheetName = parts.at(0).section(QLatin1Char('!'), 0, 0);
+        int column = 0;
+        int row = 0;
+        QVERIFY2(parseCell(parts.at(0).section(QLatin1Char('!'), 1), &column, &row), qPrintable(expected));
+        const WorkbookSheet *sheet = wb.sheet(sheetName);
+        QVERIFY2(sheet, qPrintable(expected));
+        const QVariant cell = sheet->cell(row, column);
+        QVERIFY2(
+            kindOf(cell) == parts.at(1) && CellText(cell) == parts.at(2),
+            qPrintable(QStringLiteral("%1: %2 “%3”").arg(expected, kindOf(cell), CellText(cell).left(60))));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestWorkbook)
