@@ -26,12 +26,6 @@ namespace ReportCli {
 
 namespace {
 
-void printOut(const QString &text)
-{
-    std::printf("%s\n", text.toUtf8().constData());
-    std::fflush(stdout);
-}
-
 // The server of the network edition as section Servercfg of SysSet.ini
 // gives it, for the direct link modes; nullopt when the address is looked
 // up on the web (the data module does that when it connects).
@@ -170,6 +164,12 @@ bool refuseExisting(const QString &file)
 }
 
 } // namespace
+
+void printOut(const QString &text)
+{
+    std::printf("%s\n", text.toUtf8().constData());
+    std::fflush(stdout);
+}
 
 void printError(const QString &text)
 {

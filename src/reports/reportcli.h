@@ -21,6 +21,8 @@ enum ExitCode {
 
 // A message for the operator on standard error.
 void printError(const QString &text);
+// A result line on standard output.
+void printOut(const QString &text);
 
 // Reads a day written yyyy-mm-dd; false with a message naming the option.
 bool parseDay(const QString &option, const QString &text, QDate *day);

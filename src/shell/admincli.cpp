@@ -10,8 +10,6 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include <cstdio>
-
 namespace AdminCli {
 
 namespace {
@@ -19,13 +17,8 @@ namespace {
 using ReportCli::BadArgument;
 using ReportCli::Done;
 using ReportCli::printError;
+using ReportCli::printOut;
 using ReportCli::Refused;
-
-void printOut(const QString &text)
-{
-    std::printf("%s\n", text.toUtf8().constData());
-    std::fflush(stdout);
-}
 
 QString shown(const QString &file)
 {

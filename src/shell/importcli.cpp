@@ -6,8 +6,6 @@
 
 #include <QFileInfo>
 
-#include <cstdio>
-
 namespace ImportCli {
 
 namespace {
@@ -15,13 +13,8 @@ namespace {
 using ReportCli::BadArgument;
 using ReportCli::Done;
 using ReportCli::printError;
+using ReportCli::printOut;
 using ReportCli::Refused;
-
-void printOut(const QString &text)
-{
-    std::printf("%s\n", text.toUtf8().constData());
-    std::fflush(stdout);
-}
 
 bool parseKind(const QString &text, ImportKind *kind)
 {
