@@ -1,4 +1,5 @@
 #include "importer.h"
+#include "programrun.h"
 #include "prompter.h"
 #include "tdm.h"
 #include "testhome.h"
@@ -88,10 +89,7 @@ private Q_SLOTS:
     void refusals();
 
 private:
-    struct Run {
-        int code = -1;
-        QString out, err;
-    };
+    using Run = ProgramRun;
     std::unique_ptr<ScriptedPrompter> m_prompter;
     std::unique_ptr<TestHome> m_home;
     std::unique_ptr<QTemporaryDir> m_out;
@@ -128,19 +126,8 @@ void TestImportCli::cleanup()
 
 TestImportCli::Run TestImportCli::mvsale(const QStringList &args) const
 {
-    Run r;
-    QProcess p;
-    p.setWorkingDirectory(m_out->path());
-    p.start(QStringLiteral(MVSALE_EXE), QStringList{QStringLiteral("--home"), m_home->appPath()} + args);
-    if (!p.waitForFinished(120000)) {
-        p.kill();
-        p.waitForFinished();
-        return r;
-    }
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    return r;
+    return runProgram(QStringLiteral(MVSALE_EXE),
+                      QStringList{QStringLiteral("--home"), m_home->appPath()} + args, m_out->path());
 }
 
 // {category} is the number of the category made in init(); {hostile:NAME} a

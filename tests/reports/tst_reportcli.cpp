@@ -3,6 +3,7 @@
 #include "demodata.h"
 #include "installation.h"
 #include "money.h"
+#include "programrun.h"
 #include "prompter.h"
 #include "report.h"
 #include "reportdefs.h"
@@ -46,10 +47,7 @@ private Q_SLOTS:
     void accountSets();
 
 private:
-    struct Run {
-        int code = -1;
-        QString out, err;
-    };
+    using Run = ProgramRun;
     std::unique_ptr<TestHome> m_home;
     std::unique_ptr<ScriptedPrompter> m_prompter;
     QTemporaryDir m_out;
@@ -146,18 +144,8 @@ void TestReportCli::cleanup()
 
 TestReportCli::Run TestReportCli::mvsale(const QStringList &args) const
 {
-    Run r;
-    QProcess p;
-    p.start(QStringLiteral(MVSALE_EXE), QStringList{QStringLiteral("--home"), m_home->appPath()} + args);
-    if (!p.waitForFinished(120000)) {
-        p.kill();
-        p.waitForFinished();
-        return r;
-    }
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    return r;
+    return runProgram(QStringLiteral(MVSALE_EXE),
+                      QStringList{QStringLiteral("--home"), m_home->appPath()} + args);
 }
 
 QString TestReportCli::expand(const QString &arg) const

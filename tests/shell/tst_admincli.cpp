@@ -3,6 +3,7 @@
 #include "demodata.h"
 #include "inifile.h"
 #include "installation.h"
+#include "programrun.h"
 #include "prompter.h"
 #include "sysvar.h"
 #include "tdm.h"
@@ -154,10 +155,7 @@ private Q_SLOTS:
     void serverInitRefusals();
 
 private:
-    struct Run {
-        int code = -1;
-        QString out, err;
-    };
+    using Run = ProgramRun;
     std::unique_ptr<TestHome> m_home;
     std::unique_ptr<ScriptedPrompter> m_prompter;
     std::unique_ptr<QTemporaryDir> m_out;
@@ -209,19 +207,8 @@ void TestAdminCli::cleanup()
 
 TestAdminCli::Run TestAdminCli::mvsale(const QStringList &args) const
 {
-    Run r;
-    QProcess p;
-    p.setWorkingDirectory(m_out->path());
-    p.start(QStringLiteral(MVSALE_EXE), QStringList{QStringLiteral("--home"), m_home->appPath()} + args);
-    if (!p.waitForFinished(120000)) {
-        p.kill();
-        p.waitForFinished();
-        return r;
-    }
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    return r;
+    return runProgram(QStringLiteral(MVSALE_EXE),
+                      QStringList{QStringLiteral("--home"), m_home->appPath()} + args, m_out->path());
 }
 
 void TestAdminCli::roundTrip()
