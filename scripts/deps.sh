@@ -5,7 +5,7 @@ set -euo pipefail
 
 build_pkgs=(cmake ninja-build g++ pkgconf qt6-base-dev libqt6sql6-sqlite libqt6sql6-psql
   qt6-translations-l10n libxlsxwriter-dev libgsf-1-dev zlib1g-dev libsodium-dev
-  libzint-dev fonts-noto-cjk libsqlite3-dev)
+  libzint-dev fonts-noto-cjk libsqlite3-dev ccache)
 test_pkgs=(postgresql xvfb xauth poppler-utils sqlite3 unzip)
 
 want=("${build_pkgs[@]}")
