@@ -15,6 +15,7 @@
 #include "installation.h"
 #include "masterstore.h"
 #include "prompter.h"
+#include "rawread.h"
 #include "startup.h"
 #include "sysvar.h"
 #include "tdm.h"
@@ -223,6 +224,36 @@ int main(int argc, char **argv)
         QCoreApplication::processEvents();
         return QStringLiteral("%1 rows").arg(page.dbGrid->rowCount());
     });
+    {
+        // The whole list beside the same SQL read by the database library alone.
+        auto all = search(QStringLiteral("货品名称"), QStringLiteral("SpName"), QString(), false);
+        DataSet *set = page.dbGrid->dataSet();
+        auto medianMs = [runs](const std::function<void()> &step) {
+            step();
+            QList<double> ms;
+            for (int r = 0; r < runs; ++r) {
+                QElapsedTimer t;
+                t.start();
+                step();
+                ms << double(t.nsecsElapsed()) / 1e6;
+            }
+            std::sort(ms.begin(), ms.end());
+            return ms.at(ms.size() / 2);
+        };
+        const double project = medianMs([&] {
+            all();
+            page.dbGrid->gotoLast();
+            page.dbGrid->repaint();
+        });
+        int rawRows = 0;
+        QString rawError;
+        const double raw = medianMs([&] {
+            rawRows = RawRead::readAll(dm->ADOCon(), set ? set->effectiveSql() : QString(), {}, &rawError);
+        });
+        if (rawRows != page.dbGrid->rowCount())
+            out(QStringLiteral("raw read: %1 rows (%2)").arg(rawRows).arg(rawError));
+        RawRead::printRatio("goods_list_every_row", project, raw, 1.2);
+    }
     time(QStringLiteral("生成拼音简码 over the whole list"), 1, [&page] {
         page.BitBtn1Click();
         return QStringLiteral("%1 rows").arg(page.dbGrid->rowCount());

@@ -21,6 +21,7 @@
 #include "inifile.h"
 #include "installation.h"
 #include "prompter.h"
+#include "rawread.h"
 #include "serversetup.h"
 #include "sqldialect.h"
 #include "startup.h"
@@ -70,6 +71,20 @@ void time(const QString &label, int runs, const std::function<QString()> &step)
             .arg(medianOf(ms), 7, 'f', 1)
             .arg(*std::max_element(ms.begin(), ms.end()), 7, 'f', 1)
             .arg(note));
+}
+
+// Median of `runs` timed runs after one warm-up, in milliseconds.
+double medianMs(int runs, const std::function<void()> &step)
+{
+    step();
+    QList<double> ms;
+    for (int r = 0; r < runs; ++r) {
+        QElapsedTimer t;
+        t.start();
+        step();
+        ms << double(t.nsecsElapsed()) / 1e6;
+    }
+    return medianOf(ms);
 }
 
 // The month of the last 24 with the most notes.
@@ -248,6 +263,77 @@ int main(int argc, char **argv)
         return QStringLiteral("%1 rows sorted").arg(grid->rowCount());
     });
     time(QStringLiteral("month search on the sorted list"), runs, monthSearch);
+
+    // Beside the same SQL read by the database library alone.
+    out(QString());
+    dm->dsQrySXCH1->setSortOrder(QString(), Qt::AscendingOrder);
+    const QString monthSql = QStringLiteral("SELECT *,(YsMoney-GetedMoney) AS NoGet  FROM SXCH WHERE dDate "
+                                            "BETWEEN :dBegin AND :dEnd");
+    const QVariantMap monthValues{
+        {QStringLiteral(":dBegin"), SqlDialect::dayStartParam(month)},
+        {QStringLiteral(":dEnd"), SqlDialect::dayEndParam(month.addMonths(1).addDays(-1))}};
+    QStringList sumTerms;
+    for (const char *f : {"BillQty", "BillMoney", "YhMoney", "YsMoney", "GetedMoney", "WLMoney", "NoGet"})
+        sumTerms << QStringLiteral("SUM(CAST(ROUND(t.%1 * 10000) AS BIGINT))").arg(QLatin1String(f));
+    const QString sumsSql =
+        QStringLiteral("SELECT %1 FROM (%2) t").arg(sumTerms.join(QLatin1Char(',')), monthSql);
+    QString rawError;
+    auto rawAll = [&](const QString &sql) {
+        return medianMs(runs, [&] {
+            if (RawRead::readAll(dm->ADOCon(), sql, monthValues, &rawError) < 0)
+                out(QStringLiteral("raw read failed: ") + rawError);
+        });
+    };
+    const double rawMonth = rawAll(monthSql);
+    const double rawSums = rawAll(sumsSql);
+    const double rawFirst = medianMs(runs, [&] {
+        RawRead::readFirst(dm->ADOCon(), monthSql, monthValues, DataSetModel::BatchRows, &rawError);
+        RawRead::readAll(dm->ADOCon(), sumsSql, monthValues, &rawError);
+    });
+    {
+        // The data set alone, without a grid or a window.
+        DataSet alone(QStringLiteral("benchAlone"), monthSql);
+        alone.setDatabase(dm->ADOCon());
+        RawRead::printRatio("dataset_every_row",
+                            medianMs(runs,
+                                     [&] {
+                                         alone.setSql(monthSql);
+                                         for (auto it = monthValues.cbegin(); it != monthValues.cend(); ++it)
+                                             alone.bindValue(it.key(), it.value());
+                                         alone.open();
+                                         alone.recordCount();
+                                     }),
+                            rawMonth, 1.2);
+    }
+    RawRead::printRatio("register_first_rows_and_totals", medianMs(runs, [&] { monthSearch(); }), rawFirst,
+                        1.2);
+    RawRead::printRatio("register_every_row_last_note",
+                        medianMs(runs,
+                                 [&] {
+                                     monthSearch();
+                                     grid->gotoLast();
+                                     grid->repaint();
+                                 }),
+                        rawMonth + rawSums, 1.2);
+    const QString sortedSql =
+        QStringLiteral("SELECT * FROM (%1) mv_sorted ORDER BY TheUnit DESC").arg(monthSql);
+    const double rawSorted = rawAll(sortedSql);
+    {
+        // Timed from the click on an unsorted month to the last row shown.
+        QList<double> ms;
+        for (int r = 0; r <= runs; ++r) {
+            dm->dsQrySXCH1->setSortOrder(QString(), Qt::AscendingOrder);
+            monthSearch();
+            QElapsedTimer t;
+            t.start();
+            grid->clickTitle(grid->columnIndex(QStringLiteral("TheUnit")));
+            grid->gotoLast();
+            grid->repaint();
+            if (r > 0) // the first is the warm-up
+                ms << double(t.nsecsElapsed()) / 1e6;
+        }
+        RawRead::printRatio("register_every_row_title_click", medianOf(ms), rawSorted + rawSums, 1.2);
+    }
     if (!quiet.entries.isEmpty())
         out(QStringLiteral("messages: ") + quiet.log().join(QStringLiteral("; ")));
     dm = nullptr;

@@ -15,8 +15,8 @@
 # the note entry window) and the import dialog, where outside files come in.
 set(MVSALE_SANITIZER_TESTS
     money textutil base64 clock
-    inifile startup searchfilter wanlookup accountsets accountsetfile tdm dberror reconnect codecase saverace
-    imcode workbook importer hostileworkbooks excelimport rowcheck
+    inifile startup searchfilter wanlookup accountsets accountsetfile tdm dataset dberror reconnect codecase saverace
+    imcode quickcodes workbook importer hostileworkbooks excelimport rowcheck
     printing_expression printing_smalltobig printing_template printing_layout printing_shippedtemplates
     printing_ui
     notestore notelinemodel sxchbill)

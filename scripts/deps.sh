@@ -1,17 +1,23 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the project needs, only when some are missing.
-# Usage: scripts/deps.sh [build|test]
+# Usage: scripts/deps.sh [build|test|package|screenshots]
 set -euo pipefail
 
-build_pkgs=(cmake ninja-build g++ pkgconf qt6-base-dev libqt6sql6-sqlite libqt6sql6-psql
+build_pkgs=(cmake ninja-build g++ pkgconf qt6-base-dev qt6-charts-dev libqt6opengl6-dev libqt6sql6-sqlite libqt6sql6-psql
   qt6-translations-l10n libxlsxwriter-dev libgsf-1-dev zlib1g-dev libsodium-dev
-  libzint-dev fonts-noto-cjk libsqlite3-dev ccache)
+  libzint-dev fonts-noto-cjk libsqlite3-dev libpq-dev ccache)
 test_pkgs=(postgresql xvfb xauth poppler-utils sqlite3 unzip)
+# scripts/package.sh: dpkg-shlibdeps (and the file command CPack runs with it).
+package_pkgs=(dpkg-dev file)
+# tools/make_manual_screenshots.sh: a virtual display, a window manager, input and capture.
+screenshot_pkgs=(xvfb xauth openbox xdotool x11-apps imagemagick)
 
 want=("${build_pkgs[@]}")
-if [ "${1:-build}" = test ]; then
-  want+=("${test_pkgs[@]}")
-fi
+case "${1:-build}" in
+  test) want+=("${test_pkgs[@]}") ;;
+  package) want+=("${package_pkgs[@]}") ;;
+  screenshots) want+=("${screenshot_pkgs[@]}") ;;
+esac
 
 missing=()
 for p in "${want[@]}"; do

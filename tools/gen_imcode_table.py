@@ -8,6 +8,13 @@ is the first kMandarin reading with its tone removed and ü written v; a few
 characters whose first reading is not the one the program has always used
 are fixed below.
 
+Beside it, for every character with readings that start with other letters
+than the table's one (重 zhong also reads chong, 会 hui also kuai), those
+initials: the quick-code variants a search also matches. The readings are
+kMandarin, kHanyuPinyin and the two modern dictionaries Unihan cites for
+simplified characters (kXHC1983, kTGHZ2013): kHanyuPinyin mostly lists
+traditional forms, so without them 长 and 会 would have one reading only.
+
 Usage: tools/gen_imcode_table.py [Unihan_Readings.txt.bz2] > src/masterdata/imcodetable.cpp
 """
 import bz2
@@ -33,17 +40,43 @@ def toneless(reading):
     return "".join(c for c in decomposed if not unicodedata.combining(c))
 
 
+# Fields whose readings count for the variants. Each value is a list of
+# entries separated by blanks; an entry is "location:reading,reading" or,
+# for kMandarin, a bare reading.
+READING_FIELDS = ("kMandarin", "kHanyuPinyin", "kXHC1983", "kTGHZ2013")
+
+# The most initials one character may add (the C++ struct holds one more).
+MAX_EXTRA = 7
+
+
+def readings_of(value):
+    out = []
+    for entry in value.split():
+        for reading in entry.rpartition(":")[2].split(","):
+            reading = toneless(reading)
+            if reading:
+                out.append(reading)
+    return out
+
+
 def main():
     mandarin = {}
+    readings = {}
     with bz2.open(SOURCE, "rt", encoding="utf-8") as f:
         for line in f:
-            if line.startswith("#") or "\tkMandarin\t" not in line:
+            if line.startswith("#"):
                 continue
-            code, _, value = line.rstrip("\n").split("\t")
+            parts = line.rstrip("\n").split("\t")
+            if len(parts) != 3 or parts[1] not in READING_FIELDS:
+                continue
+            code, field, value = parts
             ch = chr(int(code[2:], 16))
-            mandarin[ch] = toneless(value.split()[0])
+            if field == "kMandarin":
+                mandarin[ch] = toneless(value.split()[0])
+            readings.setdefault(ch, []).extend(readings_of(value))
 
     cells = []
+    chars = []
     for lead in range(0x81, 0xFF):
         for trail in range(0x40, 0xFF):
             ch = None
@@ -54,7 +87,9 @@ def main():
                     ch = None
             if ch is None or len(ch) != 1 or 0xA1 <= lead <= 0xA9:
                 cells.append(None)
+                chars.append(None)
                 continue
+            chars.append(ch)
             if ch in OVERRIDES:
                 cells.append(OVERRIDES[ch])
             else:
@@ -80,7 +115,30 @@ def main():
     values = [number[s] if s else 0 for s in cells]
     for i in range(0, len(values), 16):
         out.write("    " + ", ".join(str(v) for v in values[i:i + 16]) + ",\n")
+    out.write("};\n\n")
+
+    # Cells in ascending order, each with the initials its other readings
+    # start with (upper case, in the order the sources give them).
+    extras = []
+    for cell, ch in enumerate(chars):
+        if ch is None:
+            continue
+        own = cells[cell][0] if cells[cell] else None
+        letters = []
+        for reading in readings.get(ch, []):
+            initial = reading[0]
+            if "a" <= initial <= "z" and initial != own and initial.upper() not in letters:
+                letters.append(initial.upper())
+        if letters:
+            if len(letters) > MAX_EXTRA:
+                sys.exit("U+%04X has more than %d other initials" % (ord(ch), MAX_EXTRA))
+            extras.append((cell, "".join(letters)))
+    out.write("const int IMCodeExtraCount = %d;\n\n" % len(extras))
+    out.write("const IMCodeExtra IMCodeExtras[] = {\n")
+    for i in range(0, len(extras), 8):
+        out.write("    " + ", ".join('{%d, "%s"}' % e for e in extras[i:i + 8]) + ",\n")
     out.write("};\n")
+    sys.stderr.write("%d cells with other initials\n" % len(extras))
     sys.stderr.write("%d cells, %d with a reading, %d standard syllables\n"
                      % (len(values), sum(1 for v in values if v), len(standard)))
 

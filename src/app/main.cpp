@@ -4,12 +4,14 @@
 #include "clock.h"
 #include "demodata.h"
 #include "formats.h"
+#include "helpmanual.h"
 #include "importcli.h"
 #include "importtemplates.h"
 #include "installation.h"
 #include "menuitems.h"
 #include "messageboxes.h"
 #include "noteprint.h"
+#include "quickcodes.h"
 #include "reportcli.h"
 #include "shippedtemplates.h"
 #include "startup.h"
@@ -178,13 +180,41 @@ int PrintNotes(const QString &appPath, const QString &accountSet, const QString 
     return 0;
 }
 
+// Writes the calibration page of a print template as a PDF file.
+int CalibrationPage(const QString &appPath, const QString &accountSet, const QString &templateName,
+                    const QString &pdfFile)
+{
+    if (templateName.trimmed().isEmpty()) {
+        printErr(QStringLiteral("--calibration-page 需要模板名称。"));
+        return 2;
+    }
+    if (pdfFile.trimmed().isEmpty()) {
+        printErr(QStringLiteral("--calibration-page 需要 --pdf 文件名。"));
+        return 2;
+    }
+    ReportCli::BatchSession session;
+    if (const int rc = session.open(appPath, accountSet, false))
+        return rc;
+    QString error;
+    if (!NotePrint::writeCalibrationPdf(templateName, pdfFile, &error)) {
+        printErr(error);
+        return 1;
+    }
+    std::printf("%s\n", QStringLiteral("已把模板“%1”的校准页写入 %2。")
+                            .arg(templateName.trimmed(), pdfFile)
+                            .toUtf8()
+                            .constData());
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     // Command-line jobs run without a window.
     const bool reportJob = hasArg(argc, argv, "--report") || hasArg(argc, argv, "--statement");
-    const bool printJob = hasArg(argc, argv, "--print-note") || hasArg(argc, argv, "--print-notes");
+    const bool printJob = hasArg(argc, argv, "--print-note") || hasArg(argc, argv, "--print-notes") ||
+                          hasArg(argc, argv, "--calibration-page");
     bool batch = reportJob || printJob;
     // The options of the jobs count too: without a job they are refused
     // before any window would open.
@@ -216,11 +246,15 @@ int main(int argc, char **argv)
     }
     QCoreApplication::setApplicationName(AppTitle);
     QCoreApplication::setApplicationVersion(QStringLiteral(MVSALE_VERSION));
-    // A fresh installation also lays down the shipped print and import templates.
+    // A fresh installation also lays down the shipped print and import
+    // templates and the user manual.
     Installation::addInstallStep([](const QString &appPath, QString *error) {
         return installShippedTemplates(appPath + QStringLiteral("Reports"), error) &&
-               WriteImportTemplates(appPath + QStringLiteral("Excel"), error);
+               WriteImportTemplates(appPath + QStringLiteral("Excel"), error) &&
+               HelpManual::install(appPath + QStringLiteral("Help"), error);
     });
+    // Connecting fills the variants of quick codes where they are missing.
+    QuickCodes::registerWithSchema();
 
     QCommandLineParser parser;
     parser.setApplicationDescription(AppTitle);
@@ -251,6 +285,10 @@ int main(int argc, char **argv)
         QStringLiteral("print-notes"),
         QStringLiteral("把 --from 至 --to 期间（可用 --customer 限定往来单位）的全部送货单按单号顺序写入一个 "
                        "PDF 文件后退出"));
+    const QCommandLineOption calibrationOpt(
+        QStringLiteral("calibration-page"),
+        QStringLiteral("把打印模板的校准页（纸张大小、毫米刻度、校准十字和各对象的位置）写成 PDF 文件后退出"),
+        QStringLiteral("TEMPLATE"));
     const QCommandLineOption reportOpt(
         QStringLiteral("report"),
         QStringLiteral(
@@ -316,7 +354,7 @@ int main(int argc, char **argv)
                        goodsOpt,      stateOpt,      templateOpt,   pdfOpt,       xlsxOpt,
                        pngOpt,        seedOpt,       serverInitOpt, setupOpt,     versionOpt});
     parser.addOptions({createSetOpt, noteOpt, backupOpt, restoreOpt, checkOpt});
-    parser.addOptions({importOpt, sheetOpt, categoryOpt});
+    parser.addOptions({importOpt, sheetOpt, categoryOpt, calibrationOpt});
     parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("--import 导入的 EXCEL 文件"),
                                  QStringLiteral("[FILE]"));
     if (!parser.parse(app->arguments())) {
@@ -342,6 +380,7 @@ int main(int argc, char **argv)
         {statementOpt, {&accountSetOpt, &fromOpt, &toOpt, &pdfOpt, &pngOpt}},
         {printNoteOpt, {&accountSetOpt, &templateOpt, &pdfOpt}},
         {printNotesOpt, {&accountSetOpt, &fromOpt, &toOpt, &customerOpt, &templateOpt, &pdfOpt}},
+        {calibrationOpt, {&accountSetOpt, &pdfOpt}},
         {seedOpt, {&accountSetOpt}},
         {createSetOpt, {&noteOpt}},
         {backupOpt, {&accountSetOpt}},
@@ -372,7 +411,7 @@ int main(int argc, char **argv)
         printErr(job ? QStringLiteral("%1 不能用于 --%2。").arg(name, job->option.names().constFirst())
                      : QStringLiteral(
                            "%1 只用于命令行任务（--report、--statement、--print-note、--print-notes、"
-                           "--seed-demo、--create-account-set、--backup、--restore、--check、--import）。")
+                           "--calibration-page、--seed-demo、--create-account-set、--backup、--restore、--check、--import）。")
                            .arg(name));
         return 2;
     }
@@ -411,6 +450,8 @@ int main(int argc, char **argv)
     if (parser.isSet(printNotesOpt))
         return PrintNotes(appPath, accountSet, parser.value(fromOpt), parser.value(toOpt),
                           parser.value(customerOpt), parser.value(templateOpt), parser.value(pdfOpt));
+    if (parser.isSet(calibrationOpt))
+        return CalibrationPage(appPath, accountSet, parser.value(calibrationOpt), parser.value(pdfOpt));
     if (parser.isSet(printNoteOpt))
         return PrintNote(appPath, accountSet, parser.value(printNoteOpt), parser.value(templateOpt),
                          parser.value(pdfOpt));

@@ -306,8 +306,9 @@ bool checkSchema(sqlite3 *db, const QString &file, QString *error)
         QSet<QString> have;
         for (const QString &c : std::as_const(columns))
             have.insert(c.toLower());
+        // A column added later is added when the set is next opened.
         for (const ColumnDef &column : table.columns)
-            if (!have.contains(column.name.toLower()))
+            if (!column.addedLater && !have.contains(column.name.toLower()))
                 return fail(error, QStringLiteral("文件“%1”不是本软件的账套文件：数据表 %2 缺少字段 %3。")
                                        .arg(shown(file), table.name, column.name));
     }
@@ -461,7 +462,7 @@ bool checkOpen(Tdm &data, QString *error)
         if (have.isEmpty())
             return fail(error, QStringLiteral("%1不是本软件的账套：缺少数据表 %2。").arg(where, table.name));
         for (const ColumnDef &column : table.columns)
-            if (!have.contains(column.name.toLower()))
+            if (!column.addedLater && !have.contains(column.name.toLower()))
                 return fail(error, QStringLiteral("%1不是本软件的账套：数据表 %2 缺少字段 %3。")
                                        .arg(where, table.name, column.name));
     }

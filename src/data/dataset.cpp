@@ -1,20 +1,228 @@
 #include "dataset.h"
 
+#include "applog.h"
 #include "dberror.h"
 #include "transaction.h"
 
+#include <QDateTime>
 #include <QRegularExpression>
+#include <QSqlDriver>
+#include <QSqlField>
+
 #include <QSqlError>
 #include <QSqlQuery>
+#include <bit>
+#include <limits>
+#include <sqlite3.h>
+#include <string>
 
-QVariant DataSetModel::data(const QModelIndex &item, int role) const
+namespace {
+
+enum Kind : quint8 { Null, Int, LongLong, ULongLong, Double, Bool, Text, Other };
+
+// Text cells: offset into the column's pool and length in one number.
+constexpr int LengthBits = 24;
+constexpr qint64 MaxLength = (qint64(1) << LengthBits) - 1;
+
+// The field type the driver of the embedded edition gives a declared type.
+QMetaType declaredType(const char *decl)
 {
-    if (!m_local.isEmpty() && (role == Qt::DisplayRole || role == Qt::EditRole) && item.isValid()) {
-        const auto it = m_local.constFind((qint64(item.row()) << 16) | item.column());
+    const QByteArray t = QByteArray(decl).toLower();
+    if (t == "integer" || t == "int")
+        return QMetaType(QMetaType::Int);
+    if (t == "double" || t == "float" || t == "real" || t.startsWith("numeric"))
+        return QMetaType(QMetaType::Double);
+    if (t == "blob")
+        return QMetaType(QMetaType::QByteArray);
+    if (t == "boolean" || t == "bool")
+        return QMetaType(QMetaType::Bool);
+    return QMetaType(QMetaType::QString);
+}
+
+QSqlError nativeError(sqlite3 *db, int code)
+{
+    return QSqlError(QStringLiteral("Unable to fetch row"), QString::fromUtf8(sqlite3_errmsg(db)),
+                     QSqlError::StatementError, QString::number(code));
+}
+
+// Binds as the Qt driver of the embedded edition does, so a value matches
+// the same rows whichever path runs the text.
+int bindNative(sqlite3_stmt *stmt, int at, const QVariant &v)
+{
+    if (!v.isValid() || v.isNull())
+        return sqlite3_bind_null(stmt, at);
+    switch (v.typeId()) {
+    case QMetaType::QByteArray: {
+        const QByteArray b = v.toByteArray();
+        return sqlite3_bind_blob(stmt, at, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+    }
+    case QMetaType::Int:
+    case QMetaType::Bool:
+        return sqlite3_bind_int(stmt, at, v.toInt());
+    case QMetaType::Double:
+        return sqlite3_bind_double(stmt, at, v.toDouble());
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+        return sqlite3_bind_int64(stmt, at, v.toLongLong());
+    case QMetaType::QDateTime: {
+        const QByteArray t = v.toDateTime().toString(Qt::ISODateWithMs).toUtf8();
+        return sqlite3_bind_text(stmt, at, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+    }
+    case QMetaType::QTime: {
+        const QByteArray t = v.toTime().toString(QStringLiteral("hh:mm:ss.zzz")).toUtf8();
+        return sqlite3_bind_text(stmt, at, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+    }
+    default: {
+        const QByteArray t = v.toString().toUtf8();
+        return sqlite3_bind_text(stmt, at, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+    }
+    }
+}
+
+sqlite3 *sqliteHandle(const QSqlDatabase &db)
+{
+    if (!db.isValid() || !db.driver() || !db.isOpen())
+        return nullptr;
+    const QVariant v = db.driver()->handle();
+    if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3 *const *>(v.constData());
+}
+
+} // namespace
+
+struct DataSetModel::Column {
+    struct Cell {
+        qint64 value; // the number, its bits, a text's place or an index into other
+        Kind kind;
+    };
+    std::vector<Cell> cells;
+    std::string text; // UTF-8
+    QList<QVariant> other;
+
+    void push(Kind k, qint64 v) { cells.push_back({v, k}); }
+    void pushText(const char *utf8, qint64 length)
+    {
+        if (length > MaxLength) {
+            other << QString::fromUtf8(utf8, length);
+            push(Other, other.size() - 1);
+            return;
+        }
+        const qint64 at = qint64(text.size());
+        text.append(utf8, size_t(length));
+        push(Text, (at << LengthBits) | length);
+    }
+    void popBack() { cells.pop_back(); }
+    QVariant at(size_t row) const
+    {
+        const Cell &c = cells[row];
+        const qint64 v = c.value;
+        switch (c.kind) {
+        case Null:
+            return QVariant(QMetaType(int(v)));
+        case Int:
+            return QVariant(int(v));
+        case LongLong:
+            return QVariant(qlonglong(v));
+        case ULongLong:
+            return QVariant(qulonglong(v));
+        case Double:
+            return QVariant(std::bit_cast<double>(v));
+        case Bool:
+            return QVariant(v != 0);
+        case Text:
+            return QString::fromUtf8(text.data() + (v >> LengthBits), v & MaxLength);
+        case Other:
+            return other.at(int(v));
+        }
+        return QVariant();
+    }
+};
+
+DataSetModel::DataSetModel(QObject *parent) : QAbstractTableModel(parent) {}
+
+DataSetModel::~DataSetModel()
+{
+    finishReading();
+}
+
+int DataSetModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : m_rows;
+}
+
+int DataSetModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_columns.size());
+}
+
+QVariant DataSetModel::value(int row, int column) const
+{
+    if (row < 0 || row >= m_rows || column < 0 || column >= int(m_columns.size()))
+        return QVariant();
+    if (!m_local.isEmpty()) {
+        const auto it = m_local.constFind((qint64(row) << 16) | column);
         if (it != m_local.cend())
             return it.value();
     }
-    return QSqlQueryModel::data(item, role);
+    return m_columns[size_t(column)].at(size_t(row));
+}
+
+QVariant DataSetModel::data(const QModelIndex &item, int role) const
+{
+    if (!item.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole))
+        return QVariant();
+    return value(item.row(), item.column());
+}
+
+QVariant DataSetModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 &&
+        section < m_record.count())
+        return m_record.fieldName(section);
+    return QAbstractTableModel::headerData(section, orientation, role);
+}
+
+QSqlRecord DataSetModel::record(int row) const
+{
+    QSqlRecord r = m_record;
+    for (int i = 0; i < r.count(); ++i)
+        r.setValue(i, value(row, i));
+    return r;
+}
+
+bool DataSetModel::canFetchMore(const QModelIndex &parent) const
+{
+    return !parent.isValid() && !m_atEnd;
+}
+
+void DataSetModel::fetchMore(const QModelIndex &parent)
+{
+    if (!parent.isValid())
+        fetchRows(BatchRows);
+}
+
+void DataSetModel::fetchRemaining()
+{
+    fetchRows(std::numeric_limits<int>::max());
+}
+
+void DataSetModel::fetchRows(int rows)
+{
+    if (m_atEnd)
+        return;
+    const int before = m_rows;
+    const bool ok = m_stmt ? readNative(rows) : readQuery(rows);
+    const int read = m_rows - before;
+    if (read > 0) {
+        // The rows are stored already; the view learns of them in one step.
+        m_rows = before;
+        beginInsertRows(QModelIndex(), before, before + read - 1);
+        m_rows = before + read;
+        endInsertRows();
+    }
+    if (!ok)
+        Q_EMIT readFailed(m_error);
 }
 
 void DataSetModel::setLocalValue(int row, int column, const QVariant &value)
@@ -22,6 +230,282 @@ void DataSetModel::setLocalValue(int row, int column, const QVariant &value)
     m_local.insert((qint64(row) << 16) | column, value);
     const QModelIndex i = index(row, column);
     Q_EMIT dataChanged(i, i);
+}
+
+void DataSetModel::finishReading()
+{
+    if (m_stmt) {
+        sqlite3_finalize(m_stmt);
+        m_stmt = nullptr;
+    }
+    m_query.reset();
+    m_atEnd = true;
+}
+
+void DataSetModel::clear()
+{
+    beginResetModel();
+    finishReading();
+    m_columns.clear();
+    m_record.clear();
+    m_rows = 0;
+    m_local.clear();
+    m_error = QSqlError();
+    m_skipColumn = -1;
+    m_skipKeys.clear();
+    endResetModel();
+}
+
+bool DataSetModel::start(const QSqlDatabase &db, const QString &sql, const QVariantMap &values)
+{
+    clear();
+    bool ok;
+    beginResetModel();
+    if (sqlite3 *h = sqliteHandle(db)) {
+        ok = startNative(h, sql, values);
+    } else {
+        m_query = std::make_unique<QSqlQuery>(db);
+        ok = m_query->prepare(sql);
+        if (ok) {
+            for (auto it = values.cbegin(); it != values.cend(); ++it)
+                m_query->bindValue(it.key(), it.value());
+            ok = m_query->exec();
+        }
+        if (ok) {
+            m_record = m_query->record();
+            m_columns.resize(size_t(m_record.count()));
+            m_atEnd = false;
+            ok = readQuery(BatchRows);
+        } else {
+            m_error = m_query->lastError();
+        }
+    }
+    if (!ok) {
+        finishReading();
+        m_columns.clear();
+        m_record.clear();
+        m_rows = 0;
+    }
+    endResetModel();
+    return ok;
+}
+
+bool DataSetModel::startNative(void *handle, const QString &sql, const QVariantMap &values)
+{
+    auto *db = static_cast<sqlite3 *>(handle);
+    const QByteArray text = sql.toUtf8();
+    const char *tail = nullptr;
+    int rc = sqlite3_prepare_v2(db, text.constData(), int(text.size()), &m_stmt, &tail);
+    if (rc != SQLITE_OK || !m_stmt) {
+        m_error =
+            QSqlError(QStringLiteral("Unable to execute statement"), QString::fromUtf8(sqlite3_errmsg(db)),
+                      QSqlError::StatementError, QString::number(rc));
+        return false;
+    }
+    const int params = sqlite3_bind_parameter_count(m_stmt);
+    for (int i = 1; i <= params && rc == SQLITE_OK; ++i) {
+        const char *name = sqlite3_bind_parameter_name(m_stmt, i);
+        const auto it = name ? values.constFind(QString::fromUtf8(name)) : values.cend();
+        if (it != values.cend())
+            rc = bindNative(m_stmt, i, it.value());
+    }
+    if (rc != SQLITE_OK) {
+        m_error = nativeError(db, rc);
+        return false;
+    }
+    const int n = sqlite3_column_count(m_stmt);
+    m_columns.resize(size_t(n));
+    // Names and declared types are known before the first row; the
+    // statement is gone once every row is read.
+    QList<QByteArray> declared;
+    for (int i = 0; i < n; ++i) {
+        const char *decl = sqlite3_column_decltype(m_stmt, i);
+        declared << QByteArray(decl ? decl : "");
+        QString name = QString::fromUtf8(sqlite3_column_name(m_stmt, i));
+        name.remove(QLatin1Char('"'));
+        const char *table = sqlite3_column_table_name(m_stmt, i);
+        m_record.append(QSqlField(name, QMetaType(), QString::fromUtf8(table ? table : "")));
+    }
+    m_atEnd = false;
+    const bool ok = readNative(BatchRows);
+    // Field types as the Qt driver reports them: the declared type, else
+    // the type of the first row's value.
+    for (int i = 0; i < n; ++i) {
+        QMetaType type;
+        if (!declared.at(i).isEmpty()) {
+            type = declaredType(declared.at(i).constData());
+        } else if (m_rows > 0) {
+            const Column &c = m_columns[size_t(i)];
+            switch (c.cells.front().kind) {
+            case Int:
+            case LongLong:
+                type = QMetaType(QMetaType::Int);
+                break;
+            case Double:
+                type = QMetaType(QMetaType::Double);
+                break;
+            case Text:
+                type = QMetaType(QMetaType::QString);
+                break;
+            case Other:
+                type = c.other.front().metaType();
+                break;
+            default:
+                break;
+            }
+        }
+        QSqlField f = m_record.field(i);
+        f.setMetaType(type);
+        m_record.replace(i, f);
+    }
+    return ok;
+}
+
+bool DataSetModel::skipLastRow()
+{
+    if (m_skipColumn < 0 || m_skipKeys.isEmpty())
+        return false;
+    const Column &c = m_columns[size_t(m_skipColumn)];
+    if (!m_skipKeys.contains(c.at(c.cells.size() - 1).toString().trimmed()))
+        return false;
+    for (Column &col : m_columns)
+        col.popBack();
+    return true;
+}
+
+bool DataSetModel::readNative(int rows)
+{
+    const int n = int(m_columns.size());
+    for (int read = 0; read < rows;) {
+        const int rc = sqlite3_step(m_stmt);
+        if (rc == SQLITE_DONE) {
+            finishReading();
+            return true;
+        }
+        if (rc != SQLITE_ROW) {
+            m_error = nativeError(sqlite3_db_handle(m_stmt), rc);
+            finishReading();
+            return false;
+        }
+        for (int i = 0; i < n; ++i) {
+            Column &c = m_columns[size_t(i)];
+            switch (sqlite3_column_type(m_stmt, i)) {
+            case SQLITE_INTEGER:
+                c.push(LongLong, sqlite3_column_int64(m_stmt, i));
+                break;
+            case SQLITE_FLOAT:
+                c.push(Double, std::bit_cast<qint64>(sqlite3_column_double(m_stmt, i)));
+                break;
+            case SQLITE_NULL:
+                c.push(Null, QMetaType::QString);
+                break;
+            case SQLITE_BLOB: {
+                const auto *b = static_cast<const char *>(sqlite3_column_blob(m_stmt, i));
+                c.other << QByteArray(b, sqlite3_column_bytes(m_stmt, i));
+                c.push(Other, c.other.size() - 1);
+                break;
+            }
+            default: {
+                const auto *t = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, i));
+                c.pushText(t, sqlite3_column_bytes(m_stmt, i));
+                break;
+            }
+            }
+        }
+        if (!skipLastRow()) {
+            ++m_rows;
+            ++read;
+        }
+    }
+    return true;
+}
+
+void DataSetModel::storeVariant(int column, const QVariant &v)
+{
+    Column &c = m_columns[size_t(column)];
+    if (!v.isValid() || v.isNull()) {
+        c.push(Null, v.metaType().id());
+        return;
+    }
+    switch (v.typeId()) {
+    case QMetaType::Int:
+        c.push(Int, v.toInt());
+        break;
+    case QMetaType::LongLong:
+        c.push(LongLong, v.toLongLong());
+        break;
+    case QMetaType::ULongLong:
+        c.push(ULongLong, qint64(v.toULongLong()));
+        break;
+    case QMetaType::Double:
+        c.push(Double, std::bit_cast<qint64>(v.toDouble()));
+        break;
+    case QMetaType::Bool:
+        c.push(Bool, v.toBool() ? 1 : 0);
+        break;
+    case QMetaType::QString: {
+        const QByteArray t = v.toString().toUtf8();
+        c.pushText(t.constData(), t.size());
+        break;
+    }
+    default:
+        c.other << v;
+        c.push(Other, c.other.size() - 1);
+        break;
+    }
+}
+
+bool DataSetModel::readQuery(int rows)
+{
+    const int n = int(m_columns.size());
+    for (int read = 0; read < rows;) {
+        if (!m_query->next()) {
+            const QSqlError e = m_query->lastError();
+            finishReading();
+            if (e.isValid()) {
+                m_error = e;
+                return false;
+            }
+            return true;
+        }
+        for (int i = 0; i < n; ++i)
+            storeVariant(i, m_query->value(i));
+        if (!skipLastRow()) {
+            ++m_rows;
+            ++read;
+        }
+    }
+    return true;
+}
+
+void DataSetModel::putRow(int row, const QVariantList &values, int keyColumn)
+{
+    const int n = int(m_columns.size());
+    if (values.size() != n)
+        return;
+    if (row >= 0 && row < m_rows) {
+        for (int i = 0; i < n; ++i) {
+            storeVariant(i, values.at(i));
+            Column &c = m_columns[size_t(i)];
+            // The new cell went to the end: move it into the row's place.
+            c.cells[size_t(row)] = c.cells.back();
+            c.popBack();
+            m_local.remove((qint64(row) << 16) | i);
+        }
+        Q_EMIT dataChanged(index(row, 0), index(row, n - 1));
+        return;
+    }
+    if (keyColumn >= 0 && keyColumn < n && !m_atEnd) {
+        m_skipColumn = keyColumn;
+        m_skipKeys.insert(values.at(keyColumn).toString().trimmed());
+    }
+    beginInsertRows(QModelIndex(), m_rows, m_rows);
+    for (int i = 0; i < n; ++i)
+        storeVariant(i, values.at(i));
+    ++m_rows;
+    endInsertRows();
+    // A new row changes what the totals cover.
+    Q_EMIT dataChanged(index(m_rows - 1, 0), index(m_rows - 1, n - 1));
 }
 
 namespace {
@@ -37,6 +521,7 @@ DataSet::DataSet(const QString &name, const QString &baseSql, QObject *parent)
 {
     setObjectName(name);
     allDataSets().append(this);
+    connect(&m_model, &DataSetModel::readFailed, this, &DataSet::onReadFailed);
 }
 
 DataSet::~DataSet()
@@ -126,14 +611,19 @@ void DataSet::fail(const QSqlError &failure, const QString &text)
 bool DataSet::run(QSqlError *failure)
 {
     close();
-    m_model.clearLocalValues();
-    QSqlQuery q(m_db);
-    if (!prepare(q, effectiveSql()) || !q.exec()) {
-        *failure = q.lastError();
-        return false;
+    QVariantMap values = m_bindings;
+    if (effectiveSql() != m_sql) {
+        for (int i = 0; i < m_keptValues.size(); ++i)
+            values.insert(QStringLiteral(":kept_%1").arg(i), m_keptValues.at(i));
     }
-    m_model.setQuery(std::move(q));
-    if (m_model.lastError().isValid()) {
+    bool ok = m_model.start(m_db, orderedSql(), values);
+    if (!ok && !m_sortField.isEmpty()) {
+        // A new text without the column the rows were sorted by: listed as
+        // the text orders them.
+        m_sortField.clear();
+        ok = m_model.start(m_db, orderedSql(), values);
+    }
+    if (!ok) {
         *failure = m_model.lastError();
         m_model.clear();
         return false;
@@ -142,6 +632,91 @@ bool DataSet::run(QSqlError *failure)
     m_current = m_model.rowCount() > 0 ? 0 : -1;
     Q_EMIT opened();
     Q_EMIT currentRowChanged(m_current);
+    return true;
+}
+
+QString DataSet::orderedSql() const
+{
+    const QString sql = effectiveSql();
+    if (m_sortField.isEmpty())
+        return sql;
+    // The set's own text as a derived table keeps its condition, its bound
+    // values and its columns; its own ORDER BY gives way to the chosen one.
+    QString column = m_sortField;
+    if (m_db.driver())
+        column = m_db.driver()->escapeIdentifier(column, QSqlDriver::FieldName);
+    return QStringLiteral("SELECT * FROM (%1) mv_sorted ORDER BY %2 %3")
+        .arg(sql, column, m_sortOrder == Qt::AscendingOrder ? QStringLiteral("ASC") : QStringLiteral("DESC"));
+}
+
+bool DataSet::setSortOrder(const QString &field, Qt::SortOrder order)
+{
+    QString name;
+    if (!field.isEmpty()) {
+        // Only a name the database itself reported goes into the text.
+        const int col = fieldIndex(field);
+        if (col < 0)
+            return false;
+        name = record().fieldName(col);
+    }
+    m_sortField = name;
+    m_sortOrder = order;
+    return m_open ? open() : true;
+}
+
+void DataSet::onReadFailed(const QSqlError &error)
+{
+    fail(error);
+    AppLog::write(QStringLiteral("数据库"), QStringLiteral("读取“%1”的行失败：").arg(name()) + error.text());
+    close();
+    Q_EMIT readFailed(m_error);
+}
+
+bool DataSet::refreshRow(const QString &keyField, const QVariant &key)
+{
+    m_error.clear();
+    m_sqlError = QSqlError();
+    const int col = fieldIndex(keyField);
+    if (!m_open || col < 0) {
+        fail(QSqlError(), QStringLiteral("列表没有打开。"));
+        return false;
+    }
+    QString column = record().fieldName(col);
+    if (m_db.driver())
+        column = m_db.driver()->escapeIdentifier(column, QSqlDriver::FieldName);
+    QVariantMap values = m_bindings;
+    if (effectiveSql() != m_sql) {
+        for (int i = 0; i < m_keptValues.size(); ++i)
+            values.insert(QStringLiteral(":kept_%1").arg(i), m_keptValues.at(i));
+    }
+    values.insert(QStringLiteral(":mv_row_key"), key);
+    DataSetModel one;
+    const QString sql =
+        QStringLiteral("SELECT * FROM (%1) mv_row WHERE %2 = :mv_row_key").arg(effectiveSql(), column);
+    if (!one.start(m_db, sql, values)) {
+        fail(one.lastError());
+        return false;
+    }
+    if (one.rowCount() == 0 || one.columnCount() != m_model.columnCount()) {
+        fail(QSqlError(), QStringLiteral("列表中没有这一行。"));
+        return false;
+    }
+    QVariantList row;
+    for (int i = 0; i < one.columnCount(); ++i)
+        row << one.value(0, i);
+    // The listed row holding the key: among the rows read, never reading on.
+    const QString wanted = key.toString().trimmed();
+    int at = -1;
+    for (int r = 0; r < m_model.rowCount() && at < 0; ++r)
+        if (m_model.value(r, col).toString().trimmed() == wanted)
+            at = r;
+    m_model.putRow(at, row, col);
+    if (at < 0) {
+        if (m_current < 0)
+            setCurrentRow(0);
+    } else if (at == m_current) {
+        Q_EMIT currentRowChanged(m_current); // the row's values changed
+    }
     return true;
 }
 
@@ -245,9 +820,9 @@ int DataSet::recordCount() const
     if (!m_open)
         return 0;
     auto &model = const_cast<DataSetModel &>(m_model);
-    while (model.canFetchMore())
-        model.fetchMore();
-    return model.rowCount();
+    model.fetchRemaining();
+    // A failed read closes the set.
+    return m_open ? model.rowCount() : 0;
 }
 
 bool DataSet::isEmpty() const
@@ -318,7 +893,7 @@ QVariant DataSet::value(int row, const QString &field) const
     const int col = fieldIndex(field);
     if (!m_open || row < 0 || col < 0)
         return QVariant();
-    return m_model.data(m_model.index(row, col));
+    return m_model.value(row, col);
 }
 
 QVariant DataSet::value(const QString &field) const
@@ -337,7 +912,7 @@ bool DataSet::locate(const QString &field, const QVariant &v)
         fetchUpTo(r);
         if (r >= m_model.rowCount())
             return false;
-        if (m_model.data(m_model.index(r, col)).toString().trimmed() == wanted) {
+        if (m_model.value(r, col).toString().trimmed() == wanted) {
             setCurrentRow(r);
             return true;
         }
@@ -349,7 +924,7 @@ void DataSet::fetchUpTo(int row)
     if (!m_open)
         return;
     int rows = m_model.rowCount();
-    while (row >= rows && m_model.canFetchMore()) {
+    while (m_open && row >= rows && m_model.canFetchMore()) {
         m_model.fetchMore();
         const int now = m_model.rowCount();
         if (now == rows)

@@ -2,30 +2,91 @@
 
 #include "money.h"
 
+#include <QAbstractTableModel>
 #include <QHash>
 #include <QObject>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QSqlError>
-#include <QSqlQueryModel>
 #include <QSqlRecord>
 #include <QString>
 #include <QVariant>
 #include <QVariantMap>
 
+#include <memory>
+#include <vector>
+
 class QSqlQuery;
 
-// The rows of a DataSet: the query's rows, with values posted by the program
-// shown in place of what the query read until the set is opened again.
-class DataSetModel : public QSqlQueryModel {
+struct sqlite3_stmt;
+
+// The rows of a DataSet, read forward-only in batches as a view asks for
+// them and kept compactly per column (numbers as numbers, text as UTF-8), so
+// a value is converted once when read and a display value only when a cell
+// is shown. Values posted by the program are shown in place of what the
+// query read until the set is opened again.
+class DataSetModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    using QSqlQueryModel::QSqlQueryModel;
+    // Rows read by one fetchMore().
+    static constexpr int BatchRows = 255;
+
+    explicit DataSetModel(QObject *parent = nullptr);
+    ~DataSetModel() override;
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &item, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    bool canFetchMore(const QModelIndex &parent = QModelIndex()) const override;
+    void fetchMore(const QModelIndex &parent = QModelIndex()) override;
+    // Reads every remaining row, telling views of them in one step.
+    void fetchRemaining();
+
+    // Field names and types as the driver reports them; record(row) with
+    // that row's values.
+    QSqlRecord record() const { return m_record; }
+    QSqlRecord record(int row) const;
+    // Why reading stopped early (invalid when it did not).
+    QSqlError lastError() const { return m_error; }
+    QVariant value(int row, int column) const;
+
     void setLocalValue(int row, int column, const QVariant &value);
     void clearLocalValues() { m_local.clear(); }
 
+    // Runs the prepared text with its values and reads the first batch;
+    // false with lastError() when the database refuses it.
+    bool start(const QSqlDatabase &db, const QString &sql, const QVariantMap &values);
+    void clear();
+    // Puts values (one per column) in place of a row, or after the last row
+    // read when row is -1; a row read later whose `keyColumn` holds the same
+    // value is then left out.
+    void putRow(int row, const QVariantList &values, int keyColumn);
+
+Q_SIGNALS:
+    // Reading the rows failed after the first ones were shown.
+    void readFailed(const QSqlError &error);
+
 private:
+    struct Column;
+    std::vector<Column> m_columns;
+    QSqlRecord m_record;
+    int m_rows = 0;
+    sqlite3_stmt *m_stmt = nullptr;
+    std::unique_ptr<QSqlQuery> m_query;
+    bool m_atEnd = true;
+    QSqlError m_error;
     QHash<qint64, QVariant> m_local; // row << 16 | column
+    int m_skipColumn = -1;
+    QSet<QString> m_skipKeys;
+
+    bool startNative(void *handle, const QString &sql, const QVariantMap &values);
+    bool readNative(int rows);
+    bool readQuery(int rows);
+    void fetchRows(int rows);
+    void finishReading();
+    void storeVariant(int column, const QVariant &value);
+    bool skipLastRow();
 };
 
 // A named, shared query of the data module: an SQL text with its bound
@@ -99,6 +160,23 @@ public:
     // computes from it keep what they read.
     void setLocalValue(int row, const QString &field, const QVariant &value);
 
+    // Lists the rows in the order of `field`, a column of the set's own
+    // record (never a typed text), the database sorting them with the same
+    // condition and bound values; an empty field lists them as the text
+    // orders them. An open set is opened again, reading its first rows only.
+    // The order stays for a new text that has the column.
+    bool setSortOrder(const QString &field, Qt::SortOrder order);
+    QString sortField() const { return m_sortField; }
+    Qt::SortOrder sortOrder() const { return m_sortOrder; }
+
+    // Reads the one row whose `keyField` holds `key` again through the set's
+    // text and bound values (kept rows included) and shows it in place of the
+    // listed row holding that key, or after the rows read when none does:
+    // a window that has just written a row shows it without reading the
+    // list again. False (with lastError()) when the query fails or the set
+    // does not select the row.
+    bool refreshRow(const QString &keyField, const QVariant &key);
+
     // Exact totals (four decimals) of the named columns over every row the
     // set's text selects, kept rows included, by one aggregate query with the
     // same bound values, without reading the rows. The columns must be names
@@ -106,7 +184,7 @@ public:
     // the query.
     QList<Money> sums(const QStringList &fields);
 
-    QSqlQueryModel *model() { return &m_model; }
+    DataSetModel *model() { return &m_model; }
     // Why the last open() or sums() failed, for the operator (Chinese, never
     // empty after a failure); the database's own error is in lastSqlError()
     // (and in the log).
@@ -117,6 +195,9 @@ Q_SIGNALS:
     void currentRowChanged(int row);
     void opened();
     void closed();
+    // Reading further rows failed: the set is closed (its rows are not shown
+    // as if they were all there) and text says why, as lastError() does.
+    void readFailed(const QString &text);
 
 private:
     QString m_baseSql;
@@ -130,6 +211,12 @@ private:
     int m_current = -1;
     QString m_error;
     QSqlError m_sqlError;
+    QString m_sortField;
+    Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
+
+    // The text a read runs: effectiveSql() in the chosen order.
+    QString orderedSql() const;
+    void onReadFailed(const QSqlError &error);
 
     // Reads rows from the database until `row` is among them or none are left.
     void fetchUpTo(int row);

@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlError>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QUuid>
 
@@ -60,8 +61,17 @@ QString Installation::resolveHome(const QString &homeOption)
     QString home = homeOption;
     if (home.isEmpty())
         home = qEnvironmentVariable("MVSALE_HOME");
-    if (home.isEmpty())
+    if (home.isEmpty()) {
+#ifdef MVSALE_PACKAGED
+        // An installed program sits in a system folder its users cannot
+        // write to (and that an upgrade replaces): their data lives in the
+        // user's own data folder ($XDG_DATA_HOME, else ~/.local/share).
+        home = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+               + QStringLiteral("/mvsale");
+#else
         home = QCoreApplication::applicationDirPath();
+#endif
+    }
     home = QDir::cleanPath(QDir(home).absolutePath());
     if (!home.endsWith(QLatin1Char('/')))
         home += QLatin1Char('/');

@@ -8,7 +8,8 @@
 namespace Installation {
 
 // The program folder: the --home option, else MVSALE_HOME, else the folder of
-// the executable; absolute, ending in "/".
+// the executable (in the packaged build, MVSALE_PACKAGED: $XDG_DATA_HOME/mvsale,
+// by default ~/.local/share/mvsale); absolute, ending in "/".
 QString resolveHome(const QString &homeOption);
 
 // True when the folder holds a data/ folder.

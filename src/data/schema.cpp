@@ -8,6 +8,7 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 
 const ColumnDef *TableDef::column(const QString &n) const
 {
@@ -53,6 +54,14 @@ ColumnDef yesNo(const char *name)
 {
     return {QString::fromLatin1(name), ColType::YesNo};
 }
+// Every quick code of the name: at most 64 codes of 20 letters and the
+// blanks between them.
+ColumnDef quickCodes()
+{
+    ColumnDef c{Schema::QuickCodesColumn, ColType::Code, 64 * 21 - 1};
+    c.addedLater = true;
+    return c;
+}
 IndexDef unique(std::initializer_list<const char *> cols)
 {
     IndexDef d;
@@ -94,21 +103,21 @@ QList<TableDef> buildAccountSet()
                    text("CusNote", 50),  text("CusBank"),      text("CusAccNo"),      text("CusTaxNo"),
                    text("CusType", 50),  text("CusState"),     dateTime("InputDate"), dateTime("LastModDate"),
                    text("OperMan"),      money("YsMoney"),     money("YfMoney"),      money("CusPrice"),
-                   code("IMCode", 20)},
+                   code("IMCode", 20),   quickCodes()},
                   {unique({"CusCode"}), uniqueIgnoringCase("CusCode"), index({"CusName"})}};
     t << TableDef{QStringLiteral("ZlEmployee"),
                   {key("EmpCode", 50), text("EmpName", 50), text("EmpSex", 50), text("EmpPhone", 50),
                    text("EmpAddr", 50), dateTime("EmpInDate"), text("EmpNote", 50), text("EmpState"),
                    text("OperMan"), dateTime("InputDate"), dateTime("LastModDate"), yesNo("IfDefault"),
-                   code("IMCode", 20)},
+                   code("IMCode", 20), quickCodes()},
                   {unique({"EmpCode"}), uniqueIgnoringCase("EmpCode"), index({"EmpName"})}};
     t << TableDef{QStringLiteral("ZlSpInfo"),
-                  {key("SpCode", 50), text("SpName", 50),    text("SpPinPai", 50),    text("SpColor", 50),
-                   text("SpKg", 50),  text("SpSn", 50),      integer("SpClass"),      text("SpDw"),
-                   money("SpPrice"),  money("SpOutPrice"),   text("SpNote"),          money("SpCount"),
-                   text("SpState"),   money("SpCosPrice"),   money("SpCosQty"),       money("SpLow"),
-                   money("SpHi"),     dateTime("InputDate"), dateTime("LastModDate"), text("OperMan"),
-                   code("IMCode", 20)},
+                  {key("SpCode", 50),  text("SpName", 50),    text("SpPinPai", 50),    text("SpColor", 50),
+                   text("SpKg", 50),   text("SpSn", 50),      integer("SpClass"),      text("SpDw"),
+                   money("SpPrice"),   money("SpOutPrice"),   text("SpNote"),          money("SpCount"),
+                   text("SpState"),    money("SpCosPrice"),   money("SpCosQty"),       money("SpLow"),
+                   money("SpHi"),      dateTime("InputDate"), dateTime("LastModDate"), text("OperMan"),
+                   code("IMCode", 20), quickCodes()},
                   {unique({"SpCode"}), uniqueIgnoringCase("SpCode"), index({"SpClass"}), index({"SpSn"}),
                    index({"SpName"})}};
     t << TableDef{QStringLiteral("ZlSpClass"),
@@ -344,12 +353,146 @@ bool Schema::caseTwins(QSqlDatabase &db, const QString &table, const QString &co
     return true;
 }
 
+namespace {
+
+Schema::QuickCodesFunction registeredQuickCodes = nullptr;
+
+// The tables whose rows carry IMCodeAll, with the columns it is made from.
+struct QuickCodeTable {
+    const char *table;
+    const char *code;
+    const char *name;
+};
+constexpr QuickCodeTable QuickCodeTables[] = {
+    {"ZlSpInfo", "SpCode", "SpName"},
+    {"ZlCustom", "CusCode", "CusName"},
+    {"ZlEmployee", "EmpCode", "EmpName"},
+};
+
+bool failWith(const QSqlQuery &q, QString *error)
+{
+    if (error)
+        *error = DbError::text(q);
+    return false;
+}
+
+// The columns of the schema a table of the set lacks.
+bool missingColumns(QSqlDatabase &db, QList<QPair<const TableDef *, const ColumnDef *>> *missing,
+                    QString *error)
+{
+    missing->clear();
+    for (const TableDef &t : Schema::accountSetTables()) {
+        bool later = false;
+        for (const ColumnDef &c : t.columns)
+            later = later || c.addedLater;
+        if (!later)
+            continue;
+        // Both editions answer the columns of an empty result.
+        QSqlQuery q(db);
+        if (!q.exec(QStringLiteral("SELECT * FROM %1 WHERE 1=0").arg(t.name)))
+            return failWith(q, error);
+        const QSqlRecord have = q.record();
+        for (const ColumnDef &c : t.columns)
+            if (c.addedLater && have.indexOf(c.name) < 0)
+                missing->append({&t, &c});
+    }
+    return true;
+}
+
+// Whether some row of the quick-code tables has no IMCodeAll yet.
+bool quickCodesMissing(QSqlDatabase &db, const SqlDialect &dialect, bool *missing, QString *error)
+{
+    *missing = false;
+    for (const QuickCodeTable &t : QuickCodeTables) {
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        if (!q.exec(dialect.limit(QStringLiteral("SELECT 1 FROM %1 WHERE %2 IS NULL")
+                                      .arg(QLatin1String(t.table), Schema::QuickCodesColumn),
+                                  1)))
+            return failWith(q, error);
+        if (q.next()) {
+            *missing = true;
+            return true;
+        }
+    }
+    return true;
+}
+
+// Rows to a statement when IMCodeAll is filled: few round trips to a
+// server, few enough bound values for either edition.
+constexpr int FillBatch = 250;
+
+// Writes IMCodeAll of every row that has none, from its name and IMCode.
+bool fillQuickCodes(QSqlDatabase &db, Schema::QuickCodesFunction function, QString *error)
+{
+    for (const QuickCodeTable &t : QuickCodeTables) {
+        const QString table = QLatin1String(t.table);
+        const QString code = QLatin1String(t.code);
+        QList<QPair<QString, QString>> rows;
+        {
+            QSqlQuery q(db);
+            q.setForwardOnly(true);
+            if (!q.exec(QStringLiteral("SELECT %1, %2, IMCode FROM %3 WHERE %4 IS NULL")
+                            .arg(code, QLatin1String(t.name), table, Schema::QuickCodesColumn)))
+                return failWith(q, error);
+            while (q.next())
+                rows.append({q.value(0).toString(), function(q.value(1).toString(), q.value(2).toString())});
+        }
+        // One statement writes a batch: UPDATE ... FROM a list of (code, text)
+        // pairs, understood alike by SQLite and PostgreSQL.
+        auto statement = [&](qsizetype count) {
+            QStringList pairs;
+            for (qsizetype i = 0; i < count; ++i)
+                pairs << QStringLiteral("(?, ?)");
+            return QStringLiteral(
+                       "UPDATE %1 SET %2 = v.column2 FROM (VALUES %3) AS v WHERE %1.%4 = v.column1")
+                .arg(table, Schema::QuickCodesColumn, pairs.join(QLatin1Char(',')), code);
+        };
+        QSqlQuery full(db);
+        if (rows.size() >= FillBatch && !full.prepare(statement(FillBatch)))
+            return failWith(full, error);
+        for (qsizetype from = 0; from < rows.size(); from += FillBatch) {
+            const qsizetype count = qMin<qsizetype>(FillBatch, rows.size() - from);
+            QSqlQuery rest(db);
+            QSqlQuery &q = count == FillBatch ? full : rest;
+            if (count != FillBatch && !q.prepare(statement(count)))
+                return failWith(q, error);
+            for (qsizetype i = from; i < from + count; ++i) {
+                q.addBindValue(rows.at(i).first);
+                q.addBindValue(rows.at(i).second);
+            }
+            if (!q.exec())
+                return failWith(q, error);
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+void Schema::setQuickCodesFunction(QuickCodesFunction function)
+{
+    registeredQuickCodes = function;
+}
+
+Schema::QuickCodesFunction Schema::quickCodesFunction()
+{
+    return registeredQuickCodes;
+}
+
 bool Schema::upgrade(QSqlDatabase &db, const SqlDialect &dialect, QStringList *problems, QString *error)
 {
     QSet<QString> have;
     if (!existingIndexes(db, dialect, &have, error))
         return false;
-    if (missingIndexes(have).isEmpty())
+    QList<QPair<const TableDef *, const ColumnDef *>> columns;
+    if (!missingColumns(db, &columns, error))
+        return false;
+    const QuickCodesFunction fill = registeredQuickCodes;
+    bool unfilled = false;
+    if (columns.isEmpty() && fill && !quickCodesMissing(db, dialect, &unfilled, error))
+        return false;
+    if (missingIndexes(have).isEmpty() && columns.isEmpty() && !unfilled)
         return true;
 
     Transaction tx(db);
@@ -365,6 +508,17 @@ bool Schema::upgrade(QSqlDatabase &db, const SqlDialect &dialect, QStringList *p
             return false;
         }
     }
+    // Columns first: an index may need one.
+    if (!missingColumns(db, &columns, error))
+        return false;
+    for (const auto &[table, column] : std::as_const(columns)) {
+        QSqlQuery q(db);
+        if (!q.exec(
+                QStringLiteral("ALTER TABLE %1 ADD COLUMN %2").arg(table->name, dialect.columnSql(*column))))
+            return failWith(q, error);
+    }
+    if (fill && !fillQuickCodes(db, fill, error))
+        return false;
     if (!existingIndexes(db, dialect, &have, error))
         return false;
     for (const MissingIndex &m : missingIndexes(have)) {

@@ -24,6 +24,9 @@ struct ColumnDef {
     ColType type;
     int width = 0;      // for Text and Code
     bool exact = false; // compared byte by byte (codes and keys)
+    // Added by Schema::upgrade to account sets made before it existed: a set
+    // without it is still a set of this program.
+    bool addedLater = false;
 };
 
 struct IndexDef {
@@ -69,7 +72,9 @@ QString indexName(const TableDef &table, const IndexDef &index);
 bool create(QSqlDatabase &db, const SqlDialect &dialect, const QList<TableDef> &tables, QString *error);
 
 // Brings an account set made by an earlier version up to this schema: the
-// indexes it lacks are created, in one transaction that other workstations
+// columns it lacks (ColumnDef::addedLater) are added, IMCodeAll is filled
+// where it is empty (when the function is registered), the indexes it lacks
+// are created, in one transaction that other workstations
 // starting at the same moment wait for. An index that cannot be created does
 // not stop the program: codes that are unique whatever their case but whose
 // stored values have twins differing only in letter case ("S00050" and
@@ -78,6 +83,19 @@ bool create(QSqlDatabase &db, const SqlDialect &dialect, const QList<TableDef> &
 // any other refusal is reported there the same way. False with *error only
 // when the account set cannot be read or written at all.
 bool upgrade(QSqlDatabase &db, const SqlDialect &dialect, QStringList *problems, QString *error);
+
+// IMCodeAll of goods, customers and employees: every quick code of the name
+// (the stored IMCode among them), separated by blanks, so that a search by
+// quick code also finds the other readings of polyphonic characters.
+inline const QString QuickCodesColumn = QStringLiteral("IMCodeAll");
+
+// What IMCodeAll holds for a row with this name and stored IMCode. The
+// quick-code tables live above this library, which registers the function
+// (QuickCodes::registerWithSchema) before connecting; until then upgrade
+// adds the column but leaves it empty.
+using QuickCodesFunction = QString (*)(const QString &name, const QString &storedCode);
+void setQuickCodesFunction(QuickCodesFunction function);
+QuickCodesFunction quickCodesFunction();
 
 // The stored values of table.column that have a twin differing only in
 // letter case, in groups of twins ordered by their folded text.

@@ -1,5 +1,6 @@
 #include "searchfilter.h"
 
+#include "schema.h"
 #include "sqldialect.h"
 #include "textutil.h"
 
@@ -80,6 +81,27 @@ bool SearchFilter::masterDataFilter(const SqlDialect &dialect, const TFieldObj &
         filter->where = QStringLiteral(" WHERE %1 BETWEEN :dBegin AND :dEnd").arg(column);
         filter->params.insert(QStringLiteral(":dBegin"), SqlDialect::dayStartParam(day));
         filter->params.insert(QStringLiteral(":dEnd"), SqlDialect::dayEndParam(day));
+        return true;
+    }
+    // A quick code is also looked for among the codes of the name's other
+    // readings.
+    // (An exact value with a blank is no single code: it would match two
+    // neighbours of the list.)
+    if (column.compare(QStringLiteral("IMCode"), Qt::CaseInsensitive) == 0 &&
+        !(exact && v.contains(QLatin1Char(' ')))) {
+        const QString all = Schema::QuickCodesColumn;
+        if (exact) {
+            filter->where = QStringLiteral(" WHERE (%1 = :sValue OR %2)")
+                                .arg(column, dialect.wordTest(all, QStringLiteral(":sWord")));
+            filter->params.insert(QStringLiteral(":sValue"), v);
+            filter->params.insert(QStringLiteral(":sWord"), v);
+        } else {
+            filter->where = QStringLiteral(" WHERE (%1 OR %2)")
+                                .arg(dialect.containsTest(column, QStringLiteral(":sValue")),
+                                     dialect.containsTest(all, QStringLiteral(":sAll")));
+            filter->params.insert(QStringLiteral(":sValue"), SqlDialect::containsPattern(v));
+            filter->params.insert(QStringLiteral(":sAll"), SqlDialect::containsPattern(v));
+        }
         return true;
     }
     if (exact) {

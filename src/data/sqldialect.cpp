@@ -60,6 +60,10 @@ public:
     {
         return column + QStringLiteral(" LIKE ") + param + QStringLiteral(" ESCAPE '\\'");
     }
+    QString wordTest(const QString &column, const QString &param) const override
+    {
+        return QStringLiteral("instr(' ' || %1 || ' ', ' ' || %2 || ' ') > 0").arg(column, param);
+    }
 
     bool isUniqueViolation(const QSqlError &error) const override
     {
@@ -112,6 +116,11 @@ public:
     QString containsTest(const QString &column, const QString &param) const override
     {
         return column + QStringLiteral(" ILIKE ") + param + QStringLiteral(" ESCAPE '\\'");
+    }
+    QString wordTest(const QString &column, const QString &param) const override
+    {
+        return QStringLiteral("strpos(' ' || %1 || ' ', ' ' || CAST(%2 AS text) || ' ') > 0")
+            .arg(column, param);
     }
 
     bool isUniqueViolation(const QSqlError &error) const override

@@ -58,6 +58,9 @@ public:
     // parameter (the parameter gets containsPattern()).
     virtual QString containsTest(const QString &column, const QString &param) const = 0;
     static QString containsPattern(const QString &value);
+    // Whether a column of words separated by single blanks holds the word
+    // bound to the parameter, compared as "=" compares (letter case counts).
+    virtual QString wordTest(const QString &column, const QString &param) const = 0;
     // The month ("yyyy-mm") and the year ("yyyy") of a date column as text,
     // for grouping by period.
     virtual QString monthKey(const QString &column) const = 0;

@@ -31,6 +31,9 @@ struct TSysVar {
     QString IME;
     int SavedPopPrint = 0;
     int SaveAndSh = 0;
+    // 1 = a goods item entered on a note takes the price its customer last
+    // paid for it (when there is one) instead of its delivery price.
+    int UseLastPrice = 0;
     int OutIfTip = 0;
     int IfLogin = 0;
     QString LastLoginUser = QStringLiteral("admin");

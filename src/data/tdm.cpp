@@ -686,6 +686,7 @@ void Tdm::InitVar()
         ini.readString(SecSysSet, QStringLiteral("AutoDir"), SysVar.AppPath + QStringLiteral("Backup"));
     SysVar.SavedPopPrint = ini.readInteger(SecSysSet, QStringLiteral("SavedPopPrint"), 0);
     SysVar.SaveAndSh = ini.readInteger(SecSysSet, QStringLiteral("SaveAndSh"), 0);
+    SysVar.UseLastPrice = ini.readInteger(SecSysSet, QStringLiteral("UseLastPrice"), 0);
 
     dsQryBase->setSql(QStringLiteral("SELECT * FROM ZlCompany"));
     if (dsQryBase->open() && !dsQryBase->isEmpty()) {

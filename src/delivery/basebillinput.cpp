@@ -261,6 +261,13 @@ void TfrmBaseBillInput::showEvent(QShowEvent *event)
 
 void TfrmBaseBillInput::closeEvent(QCloseEvent *event)
 {
+    // One click on 关闭 or the close box must not lose typed lines; a bill
+    // on view or just saved has nothing to lose.
+    if (FOpt != otView && !FifSave && isModified() &&
+        !AskYesNo(QStringLiteral("单据内容已修改但尚未保存，是否放弃修改？"), AskCaption)) {
+        event->ignore();
+        return;
+    }
     TfrmBaseInput::closeEvent(event);
     if (event->isAccepted()) {
         SaveFormInfo();
@@ -416,12 +423,12 @@ bool TfrmBaseBillInput::searchGoods(const QString &keyword)
 {
     DataSet *ds = dm->dsQrySelectSp;
     QVariantMap params{{QStringLiteral(":sState"), QStringLiteral("启用")}};
-    const QString where =
-        QStringLiteral(" WHERE (SpState=:sState) and ") +
-        Lookup::keywordCondition({QStringLiteral("SpCode"), QStringLiteral("SpName"), QStringLiteral("SpKg"),
-                                  QStringLiteral("SpSn"), QStringLiteral("IMCode"),
-                                  QStringLiteral("SpPinPai"), QStringLiteral("SpColor")},
-                                 keyword, &params);
+    const QString where = QStringLiteral(" WHERE (SpState=:sState) and ") +
+                          Lookup::keywordCondition({QStringLiteral("SpCode"), QStringLiteral("SpName"),
+                                                    QStringLiteral("SpKg"), QStringLiteral("SpSn"),
+                                                    QStringLiteral("IMCode"), QStringLiteral("IMCodeAll"),
+                                                    QStringLiteral("SpPinPai"), QStringLiteral("SpColor")},
+                                                   keyword, &params);
     if (!Lookup::reload(ds, where, params)) {
         ShowError(QStringLiteral("提示：") + ds->lastError(), ErrorCaption);
         ds->close();
@@ -458,6 +465,7 @@ void TfrmBaseBillInput::fillRowFromGoods(int gridRow, int dataRow)
     line.price = {Money::fromVariant(ds->value(dataRow, QStringLiteral("SpOutPrice"))), QString()};
     line.note = text("SpNote");
     lineModel()->setRow(gridRow, line);
+    goodsEntered(gridRow);
 }
 
 void TfrmBaseBillInput::FillSpToGrid(const QString &, const QString &AstrBillType, const QString &,

@@ -59,6 +59,9 @@ public:
     // Checks in screen order; on the first failure warns and returns false.
     virtual bool CheckInput() { return true; }
     virtual bool NewBill();
+    // The bill on screen differs from the one last set up or read; closing
+    // the window then asks before the typing is thrown away.
+    virtual bool isModified() const { return false; }
     // Each shows the window modally.
     virtual void AddRecord();
     virtual void EditRecord(const QString &ABillCode);
@@ -126,6 +129,9 @@ protected:
     // Writes the goods of dm->dsQrySelectSp's row into grid row `gridRow`,
     // with the quantity 1.
     void fillRowFromGoods(int gridRow, int dataRow);
+    // A goods item was just written into grid row `gridRow` (looked up,
+    // searched by keyword or scanned), with its delivery price.
+    virtual void goodsEntered(int gridRow) { Q_UNUSED(gridRow); }
 
     // Layout slots the subclass fills: the header strip above the grid and
     // the totals strip below it.

@@ -5,6 +5,7 @@
 #include "printerpanel.h"
 #include "prompter.h"
 #include "report.h"
+#include "reportdesigner.h"
 #include "sysvar.h"
 #include "tdm.h"
 
@@ -25,6 +26,32 @@ const QString Notice = QStringLiteral("友情提示");
 QString templateFile(const QString &name)
 {
     return SysVar.AppPath + QStringLiteral("Reports/") + name + QStringLiteral(".json");
+}
+
+// The note templates are the rows of ZlReport: a template saved under a new
+// name in the designer becomes a row, so this window lists it.
+TemplateList noteTemplateList()
+{
+    TemplateList list;
+    list.contains = [](const QString &name, bool *listed, QString *error) {
+        QSqlQuery q(dm->ADOCon());
+        if (!dm->exec(q, QStringLiteral("SELECT ID FROM ZlReport WHERE ReportName=:sName"),
+                      {{QStringLiteral(":sName"), name}}, error))
+            return false;
+        *listed = q.next();
+        return true;
+    };
+    list.add = [](const QString &name, QString *error) {
+        QSqlQuery q(dm->ADOCon());
+        q.prepare(QStringLiteral("INSERT INTO ZlReport (ReportName) VALUES (:sName)"));
+        q.bindValue(QStringLiteral(":sName"), name);
+        if (!q.exec()) {
+            *error = DbError::text(q);
+            return false;
+        }
+        return true;
+    };
+    return list;
 }
 
 } // namespace
@@ -49,6 +76,7 @@ TfrmBillReport::TfrmBillReport(QWidget *parent) : TfrmBase(parent), m_report(std
     connect(btnYes, &QPushButton::clicked, this, [this] { runOutput(Output::Preview); });
     connect(btnPrint, &QPushButton::clicked, this, [this] { runOutput(Output::Print); });
     connect(btnDes, &QPushButton::clicked, this, [this] { runOutput(Output::Design); });
+    connect(body.btnCalibrate, &QPushButton::clicked, this, [this] { runOutput(Output::Calibration); });
     connect(lstReport, &QListWidget::itemDoubleClicked, this, [this] { runOutput(Output::Preview); });
     connect(btnRename, &QPushButton::clicked, this, &TfrmBillReport::renameReport);
     connect(btnClose, &QPushButton::clicked, this, [this] {
@@ -100,8 +128,10 @@ void TfrmBillReport::runOutput(Output what)
         ShowError(error, QStringLiteral("错误提示"));
         return;
     }
-    if (RunReportOutput(what, *m_report, m_printer, this,
-                        [](const QString &e) { ShowError(e, QStringLiteral("错误提示")); }))
+    const TemplateList templates = noteTemplateList();
+    if (RunReportOutput(
+            what, *m_report, m_printer, this,
+            [](const QString &e) { ShowError(e, QStringLiteral("错误提示")); }, &templates))
         close();
 }
 

@@ -6,8 +6,11 @@
 #include "tdm.h"
 #include "textutil.h"
 
+#include <QAbstractItemView>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPalette>
+#include <QPointer>
 #include <QSqlError>
 
 namespace Lookup {
@@ -19,6 +22,28 @@ void setTextColor(QLineEdit *edit, const QColor &color)
     pal.setColor(QPalette::Text, color);
     edit->setPalette(pal);
 }
+
+class BacktabToSearchBox : public QObject {
+public:
+    BacktabToSearchBox(QAbstractItemView *grid, QWidget *searchBox) : QObject(grid), m_searchBox(searchBox) {}
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyPress && m_searchBox) {
+            auto *key = static_cast<QKeyEvent *>(event);
+            const bool backtab = key->key() == Qt::Key_Backtab ||
+                                 (key->key() == Qt::Key_Tab && (key->modifiers() & Qt::ShiftModifier));
+            if (backtab && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+                m_searchBox->setFocus(Qt::BacktabFocusReason);
+                return true;
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QPointer<QWidget> m_searchBox;
+};
 } // namespace
 
 void showPlaceholder(QLineEdit *edit, const QString &placeholder)
@@ -39,6 +64,12 @@ QString keywordOf(const QLineEdit *edit, const QString &placeholder)
     if (text == placeholder)
         return QString();
     return text;
+}
+
+void leaveGridByTab(QAbstractItemView *grid, QWidget *searchBox)
+{
+    grid->setTabKeyNavigation(false);
+    grid->installEventFilter(new BacktabToSearchBox(grid, searchBox));
 }
 
 QString keywordCondition(const QStringList &columns, const QString &keyword, QVariantMap *params)

@@ -5,8 +5,10 @@
 #include <QVariantMap>
 
 class DataSet;
+class QAbstractItemView;
 class QLineEdit;
 class QObject;
+class QWidget;
 
 // What the three lookup dialogs share.
 namespace Lookup {
@@ -18,6 +20,12 @@ void enterSearchBox(QLineEdit *edit);
 // The keyword of a search box, trimmed; empty when the box holds nothing
 // but its hint.
 QString keywordOf(const QLineEdit *edit, const QString &placeholder);
+
+// Tab and Shift+Tab leave a lookup's grid instead of walking its cells:
+// Tab to the control after it, Shift+Tab back to the search box. A cell walk
+// wraps from the first row to the last one, and Enter would then pick a row
+// the operator never chose.
+void leaveGridByTab(QAbstractItemView *grid, QWidget *searchBox);
 
 // "(c1 LIKE :sKey0 OR c2 LIKE :sKey1 ...)" with the contains pattern of the
 // keyword bound to every parameter (added to *params). Columns are the

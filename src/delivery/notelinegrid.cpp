@@ -2,6 +2,7 @@
 
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QStyledItemDelegate>
 
@@ -60,9 +61,17 @@ public:
                 Q_EMIT m_grid->enterPressed();
                 return true;
             }
+            const bool forward = m_grid->tabLeavesGrid(key);
+            if (forward || m_grid->backtabLeavesGrid(key)) {
+                Q_EMIT commitData(editor);
+                Q_EMIT closeEditor(editor, QAbstractItemDelegate::NoHint);
+                m_grid->leaveGrid(forward);
+                return true;
+            }
             const int col = editor->property("gridColumn").toInt();
             if (m_grid->isNumericColumn(col) && !key->text().isEmpty() && key->key() != Qt::Key_Backspace &&
-                key->key() != Qt::Key_Tab && !NoteLineGrid::acceptsNumericKey(key->text()))
+                key->key() != Qt::Key_Tab && key->key() != Qt::Key_Backtab &&
+                !NoteLineGrid::acceptsNumericKey(key->text()))
                 return true;
         } else if (event->type() == QEvent::KeyRelease) {
             Q_EMIT m_grid->keyReleased();
@@ -98,6 +107,28 @@ NoteLineGrid::NoteLineGrid(int lines, QWidget *parent) : QTableView(parent)
                                  " padding-left: 6px; border: 1px solid #D7D7D7; }"
                                  "QHeaderView::section:vertical { background-color: #DAECF9; color: black;"
                                  " padding-left: 2px; border: 1px solid #D7D7D7; }"));
+
+    // The view's own corner button has no text; a title drawn like the
+    // column titles lies over it.
+    m_cornerTitle = new QLabel(this);
+    m_cornerTitle->setObjectName(QStringLiteral("cornerTitle"));
+    m_cornerTitle->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_cornerTitle->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    m_cornerTitle->setStyleSheet(QStringLiteral("QLabel { background-color: #DAECF9; color: black;"
+                                                " padding-left: 6px; border: 1px solid #D7D7D7; }"));
+    const auto showTitle = [this] { m_cornerTitle->setText(m_model->title(NoteLineModel::ColSH)); };
+    connect(m_model, &QAbstractItemModel::headerDataChanged, this, showTitle);
+    showTitle();
+}
+
+void NoteLineGrid::updateGeometries()
+{
+    QTableView::updateGeometries();
+    if (!m_cornerTitle)
+        return; // the view lays itself out while it is being made
+    const int frame = frameWidth();
+    m_cornerTitle->setGeometry(frame, frame, verticalHeader()->width(), horizontalHeader()->height());
+    m_cornerTitle->raise();
 }
 
 bool NoteLineGrid::acceptsNumericKey(const QString &text)
@@ -161,14 +192,56 @@ QRect NoteLineGrid::cellRect(int col, int row) const
     return r.translated(viewport()->pos());
 }
 
+int NoteLineGrid::lastUsedRow() const
+{
+    for (int r = m_model->lineCount(); r >= 1; --r)
+        if (m_model->isLine(r))
+            return r;
+    return 0;
+}
+
+bool NoteLineGrid::tabLeavesGrid(const QKeyEvent *key) const
+{
+    if (key->key() != Qt::Key_Tab)
+        return false;
+    const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
+    if (mods == Qt::ControlModifier)
+        return true;
+    if (mods != Qt::NoModifier)
+        return false;
+    const int last = lastUsedRow();
+    return row() > last || (row() == last && col() >= NoteLineModel::ColNote) || row() == 0;
+}
+
+bool NoteLineGrid::backtabLeavesGrid(const QKeyEvent *key) const
+{
+    const bool backtab = key->key() == Qt::Key_Backtab ||
+                         (key->key() == Qt::Key_Tab && (key->modifiers() & Qt::ShiftModifier));
+    if (!backtab || (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
+        return false;
+    return row() <= 1 && col() <= NoteLineModel::ColCode;
+}
+
+void NoteLineGrid::leaveGrid(bool forward)
+{
+    // The window's own walk, as Tab takes it everywhere else; the view's
+    // override would only move to the next cell.
+    QWidget::focusNextPrevChild(forward);
+}
+
 void NoteLineGrid::keyPressEvent(QKeyEvent *event)
 {
+    const bool forward = tabLeavesGrid(event);
+    if (forward || backtabLeavesGrid(event)) {
+        leaveGrid(forward);
+        return;
+    }
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && state() != EditingState) {
         Q_EMIT enterPressed();
         return;
     }
     if (isNumericColumn(col()) && !event->text().isEmpty() && event->key() != Qt::Key_Backspace &&
-        event->key() != Qt::Key_Tab && !acceptsNumericKey(event->text()))
+        event->key() != Qt::Key_Tab && event->key() != Qt::Key_Backtab && !acceptsNumericKey(event->text()))
         return;
     QTableView::keyPressEvent(event);
 }

@@ -1,8 +1,10 @@
 #include "noteprint.h"
 
+#include "calibration.h"
 #include "dberror.h"
 #include "report.h"
 #include "reportpainter.h"
+#include "reportsamples.h"
 #include "sqldialect.h"
 #include "sysvar.h"
 #include "tdm.h"
@@ -121,6 +123,26 @@ bool NotePrint::writePdf(const QString &billCode, const QString &templateName, c
         return false;
     Report report;
     return prepare(report, billCode, name, error) && report.exportPdf(pdfFile, error);
+}
+
+bool NotePrint::writeCalibrationPdf(const QString &templateName, const QString &pdfFile, QString *error)
+{
+    const QString name = templateName.trimmed();
+    const QString file = templateFileOf(name);
+    if (name.isEmpty() || !QFileInfo::exists(file)) {
+        setError(error, QStringLiteral("报表模板“%1”不存在（找不到文件 %2）。").arg(name, file));
+        return false;
+    }
+    Report report;
+    if (!report.loadFromFile(file, error))
+        return false;
+    // Sample rows first: the variables count the lines.
+    report.setMaster(ReportSamples::rowsFor(report.reportTemplate(), QStringLiteral("主表"), 1));
+    report.setDetail(ReportSamples::rowsFor(report.reportTemplate(), QStringLiteral("从表"), 3));
+    setContractVariables(report, PrintWindow::DeliveryNote, company());
+    PreparedReport page;
+    return Calibration::page(report, &page, error) &&
+           ReportPainter::writePdf(page, pdfFile, error, QStringLiteral("校准页 - ") + name);
 }
 
 bool NotePrint::writeNotesPdf(const QDate &from, const QDate &to, const QString &customerCode,

@@ -19,6 +19,12 @@ bool prepare(Report &report, const QString &billCode, const QString &templateNam
 // The first template listed in ZlReport (the print window's default).
 QString defaultTemplate(QString *error);
 
+// Writes the calibration page of the template Reports/<templateName>.json
+// (its paper, millimetre marks, corner crosses and where its objects print,
+// laid out with sample data) as a PDF file. False with a message for a
+// missing or broken template or a file that cannot be written.
+bool writeCalibrationPdf(const QString &templateName, const QString &pdfFile, QString *error);
+
 // Writes one note as a PDF file.
 bool writePdf(const QString &billCode, const QString &templateName, const QString &pdfFile, QString *error);
 

@@ -652,7 +652,7 @@ WriteResult settleNote(Tdm &data, const NoteHeader &seen, QString *error, NoteHe
 }
 
 WriteResult settleNotes(Tdm &data, const QList<NoteHeader> &seen, QList<NoteHeader> *settledNotes,
-                        QString *error)
+                        QString *error, const std::function<void(int done, int total)> &progress)
 {
     QString dummy;
     if (!error)
@@ -663,7 +663,10 @@ WriteResult settleNotes(Tdm &data, const QList<NoteHeader> &seen, QList<NoteHead
     if (!tx.begin(error))
         return WriteResult::Failed;
     WriteResult result = WriteResult::Done;
+    int gone = 0;
     for (const NoteHeader &h : seen) {
+        if (progress)
+            progress(gone++, int(seen.size()));
         if (!h.isSH || h.isOver)
             continue;
         // Each note in a savepoint of its own, so that a note the database

@@ -170,7 +170,9 @@ private:
 // one transaction. When any of them changed meanwhile, none is settled and
 // the result is Changed. When the database refuses a note, the notes before
 // it stay settled and the result is Failed. *settled receives the headers
-// as stored of the notes settled.
-WriteResult settleNotes(Tdm &data, const QList<NoteHeader> &seen, QList<NoteHeader> *settled, QString *error);
+// as stored of the notes settled. `progress` (when set) hears how many of
+// `seen` have been gone through.
+WriteResult settleNotes(Tdm &data, const QList<NoteHeader> &seen, QList<NoteHeader> *settled, QString *error,
+                        const std::function<void(int done, int total)> &progress = {});
 
 } // namespace NoteStore

@@ -1,5 +1,6 @@
 #include "printerpanel.h"
 
+#include "calibration.h"
 #include "inifile.h"
 #include "prompter.h"
 #include "report.h"
@@ -186,6 +187,23 @@ void PrinterPanel::saveOffset()
 
 PrinterPanel::PrintResult PrinterPanel::printByRule(Report &report, QWidget *parent, QString *engineError)
 {
+    return printLaidOut(
+        [&]() -> const PreparedReport * {
+            return report.prepare(engineError) ? &report.prepared() : nullptr;
+        },
+        report.reportTemplate().name, parent, engineError);
+}
+
+PrinterPanel::PrintResult PrinterPanel::printPagesByRule(const PreparedReport &pages, const QString &title,
+                                                         QWidget *parent, QString *engineError)
+{
+    return printLaidOut([&pages] { return &pages; }, title, parent, engineError);
+}
+
+PrinterPanel::PrintResult PrinterPanel::printLaidOut(const std::function<const PreparedReport *()> &layOut,
+                                                     const QString &title, QWidget *parent,
+                                                     QString *engineError)
+{
     const QString name = printerText();
     if (name.isEmpty()) {
         ShowWarning(QStringLiteral("请选择打印机。"), QStringLiteral("系统警告"));
@@ -199,16 +217,16 @@ PrinterPanel::PrintResult PrinterPanel::printByRule(Report &report, QWidget *par
         ShowError(ReportPrinting::noPrinterMessage(), QStringLiteral("错误提示"));
         return PrintResult::Failed;
     }
-    if (!report.prepare(engineError))
+    const PreparedReport *laidOut = layOut();
+    if (!laidOut)
         return PrintResult::Failed;
+    const PreparedReport &pages = *laidOut;
     if (printers.contains(name)) {
-        if (!printerAccess().print(report.prepared(), name, offsetFor(name), report.reportTemplate().name,
-                                   engineError))
+        if (!printerAccess().print(pages, name, offsetFor(name), title, engineError))
             return PrintResult::Failed;
         return PrintResult::Printed;
     }
-    switch (printerAccess().printWithDialog(report.prepared(), name, &PrinterPanel::offsetFor, parent,
-                                            engineError)) {
+    switch (printerAccess().printWithDialog(pages, name, &PrinterPanel::offsetFor, parent, engineError)) {
     case PrinterAccess::DialogResult::Printed:
         return PrintResult::Printed;
     case PrinterAccess::DialogResult::Cancelled:
@@ -241,6 +259,10 @@ PrintWindowBody BuildPrintWindowBody(QWidget *window,
     QList<QPushButton *> made;
     for (const auto &[name, text] : extraButtons)
         made << button(name, text);
+    body.btnCalibrate = button("btnCalibrate", QStringLiteral("打印校准页"));
+    body.btnCalibrate->setToolTip(
+        QStringLiteral("在空白的预印单据上打印所选模板的校准页（毫米刻度、校准十字和各对象的位置），"
+                       "量出偏差后填入上方的打印机偏移"));
     body.btnClose = button("btnClose", QStringLiteral("关闭"));
 
     auto *buttons = new QVBoxLayout;
@@ -248,6 +270,7 @@ PrintWindowBody BuildPrintWindowBody(QWidget *window,
         buttons->addWidget(b);
     for (QPushButton *b : made)
         buttons->addWidget(b);
+    buttons->addWidget(body.btnCalibrate);
     buttons->addStretch(1);
     buttons->addWidget(body.btnClose);
     auto *row = new QHBoxLayout;
@@ -262,7 +285,8 @@ PrintWindowBody BuildPrintWindowBody(QWidget *window,
 }
 
 bool RunReportOutput(ReportOutput what, Report &report, PrinterPanel *printer, QWidget *window,
-                     const std::function<void(const QString &error)> &onFailure)
+                     const std::function<void(const QString &error)> &onFailure,
+                     const TemplateList *templates)
 {
     switch (what) {
     case ReportOutput::Preview:
@@ -282,8 +306,21 @@ bool RunReportOutput(ReportOutput what, Report &report, PrinterPanel *printer, Q
         return true;
     }
     case ReportOutput::Design:
-        ReportActions::design(report, window);
+        ReportActions::design(report, window, templates);
         return true;
+    case ReportOutput::Calibration: {
+        PreparedReport page;
+        QString error;
+        if (!Calibration::page(report, &page, &error)) {
+            onFailure(error);
+            return false;
+        }
+        const QString title = QStringLiteral("校准页 - ") + report.reportTemplate().name;
+        if (printer->printPagesByRule(page, title, window, &error) == PrinterPanel::PrintResult::Failed &&
+            !error.isEmpty())
+            onFailure(error);
+        return false;
+    }
     }
     return false;
 }

@@ -61,6 +61,7 @@ TfrmReport::TfrmReport(QWidget *parent) : TfrmBase(parent), m_report(std::make_u
     connect(btnYes, &QPushButton::clicked, this, [this] { runOutput(Output::Preview); });
     connect(btnPrint, &QPushButton::clicked, this, [this] { runOutput(Output::Print); });
     connect(btnDes, &QPushButton::clicked, this, [this] { runOutput(Output::Design); });
+    connect(body.btnCalibrate, &QPushButton::clicked, this, [this] { runOutput(Output::Calibration); });
     connect(lstReport, &QListWidget::itemDoubleClicked, this, [this] { runOutput(Output::Preview); });
     connect(btnClose, &QPushButton::clicked, this, &QWidget::close);
 }

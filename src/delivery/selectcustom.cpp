@@ -88,6 +88,7 @@ TfrmSelectCustom::TfrmSelectCustom(QWidget *parent) : TfrmBase(parent)
     setTabOrder(DBGridEh1->view(), btnAdd);
     setTabOrder(btnAdd, btnOK);
     setTabOrder(btnOK, btnCancel);
+    Lookup::leaveGridByTab(DBGridEh1->view(), edtCustom);
 
     showPlaceholder();
     edtCustom->installEventFilter(this);
@@ -143,7 +144,8 @@ void TfrmSelectCustom::searchKeyword()
     QVariantMap params = activeParams();
     const QString test = Lookup::keywordCondition({QStringLiteral("CusCode"), QStringLiteral("CusName"),
                                                    QStringLiteral("CusMan"), QStringLiteral("CusPhone"),
-                                                   QStringLiteral("CusAddr"), QStringLiteral("IMCode")},
+                                                   QStringLiteral("CusAddr"), QStringLiteral("IMCode"),
+                                                   QStringLiteral("IMCodeAll")},
                                                   keyword, &params);
     loadList(QStringLiteral(" Where (CusState=:sState) AND ") + test, params, QString());
 }

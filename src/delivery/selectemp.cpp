@@ -112,6 +112,7 @@ TfrmSelectEmp::TfrmSelectEmp(QWidget *parent) : TfrmBase(parent)
     setTabOrder(DBGridEh1->view(), btnAdd);
     setTabOrder(btnAdd, btnOK);
     setTabOrder(btnOK, btnCancel);
+    Lookup::leaveGridByTab(DBGridEh1->view(), edtCustom);
 
     cbbField->installEventFilter(this);
     edtCustom->installEventFilter(this);
@@ -182,9 +183,15 @@ void TfrmSelectEmp::btnSearchClick()
         return; // the list holds only the captions above
     QVariantMap params = inServiceParams();
     params.insert(QStringLiteral(":sKey"), SqlDialect::containsPattern(keyword));
-    loadList(InServiceWhere + QStringLiteral(" AND ") +
-                 dm->dialect().containsTest(column, QStringLiteral(":sKey")),
-             params);
+    QString test = dm->dialect().containsTest(column, QStringLiteral(":sKey"));
+    // A quick code also matches the codes of the name's other readings.
+    if (column == QLatin1String("IMCode")) {
+        params.insert(QStringLiteral(":sKeyAll"), SqlDialect::containsPattern(keyword));
+        test = QStringLiteral("(%1 OR %2)")
+                   .arg(test,
+                        dm->dialect().containsTest(QStringLiteral("IMCodeAll"), QStringLiteral(":sKeyAll")));
+    }
+    loadList(InServiceWhere + QStringLiteral(" AND ") + test, params);
 }
 
 void TfrmSelectEmp::btnOKClick()

@@ -14,9 +14,12 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QFocusEvent>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
@@ -25,6 +28,7 @@
 #include <QSet>
 #include <QSortFilterProxyModel>
 #include <QSplitter>
+#include <QStyle>
 #include <QTableView>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -35,6 +39,24 @@ const QString TfrmSelectSp::KeyPlaceholder =
 namespace {
 const QString FormName = QStringLiteral("frmSelectSp");
 const QString EnabledState = QStringLiteral("启用");
+
+// Widens the shown columns whose title, with the header's margins and the
+// sort mark a click puts beside it, is wider than the column: at larger grid
+// fonts the default width cuts four characters.
+void fitTitles(DBGrid *grid)
+{
+    const QHeaderView *header = grid->view()->horizontalHeader();
+    const QFontMetrics fm(header->font());
+    const QStyle *style = header->style();
+    const int margin = style->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+    const int room = 3 * margin + style->pixelMetric(QStyle::PM_HeaderMarkSize, nullptr, header) + 4;
+    for (int c = 0; c < grid->columnCount(); ++c) {
+        const DBGrid::Column &col = grid->columns().at(c);
+        const int need = fm.horizontalAdvance(col.title()) + room;
+        if (col.visible && col.width < need)
+            grid->setColumnWidth(c, need);
+    }
+}
 
 bool isEnter(const QKeyEvent *key)
 {
@@ -82,6 +104,7 @@ TfrmSelectSp::TfrmSelectSp(QWidget *parent) : TfrmBase(parent)
          col("OperMan", QStringLiteral("OperMan"), false),
          col("SpCosPrice", QStringLiteral("SpCosPrice"), false)});
     DBGridEh1->bindDataSet(dm->dsQrySelectSp);
+    fitTitles(DBGridEh1);
 
     lblHint = new QLabel(QStringLiteral("双击可选中商品信息"), this);
     lblHint->setObjectName(QStringLiteral("lblHint"));
@@ -122,6 +145,7 @@ TfrmSelectSp::TfrmSelectSp(QWidget *parent) : TfrmBase(parent)
     setTabOrder(DBGridEh1->view(), btnAddSp);
     setTabOrder(btnAddSp, btnOK);
     setTabOrder(btnOK, btnCancel);
+    Lookup::leaveGridByTab(DBGridEh1->view(), edtSpKey);
 
     showPlaceholder();
     edtSpKey->installEventFilter(this);
@@ -157,7 +181,12 @@ void TfrmSelectSp::prepareShow()
     m_fillingTree = false;
     if (!bIsSnScan)
         tvClassChange();
+    // Without a layout of the operator's the columns come back at the
+    // default width, which cuts titles at larger grid fonts.
+    const bool ownLayout = QFileInfo::exists(GridLayoutFile(FormName));
     GetDBGridCol(FormName, DBGridEh1);
+    if (!ownLayout)
+        fitTitles(DBGridEh1);
     DBGridEh1->view()->setFocus();
 }
 
@@ -209,10 +238,11 @@ void TfrmSelectSp::searchKeyword()
     if (keyword.isEmpty())
         return;
     QVariantMap params{{QStringLiteral(":sState"), EnabledState}};
-    const QString test = Lookup::keywordCondition(
-        {QStringLiteral("SpCode"), QStringLiteral("SpName"), QStringLiteral("SpKg"), QStringLiteral("SpSn"),
-         QStringLiteral("IMCode"), QStringLiteral("SpPinPai"), QStringLiteral("SpColor")},
-        keyword, &params);
+    const QString test = Lookup::keywordCondition({QStringLiteral("SpCode"), QStringLiteral("SpName"),
+                                                   QStringLiteral("SpKg"), QStringLiteral("SpSn"),
+                                                   QStringLiteral("IMCode"), QStringLiteral("IMCodeAll"),
+                                                   QStringLiteral("SpPinPai"), QStringLiteral("SpColor")},
+                                                  keyword, &params);
     RefreshRecord(QStringLiteral(" Where (SpState=:sState) AND ") + test, params);
 }
 

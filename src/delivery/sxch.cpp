@@ -6,6 +6,7 @@
 #include "formutil.h"
 #include "money.h"
 #include "notestore.h"
+#include "process.h"
 #include "progress.h"
 #include "prompter.h"
 #include "sqldialect.h"
@@ -18,11 +19,15 @@
 #include <QAction>
 #include <QApplication>
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLayout>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -249,7 +254,17 @@ void TfrmSXCH::SearchRecord(const QString &ABeginDate, const QString &AEndDate, 
     const QString field = searchColumn(AFieldName);
     const QString value = AFieldValue.trimmed();
     if (!field.isEmpty() && !value.isEmpty()) {
-        if (ALike) {
+        if (ALike && field == QLatin1String("TheUnit")) {
+            // The customer is also found by the quick codes of every reading
+            // of its name.
+            where += QStringLiteral(" AND (%1 OR UnitCode IN (SELECT CusCode FROM ZlCustom WHERE %2 OR %3))")
+                         .arg(dialect.containsTest(field, QStringLiteral(":fieldValue")),
+                              dialect.containsTest(QStringLiteral("IMCode"), QStringLiteral(":cusCode")),
+                              dialect.containsTest(QStringLiteral("IMCodeAll"), QStringLiteral(":cusCodes")));
+            params.insert(QStringLiteral(":fieldValue"), SqlDialect::containsPattern(value));
+            params.insert(QStringLiteral(":cusCode"), SqlDialect::containsPattern(value));
+            params.insert(QStringLiteral(":cusCodes"), SqlDialect::containsPattern(value));
+        } else if (ALike) {
             where += QStringLiteral(" AND ") + dialect.containsTest(field, QStringLiteral(":fieldValue"));
             params.insert(QStringLiteral(":fieldValue"), SqlDialect::containsPattern(value));
         } else {
@@ -316,8 +331,28 @@ void TfrmSXCH::RefreshRecord()
 {
     WaitCursor cursor;
     ProgressNote note;
-    FSearchObj = TSearchObj::initial(Clock::today());
+    const QDate today = Clock::today();
+    FSearchObj = TSearchObj::initial(today);
+    // The period lists, the search boxes and the options show the filter
+    // the list is read with: this month, no field, every state.
+    lsbYear->setCurrentRow(lsbYear->count() - 1); // 今年
+    lsbMonth->setCurrentRow(today.month() - 1);
+    edtKey->clear();
+    cbxLike->setChecked(false);
+    // An invoice or settlement view stays marked: it is still applied.
+    if (!btnIsFp->isChecked() && !btnIsNoFp->isChecked() && !btnOvered->isChecked() &&
+        !btnNoOver->isChecked())
+        btnAll->setChecked(true);
     search();
+}
+
+void TfrmSXCH::showWritten(const QString &billCode)
+{
+    // The one note is read again with the list's own condition; the rest
+    // of the list stays as read until the operator searches.
+    DataSet *ds = dm->dsQrySXCH1;
+    if (!ds->refreshRow(QStringLiteral("BillCode"), billCode))
+        ds->reopen(QStringLiteral("BillCode"));
 }
 
 void TfrmSXCH::runEntry(EntryMode mode, const QString &billCode, const NotePresets &presets)
@@ -482,10 +517,10 @@ void TfrmSXCH::PrintRecord()
 
 NoteStore::WriteResult TfrmSXCH::setConfirmed(bool confirmed, QString *error)
 {
-    const NoteStore::WriteResult r =
-        NoteStore::setConfirmed(*dm, currentHeader(), confirmed, SysVar.UserName, error);
+    const NoteHeader seen = currentHeader();
+    const NoteStore::WriteResult r = NoteStore::setConfirmed(*dm, seen, confirmed, SysVar.UserName, error);
     if (r == NoteStore::WriteResult::Done)
-        dm->dsQrySXCH1->reopen(QStringLiteral("BillCode"));
+        showWritten(seen.billCode);
     return r;
 }
 
@@ -585,6 +620,14 @@ void TfrmSXCH::showSettled(int row, const NoteHeader &stored)
 
 void TfrmSXCH::N20Click()
 {
+    // One batch at a time: a click or shortcut that reaches this while a
+    // batch runs does nothing.
+    static bool running = false;
+    if (running)
+        return;
+    running = true;
+    const auto finished = qScopeGuard([] { running = false; });
+
     if (!hasCurrentNote()) {
         ShowWarning(NoNote, Warning);
         return;
@@ -594,17 +637,25 @@ void TfrmSXCH::N20Click()
                   Question))
         return;
     DataSet *ds = dm->dsQrySXCH1;
-    const int rows = ds->recordCount();
     QList<NoteHeader> seen;
     QHash<QString, int> rowOf;
-    seen.reserve(rows);
-    for (int r = 0; r < rows; ++r) {
-        seen << listedHeader(ds, r);
-        rowOf.insert(seen.last().billCode, r);
-    }
     QList<NoteHeader> settled;
     QString error;
-    const NoteStore::WriteResult result = NoteStore::settleNotes(*dm, seen, &settled, &error);
+    NoteStore::WriteResult result;
+    {
+        // Modal while it runs: the register takes no clicks until the batch is over.
+        TaskProgress progress(QStringLiteral("frmSettleProgress"), QStringLiteral("批量结算"),
+                              QStringLiteral("正在读取单据，请稍候……"), false, this);
+        const int rows = ds->recordCount();
+        seen.reserve(rows);
+        for (int r = 0; r < rows; ++r) {
+            seen << listedHeader(ds, r);
+            rowOf.insert(seen.last().billCode, r);
+        }
+        progress.setText(QStringLiteral("正在批量结算单据，请稍候……"));
+        result = NoteStore::settleNotes(*dm, seen, &settled, &error,
+                                        [&progress](int done, int total) { progress.step(done, total); });
+    }
     if (result == NoteStore::WriteResult::Changed) {
         refuseChanged();
         return;

@@ -73,8 +73,11 @@ private:
     // Another workstation changed the note: the operator is told and the
     // list read again.
     void refuseChanged();
-    // Sets IsSH and SHMan of the current note and lists it again.
+    // Sets IsSH and SHMan of the current note and shows its row again.
     NoteStore::WriteResult setConfirmed(bool confirmed, QString *error);
     // The row of a settled note shows what was stored.
     void showSettled(int row, const NoteHeader &stored);
+    // After this window wrote a note: its row (and the totals) show what is
+    // stored now, without reading the list again.
+    void showWritten(const QString &billCode);
 };

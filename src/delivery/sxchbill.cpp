@@ -28,6 +28,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QShortcut>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -54,7 +55,8 @@ public:
             auto *key = static_cast<QKeyEvent *>(event);
             const QString t = key->text();
             if (!t.isEmpty() && key->key() != Qt::Key_Backspace && key->key() != Qt::Key_Tab &&
-                key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) {
+                key->key() != Qt::Key_Backtab && key->key() != Qt::Key_Return &&
+                key->key() != Qt::Key_Enter) {
                 for (QChar c : t)
                     if (!(c.isDigit() && c.unicode() < 128) && c != QLatin1Char('.'))
                         return true;
@@ -84,6 +86,16 @@ TfrmSXCHBill::TfrmSXCHBill(QWidget *parent) : TfrmBaseBillInput(parent)
     for (int c = 0; c < GridCols; ++c)
         strGrid->setColWidth(c, widths[c]);
     InitGrid();
+    // The typed amounts are number boxes: their text is selected as they
+    // take the focus, and "15" shows as the amount 15.00 once typed.
+    for (QLineEdit *e : {edtYhMoney, edtGetedMoney, edtWlMoney}) {
+        e->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+        connect(e, &QLineEdit::editingFinished, this, [e] {
+            const QString shown = moneyText(Money::parse(e->text()));
+            if (e->text() != shown)
+                e->setText(shown);
+        });
+    }
     applyInputMethod();
     setKeyboardOrder();
 }
@@ -250,6 +262,31 @@ void TfrmSXCHBill::buildFooter()
     }
     footerLayout()->addLayout(row);
 
+    lblLastPrice = new QLabel(this);
+    lblLastPrice->setObjectName(QStringLiteral("lblLastPrice"));
+    lblLastPrice->setToolTip(QStringLiteral("按 F8 将该价格填入当前行的单价"));
+    lblLastPrice->setStyleSheet(QStringLiteral("QLabel { color: #1F5FA8; }"));
+    lblLastPrice->hide();
+    footerLayout()->insertWidget(0, lblLastPrice);
+    // The hint follows the current line and the customer; a line whose goods
+    // code changes loses its hint until its goods are entered again.
+    connect(strGrid, &NoteLineGrid::cellSelected, this, [this](int, int row) {
+        if (row != m_hintRow)
+            showLastPrice(row);
+    });
+    connect(edtCustomName, &QLineEdit::textChanged, this, [this] {
+        m_lastPrices.clear();
+        showLastPrice(strGrid->row());
+    });
+    connect(lineModel(), &QAbstractItemModel::dataChanged, this, [this] {
+        if (m_hintRow > 0 && (m_hintRow > lineModel()->lineCount() ||
+                              lineModel()->text(m_hintRow, ColCode).trimmed().toLower() != m_hintCode))
+            showLastPrice(0);
+    });
+    auto *f8 = new QShortcut(QKeySequence(Qt::Key_F8), this);
+    f8->setObjectName(QStringLiteral("scLastPrice"));
+    connect(f8, &QShortcut::activated, this, &TfrmSXCHBill::takeLastPrice);
+
     // Key release in the discount box: the amount due follows at once.
     class KeyUp : public QObject {
     public:
@@ -283,6 +320,8 @@ bool TfrmSXCHBill::NewBill()
 {
     TfrmBaseBillInput::NewBill();
     m_seen = NoteHeader();
+    // Notes confirmed meanwhile count for the next note.
+    m_lastPrices.clear();
     dDate->setDate(Clock::now().date());
     // The number is drawn when the note is stored; this is the one it will
     // most likely get. Without an answer from the database the field says
@@ -308,6 +347,7 @@ bool TfrmSXCHBill::NewBill()
     showTotals(Money(), Money(), Money());
     edtEmp->setText(dm->GetDefaultEmp());
     resetGrid();
+    m_cleanState = screenState();
     return true;
 }
 
@@ -349,7 +389,8 @@ bool TfrmSXCHBill::prepareEdit(const QString &ABillCode)
         ShowError(QStringLiteral("打开窗体失败。") + error, ErrorCaption);
         return false;
     }
-    showLines(lines, false);
+    showLines(lines);
+    m_cleanState = screenState();
     return true;
 }
 
@@ -377,7 +418,7 @@ bool TfrmSXCHBill::prepareView(const QString &ABillCode)
         ShowError(QStringLiteral("打开窗体失败。") + error, ErrorCaption);
         return false;
     }
-    showLines(lines, true);
+    showLines(lines);
     for (QLineEdit *e : findChildren<QLineEdit *>())
         e->setReadOnly(true);
     dDate->setReadOnly(true);
@@ -414,8 +455,11 @@ void TfrmSXCHBill::showHeader(const NoteHeader &h)
     edtSHType->setText(h.shType);
 }
 
-void TfrmSXCHBill::showLines(const QList<NoteLine> &stored, bool processEvents)
+void TfrmSXCHBill::showLines(const QList<NoteLine> &stored)
 {
+    // In one go, without a pass through the event loop between lines: a
+    // click or key the operator gave meanwhile waits until the note is
+    // complete on screen.
     resetGrid();
     NoteLineModel *m = lineModel();
     int row = 1;
@@ -437,8 +481,6 @@ void TfrmSXCHBill::showLines(const QList<NoteLine> &stored, bool processEvents)
         m->setRow(row, line);
         lastSh = l.sh;
         ++row;
-        if (processEvents)
-            QApplication::processEvents();
     }
     // New lines never reuse a stored number.
     for (int n = lastSh + 1; row <= m->lineCount(); ++row, ++n)
@@ -555,6 +597,49 @@ bool TfrmSXCHBill::CheckInput()
     return true;
 }
 
+QStringList TfrmSXCHBill::screenState() const
+{
+    const auto amount = [](const QLineEdit *e) { return Money::parse(e->text()).toSqlText(); };
+    const auto number = [](const NoteLineModel::Number &n) {
+        return n.value ? n.value->toSqlText() : QString();
+    };
+    QStringList state{dDate->date().toString(Qt::ISODate),
+                      edtEmp->text().trimmed(),
+                      edtMoneyType->text().trimmed(),
+                      edtCustomName->text().trimmed(),
+                      edtDBillCode->text().trimmed(),
+                      edtSHType->text().trimmed(),
+                      edtCusAddr->text().trimmed(),
+                      edtCusMan->text().trimmed(),
+                      edtCusPhone->text().trimmed(),
+                      edtWLUnit->text().trimmed(),
+                      edtUnitMan->text().trimmed(),
+                      edtWLPhone->text().trimmed(),
+                      edtWLBillCode->text().trimmed(),
+                      amount(edtWlMoney),
+                      edtFpCode->text().trimmed(),
+                      edtRemark->text().trimmed(),
+                      amount(edtYhMoney),
+                      amount(edtGetedMoney)};
+    // Every row holding anything, a half-typed one too; amounts are left
+    // out, the recalculation writes them.
+    const NoteLineModel *m = lineModel();
+    for (int r = 1; r <= m->lineCount(); ++r) {
+        const NoteLineModel::Row &l = m->row(r);
+        const QStringList cells{l.spCode.trimmed(), l.spName.trimmed(), l.spKg.trimmed(), l.spDw.trimmed(),
+                                number(l.qty),      number(l.price),    l.note.trimmed()};
+        if (cells.join(QString()).isEmpty())
+            continue;
+        state << QString::number(l.sh) + QLatin1Char('|') + cells.join(QLatin1Char('|'));
+    }
+    return state;
+}
+
+bool TfrmSXCHBill::isModified() const
+{
+    return screenState() != m_cleanState;
+}
+
 Note TfrmSXCHBill::noteFromScreen() const
 {
     Note n;
@@ -624,7 +709,9 @@ bool TfrmSXCHBill::SaveAddBill()
     DataSet *list = dm->dsQrySXCH1;
     if (list->isOpen()) {
         list->keepListed(QStringLiteral("BillCode"), code);
-        list->reopen();
+        // Its one row is read and added; the list is not read again.
+        if (!list->refreshRow(QStringLiteral("BillCode"), code))
+            list->reopen();
         list->locate(QStringLiteral("BillCode"), code);
     }
     return true;
@@ -655,7 +742,7 @@ bool TfrmSXCHBill::SaveEditBill()
     }
     m_seen = stored;
     DataSet *list = dm->dsQrySXCH1;
-    if (list->isOpen())
+    if (list->isOpen() && !list->refreshRow(QStringLiteral("BillCode"), stored.billCode))
         list->reopen(QStringLiteral("BillCode"));
     return true;
 }
@@ -818,4 +905,57 @@ void TfrmSXCHBill::btnQueryPriceClick()
         }
     }
     dm->dsQryQueryPrice->close();
+}
+
+std::optional<LastPrice> TfrmSXCHBill::lastPriceFor(int gridRow)
+{
+    if (FOpt == otView || gridRow < 1 || gridRow > lineModel()->lineCount())
+        return std::nullopt;
+    const QString cusCode = TextBefore(edtCustomName->text(), QStringLiteral(")")).trimmed();
+    const QString spCode = lineModel()->text(gridRow, ColCode).trimmed();
+    if (cusCode.isEmpty() || spCode.isEmpty())
+        return std::nullopt;
+    // Goods codes are one code whatever their letter case.
+    const QString key = cusCode + QLatin1Char('\n') + spCode.toLower();
+    const auto known = m_lastPrices.constFind(key);
+    if (known != m_lastPrices.cend())
+        return *known;
+    QString error;
+    const std::optional<LastPrice> last = LastPrices::find(*dm, cusCode, spCode, m_seen.billCode, &error);
+    // A failed look-up is not kept: the next line or goods asks again. The
+    // hint is a help only, so entering goods goes on without a message (the
+    // error is in the log).
+    if (error.isEmpty())
+        m_lastPrices.insert(key, last);
+    return last;
+}
+
+void TfrmSXCHBill::showLastPrice(int gridRow)
+{
+    m_hint = lastPriceFor(gridRow);
+    m_hintRow = m_hint ? gridRow : 0;
+    m_hintCode = m_hint ? lineModel()->text(gridRow, ColCode).trimmed().toLower() : QString();
+    lblLastPrice->setText(m_hint ? LastPrices::hintText(*m_hint, SysVar.PriceSet) : QString());
+    lblLastPrice->setVisible(m_hint.has_value());
+}
+
+void TfrmSXCHBill::goodsEntered(int gridRow)
+{
+    const std::optional<LastPrice> last = lastPriceFor(gridRow);
+    if (last && SysVar.UseLastPrice == 1) {
+        // Exactly the price stored, as the price history hands it over; the
+        // caller recalculates the amounts.
+        lineModel()->setNumber(gridRow, ColPrice, {last->price, QString()});
+    }
+    showLastPrice(gridRow);
+}
+
+void TfrmSXCHBill::takeLastPrice()
+{
+    if (FOpt == otView || !strGrid->isEnabled() || !m_hint || m_hintRow < 1)
+        return;
+    if (lineModel()->text(m_hintRow, ColCode).trimmed().toLower() != m_hintCode)
+        return;
+    lineModel()->setNumber(m_hintRow, ColPrice, {m_hint->price, QString()});
+    strGridClick();
 }

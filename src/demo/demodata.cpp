@@ -3,6 +3,7 @@
 #include "clock.h"
 #include "dberror.h"
 #include "notestore.h"
+#include "quickcodes.h"
 #include "schema.h"
 #include "sqldialect.h"
 #include "sysvar.h"
@@ -753,8 +754,8 @@ bool Generator::makeCategoriesAndGoods(QString *error)
     QSqlQuery q(m_db);
     q.prepare(QStringLiteral(
         "INSERT INTO ZlSpInfo (SpCode, SpName, SpPinPai, SpColor, SpKg, SpSn, SpClass, SpDw, "
-        "SpPrice, SpOutPrice, SpNote, SpCount, SpState, InputDate, LastModDate, OperMan, IMCode) "
-        "VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"));
+        "SpPrice, SpOutPrice, SpNote, SpCount, SpState, InputDate, LastModDate, OperMan, IMCode, IMCodeAll) "
+        "VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"));
     for (const Goods &g : std::as_const(m_goods)) {
         const QDateTime input(m_firstDay.addDays(-rng.between(30, 80)),
                               QTime(rng.between(8, 17), rng.below(60)));
@@ -778,7 +779,8 @@ bool Generator::makeCategoriesAndGoods(QString *error)
                                   timeParam(input),
                                   timeParam(changed),
                                   m_operator,
-                                  g.im};
+                                  g.im,
+                                  QuickCodes::columnText(g.name, g.im)};
         for (int i = 0; i < values.size(); ++i)
             q.bindValue(i, values.at(i));
         if (!exec(q, error))
@@ -827,8 +829,8 @@ bool Generator::makeEmployees(QString *error)
     QSqlQuery q(m_db);
     q.prepare(
         QStringLiteral("INSERT INTO ZlEmployee (EmpCode, EmpName, EmpSex, EmpPhone, EmpAddr, EmpInDate, "
-                       "EmpNote, EmpState, OperMan, InputDate, LastModDate, IfDefault, IMCode) "
-                       "VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?)"));
+                       "EmpNote, EmpState, OperMan, InputDate, LastModDate, IfDefault, IMCode, IMCodeAll) "
+                       "VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?)"));
     for (const Employee &e : std::as_const(m_employees)) {
         const QDateTime input(qMin(e.inDay, m_firstDay.addDays(-30)), QTime(10, 0));
         const QDateTime changed = e.leftDay.isValid() ? QDateTime(e.leftDay, QTime(17, 30)) : input;
@@ -846,7 +848,8 @@ bool Generator::makeEmployees(QString *error)
                                   timeParam(clampToNow(input)),
                                   timeParam(clampToNow(changed)),
                                   e.isDefault,
-                                  e.im};
+                                  e.im,
+                                  QuickCodes::columnText(e.name, e.im)};
         for (int i = 0; i < values.size(); ++i)
             q.bindValue(i, values.at(i));
         if (!exec(q, error))
@@ -972,8 +975,8 @@ bool Generator::makeCustomers(QString *error)
     q.prepare(
         QStringLiteral("INSERT INTO ZlCustom (CusCode, CusName, CusMan, CusAddr, CusPhone, CusEmail, CusUrl, "
                        "CusFax, CusNote, CusBank, CusAccNo, CusTaxNo, CusType, CusState, InputDate, "
-                       "LastModDate, OperMan, YsMoney, YfMoney, CusPrice, IMCode) "
-                       "VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"));
+                       "LastModDate, OperMan, YsMoney, YfMoney, CusPrice, IMCode, IMCodeAll) "
+                       "VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"));
     for (const Customer &c : std::as_const(m_customers)) {
         const QDateTime input(c.since, QTime(rng.between(8, 17), rng.below(60)));
         const bool withBank = c.company && rng.chance(0.6);
@@ -1004,7 +1007,8 @@ bool Generator::makeCustomers(QString *error)
             moneyParam(Money()),
             moneyParam(Money()),
             moneyParam(Money()),
-            c.im};
+            c.im,
+            QuickCodes::columnText(c.name, c.im)};
         for (int i = 0; i < values.size(); ++i)
             q.bindValue(i, values.at(i));
         if (!exec(q, error))

@@ -3,19 +3,68 @@
 #include "formutil.h"
 #include "sysvar.h"
 
+#include <QFocusEvent>
 #include <QFormLayout>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTextEdit>
 #include <QVBoxLayout>
 
+namespace {
+
+// A number box takes the focus with its text selected. A click first places
+// the cursor where it lands, so the selection follows when the button is
+// released.
+class SelectNumberOnFocus : public QObject {
+public:
+    using QObject::QObject;
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        auto *edit = qobject_cast<QLineEdit *>(watched);
+        if (!edit)
+            return false;
+        switch (event->type()) {
+        case QEvent::FocusIn: {
+            const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+            if (reason == Qt::MouseFocusReason)
+                m_clicked = edit;
+            else if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+                edit->selectAll();
+            break;
+        }
+        case QEvent::MouseButtonRelease:
+            if (m_clicked == edit) {
+                m_clicked = nullptr;
+                if (!edit->hasSelectedText())
+                    edit->selectAll();
+            }
+            break;
+        case QEvent::FocusOut:
+            if (m_clicked == edit)
+                m_clicked = nullptr;
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    QPointer<QLineEdit> m_clicked;
+};
+
+} // namespace
+
 TfrmBaseInput::TfrmBaseInput(QWidget *parent) : TfrmBase(parent)
 {
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowCloseButtonHint | Qt::WindowTitleHint);
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowCloseButtonHint |
+                   Qt::WindowTitleHint);
     setAutoFillBackground(true);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, QColor(221, 222, 230));
@@ -66,10 +115,19 @@ void TfrmBaseInput::applyInputMethod()
     // The input method itself is the desktop's; the hint tells it these
     // fields take Chinese text.
     for (QWidget *w : findChildren<QWidget *>()) {
-        if (qobject_cast<QLineEdit *>(w) || qobject_cast<QPlainTextEdit *>(w) || qobject_cast<QTextEdit *>(w)) {
+        if (qobject_cast<QLineEdit *>(w) || qobject_cast<QPlainTextEdit *>(w) ||
+            qobject_cast<QTextEdit *>(w)) {
             w->setAttribute(Qt::WA_InputMethodEnabled, true);
             w->setProperty("mvInputMethod", SysVar.IME);
         }
+    }
+    SelectNumberOnFocus *select = nullptr;
+    for (QLineEdit *edit : findChildren<QLineEdit *>()) {
+        if (!(edit->inputMethodHints() & Qt::ImhFormattedNumbersOnly))
+            continue;
+        if (!select)
+            select = new SelectNumberOnFocus(this);
+        edit->installEventFilter(select);
     }
 }
 

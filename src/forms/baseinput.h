@@ -28,8 +28,11 @@ protected:
     QFormLayout *formLayout() const { return m_form; }
     QVBoxLayout *bodyLayout() const { return m_body; }
     void setCodeLabel(const QString &text);
-    // Gives every text field the configured input method; run at the end of a
-    // derived constructor, once the fields exist.
+    // Gives every text field the configured input method, and every number
+    // box (a line edit hinted Qt::ImhFormattedNumbersOnly) its whole text
+    // selected whenever it takes the focus, by Tab, Enter or a click, so
+    // typing replaces "0.00". Run at the end of a derived constructor, once
+    // the fields exist.
     void applyInputMethod();
 
 protected Q_SLOTS:

@@ -46,8 +46,11 @@ protected:
 
     // A toolbar of 55 × 44 buttons with captions under pictures.
     QWidget *makeToolBar(const QString &name);
-    // Picture and hint come with the button's name.
+    // Picture and hint come with the caption; they are chosen again at the
+    // first show, so a page may relabel a button in its constructor.
     QToolButton *addToolButton(QWidget *bar, const char *name, const QString &caption);
+    // Sets a toolbar button's picture (and hint) after its caption changed.
+    static void applyToolButtonLook(QToolButton *button);
     // Moves the grid's data set to the first/previous/next/last row as the
     // grid shows them.
     enum { NavFirst = -2, NavPrior = -1, NavNext = 1, NavLast = 2 };

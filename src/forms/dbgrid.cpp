@@ -408,7 +408,7 @@ void DBGrid::setModel(QAbstractItemModel *model)
         };
         // Rows read on demand are rows the set already had: its sums stand.
         auto rowsRead = [this] {
-            if (!m_onDemand)
+            if (!sumsFromDataSet())
                 recomputeSums();
             m_view->viewport()->update();
         };
@@ -452,8 +452,12 @@ QStringList DBGrid::sourceFieldNames() const
     QStringList names;
     if (!m_source)
         return names;
-    if (auto *sql = qobject_cast<const QSqlQueryModel *>(m_source.data())) {
-        const QSqlRecord rec = sql->record();
+    QSqlRecord rec;
+    if (auto *set = qobject_cast<const DataSetModel *>(m_source.data()))
+        rec = set->record();
+    else if (auto *sql = qobject_cast<const QSqlQueryModel *>(m_source.data()))
+        rec = sql->record();
+    if (!rec.isEmpty()) {
         for (int i = 0; i < rec.count(); ++i)
             names << rec.fieldName(i);
         if (names.size() == m_source->columnCount())
@@ -467,8 +471,13 @@ QStringList DBGrid::sourceFieldNames() const
 
 DBGrid::Kind DBGrid::detectKind(int src) const
 {
-    if (auto *sql = qobject_cast<const QSqlQueryModel *>(m_source.data())) {
-        const Kind k = kindOfType(sql->record().field(src).metaType().id());
+    QSqlRecord rec;
+    if (auto *set = qobject_cast<const DataSetModel *>(m_source.data()))
+        rec = set->record();
+    else if (auto *sql = qobject_cast<const QSqlQueryModel *>(m_source.data()))
+        rec = sql->record();
+    if (!rec.isEmpty()) {
+        const Kind k = kindOfType(rec.field(src).metaType().id());
         if (k != Kind::Auto)
             return k;
     }
@@ -497,6 +506,10 @@ void DBGrid::fetchAll()
 {
     if (!m_source)
         return;
+    if (auto *set = qobject_cast<DataSetModel *>(m_source.data())) {
+        set->fetchRemaining();
+        return;
+    }
     // A model without a query may claim more rows and deliver none.
     int rows = m_source->rowCount();
     while (m_source->canFetchMore(QModelIndex())) {
@@ -519,6 +532,16 @@ void DBGrid::setFetchOnDemand(bool on)
     recomputeSums();
 }
 
+bool DBGrid::sumsFromDataSet() const
+{
+    return m_onDemand || m_dataSet;
+}
+
+bool DBGrid::sortedByDataSet() const
+{
+    return m_onDemand && m_dataSet && m_source == m_dataSet->model();
+}
+
 void DBGrid::fetchAllRows()
 {
     fetchAll();
@@ -536,9 +559,18 @@ bool DBGrid::fetchMoreRows()
 void DBGrid::onModelReset()
 {
     m_setSums.clear();
-    // A sorted list is sorted whole.
-    if (!m_onDemand || columnIndex(m_sortField) >= 0)
+    // A long list is sorted by the database and read on demand still; any
+    // other is read whole and sorted here.
+    if (sortedByDataSet()) {
+        if (m_dataSet->sortField().isEmpty() || columnIndex(m_dataSet->sortField()) < 0) {
+            m_sortField.clear();
+        } else {
+            m_sortField = m_columns.value(columnIndex(m_dataSet->sortField())).fieldName;
+            m_sortOrder = m_dataSet->sortOrder();
+        }
+    } else if (!m_onDemand || columnIndex(m_sortField) >= 0) {
         fetchAll();
+    }
     if (m_autoColumns) {
         const QStringList names = sourceFieldNames();
         QList<Column> kept;
@@ -563,7 +595,7 @@ void DBGrid::onModelReset()
     const int sortCol = columnIndex(m_sortField);
     const int src = sourceColumn(sortCol);
     if (src >= 0) {
-        m_proxy->sort(src, m_sortOrder);
+        m_proxy->sort(sortedByDataSet() ? -1 : src, m_sortOrder);
         header()->setSortIndicator(src, m_sortOrder);
     } else {
         m_proxy->sort(-1);
@@ -635,7 +667,7 @@ void DBGrid::applyColumnsToView()
 void DBGrid::recomputeSums()
 {
     m_sums = QList<Money>(m_columns.size());
-    if (m_onDemand) {
+    if (sumsFromDataSet()) {
         // The data set adds them up; see footerSum().
         m_footer->update();
         return;
@@ -809,7 +841,7 @@ void DBGrid::setSumFields(const QStringList &fieldNames)
 
 Money DBGrid::footerSum(int column) const
 {
-    if (!m_onDemand)
+    if (!sumsFromDataSet())
         return m_sums.value(column);
     if (column < 0 || column >= m_columns.size() || m_columns[column].footer != FooterType::Sum)
         return Money();
@@ -875,6 +907,15 @@ void DBGrid::sortByColumn(int column, Qt::SortOrder order)
         return;
     m_sortField = m_columns[column].fieldName;
     m_sortOrder = order;
+    if (sortedByDataSet()) {
+        // The database sorts with the set's own condition; only the first
+        // rows are read again.
+        m_proxy->sort(-1);
+        if (!m_dataSet->setSortOrder(m_sortField, order))
+            return; // the set tells what went wrong
+        header()->setSortIndicator(src, order);
+        return;
+    }
     if (m_onDemand)
         fetchAll();
     m_proxy->sort(src, order);

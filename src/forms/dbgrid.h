@@ -21,10 +21,10 @@ class QMenu;
 class QTableView;
 
 // The read-only list grid of every list, lookup and report window: a table
-// over any item model (normally the QSqlQueryModel of a data-module DataSet)
-// whose columns are configured by field name, sorted on a title click without
-// asking the database again, with one footer row for totals and a text in
-// place of an empty list.
+// over any item model (normally the model of a data-module DataSet) whose
+// columns are configured by field name, sorted on a title click (in memory, or
+// by the database for a long list read on demand), with one footer row for
+// totals and a text in place of an empty list.
 class DBGrid : public QWidget {
     Q_OBJECT
 public:
@@ -67,7 +67,7 @@ public:
     ~DBGrid() override;
 
     // The grid does not own the model. Field names are the model's record
-    // names (QSqlQueryModel) or its horizontal header texts, matched without
+    // names (DataSetModel, QSqlQueryModel) or its horizontal header texts, matched without
     // regard to case.
     void setModel(QAbstractItemModel *model);
     QAbstractItemModel *model() const { return m_source; }
@@ -81,8 +81,9 @@ public:
     // Long lists: rows are read from the database as the view reaches them
     // instead of all at once, and the footer's sums come from one aggregate
     // query of the bound data set over its whole condition (without a bound
-    // set they stay zero). A title click, going to the last row and the
-    // export read the remaining rows first. rowCount() counts the rows read
+    // set they stay zero). A title click has the bound set read its rows
+    // again in that order, the database sorting them; going to the last row
+    // and the export read the remaining rows first. rowCount() counts the rows read
     // so far.
     void setFetchOnDemand(bool on);
     bool fetchesOnDemand() const { return m_onDemand; }
@@ -115,7 +116,9 @@ public:
     // A value as a column of that kind and display format shows it.
     static QString formatValue(const QVariant &value, Kind kind, const QString &format);
 
-    // Footer: one row under the data. Sums are exact (Money) over all rows.
+    // Footer: one row under the data. Sums are exact (Money) over all rows:
+    // of a bound data set by one aggregate query (DataSet::sums), of any
+    // other model added up here.
     void setFooterVisible(bool visible);
     bool isFooterVisible() const;
     void setColumnFooter(int column, FooterType type, const QString &text = QString());
@@ -216,4 +219,8 @@ private:
     void onDataSetRow(int row);
     void fetchAll();
     void loadSetSums() const;
+    // Footer totals come from one aggregate query of the bound data set.
+    bool sumsFromDataSet() const;
+    // A title click has the bound data set read its rows in that order.
+    bool sortedByDataSet() const;
 };

@@ -76,6 +76,7 @@ TfrmEditSp::TfrmEditSp(QWidget *parent) : MasterEditDialog(MasterKind::Goods, dm
     edtOutPrice = new QLineEdit(this);
     edtOutPrice->setObjectName(QStringLiteral("edtOutPrice"));
     edtOutPrice->installEventFilter(new PriceKeyFilter(edtOutPrice));
+    edtOutPrice->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     labelled(QStringLiteral("送货单价"), edtOutPrice, false);
     edtRemark = new QLineEdit(this);
     edtRemark->setObjectName(QStringLiteral("edtRemark"));

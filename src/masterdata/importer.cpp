@@ -4,6 +4,7 @@
 #include "dberror.h"
 #include "imcode.h"
 #include "money.h"
+#include "quickcodes.h"
 #include "schema.h"
 #include "sqldialect.h"
 #include "sysvar.h"
@@ -226,7 +227,7 @@ ImportOutcome run(QSqlDatabase db, ImportKind kind, const WorkbookSheet &sheet, 
     if (kind == ImportKind::Customers)
         columns << QStringLiteral("YsMoney") << QStringLiteral("YfMoney") << QStringLiteral("CusType");
     columns << QStringLiteral("InputDate") << QStringLiteral("LastModDate") << QStringLiteral("OperMan")
-            << QStringLiteral("IMCode");
+            << QStringLiteral("IMCode") << Schema::QuickCodesColumn;
     const QString codeColumn = columns.first();
 
     Transaction tx(db);
@@ -378,7 +379,8 @@ ImportOutcome run(QSqlDatabase db, ImportKind kind, const WorkbookSheet &sheet, 
             values << classId;
         if (kind == ImportKind::Customers)
             values << Money().toSqlText() << Money().toSqlText() << QStringLiteral("我的客户");
-        values << nowParam << nowParam << operMan << QuickCodeOf(name);
+        const QString quickCode = QuickCodeOf(name);
+        values << nowParam << nowParam << operMan << quickCode << QuickCodes::columnText(name, quickCode);
 
         for (qsizetype i = 0; i < values.size(); ++i)
             insert.bindValue(int(i), values.at(i));

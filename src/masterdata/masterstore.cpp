@@ -3,6 +3,7 @@
 #include "dataset.h"
 #include "dberror.h"
 #include "imcode.h"
+#include "quickcodes.h"
 #include "rowcheck.h"
 #include "schema.h"
 #include "tdm.h"
@@ -91,6 +92,34 @@ QString placeholder(int i)
     return QStringLiteral(":p%1").arg(i);
 }
 
+// A value of the map by column name, whatever the letter case.
+QVariantMap::const_iterator findColumn(const QVariantMap &values, const QString &column)
+{
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        if (it.key().compare(column, Qt::CaseInsensitive) == 0)
+            return it;
+    return values.cend();
+}
+
+// The values with IMCodeAll made from the name and IMCode they write (or,
+// for a column they leave, the stored one), when they write either.
+QVariantMap withQuickCodes(const MasterTable &t, const QVariantMap &values, const QSqlRecord &stored)
+{
+    const auto name = findColumn(values, t.nameColumn);
+    const auto code = findColumn(values, QStringLiteral("IMCode"));
+    if (name == values.cend() && code == values.cend())
+        return values;
+    QVariantMap out = values;
+    for (auto it = out.begin(); it != out.end();)
+        it = it.key().compare(Schema::QuickCodesColumn, Qt::CaseInsensitive) == 0 ? out.erase(it) : ++it;
+    out.insert(Schema::QuickCodesColumn,
+               QuickCodes::columnText(
+                   name != values.cend() ? name.value().toString() : stored.value(t.nameColumn).toString(),
+                   code != values.cend() ? code.value().toString()
+                                         : stored.value(QStringLiteral("IMCode")).toString()));
+    return out;
+}
+
 } // namespace
 
 namespace MasterStore {
@@ -140,7 +169,7 @@ bool insertRecord(MasterKind kind, const QVariantMap &values, bool autoCode, QSt
     const MasterTable &t = masterTable(kind);
     if (!columnsKnown(t.table, values, error))
         return false;
-    QVariantMap row = values;
+    QVariantMap row = withQuickCodes(t, values, QSqlRecord());
     row.remove(t.codeColumn);
     QStringList columns{t.codeColumn};
     QStringList marks{placeholder(0)};
@@ -191,22 +220,24 @@ WriteResult updateRecord(MasterKind kind, const QString &code, const QSqlRecord 
     const MasterTable &t = masterTable(kind);
     if (!columnsKnown(t.table, values, error))
         return WriteResult::Failed;
-    QStringList sets;
-    int n = 1;
-    for (auto it = values.cbegin(); it != values.cend(); ++it, ++n)
-        sets << it.key() + QLatin1Char('=') + placeholder(n);
 
     Transaction tx(dm->ADOCon());
     if (!tx.begin(error))
         return WriteResult::Failed;
-    if (const WriteResult r = checkSeen(t, code, seen, nullptr, error); r != WriteResult::Written)
+    QSqlRecord before;
+    if (const WriteResult r = checkSeen(t, code, seen, &before, error); r != WriteResult::Written)
         return r;
+    const QVariantMap written = withQuickCodes(t, values, before);
+    QStringList sets;
+    int n = 1;
+    for (auto it = written.cbegin(); it != written.cend(); ++it, ++n)
+        sets << it.key() + QLatin1Char('=') + placeholder(n);
     QSqlQuery q(dm->ADOCon());
     q.prepare(QStringLiteral("UPDATE %1 SET %2 WHERE %3=%4")
                   .arg(t.table, sets.join(QLatin1Char(',')), t.codeColumn, placeholder(0)));
     q.bindValue(placeholder(0), code);
     n = 1;
-    for (auto it = values.cbegin(); it != values.cend(); ++it, ++n)
+    for (auto it = written.cbegin(); it != written.cend(); ++it, ++n)
         q.bindValue(placeholder(n), it.value());
     if (!q.exec())
         return failed(q, error);
@@ -312,14 +343,17 @@ bool regenerateQuickCodes(MasterKind kind, const QStringList &codes, int *count,
     if (!tx.begin(error))
         return false;
     QSqlQuery q(dm->ADOCon());
-    if (!q.prepare(QStringLiteral("UPDATE %1 SET IMCode=:m WHERE %2=:c").arg(t.table, t.codeColumn)))
+    if (!q.prepare(QStringLiteral("UPDATE %1 SET IMCode=:m, %3=:a WHERE %2=:c")
+                       .arg(t.table, t.codeColumn, Schema::QuickCodesColumn)))
         return fail(q, error);
     int written = 0;
     for (const QString &code : codes) {
         const auto it = names.constFind(code);
         if (it == names.constEnd())
             continue;
-        q.bindValue(QStringLiteral(":m"), QuickCodeOf(it.value()));
+        const QString quickCode = QuickCodeOf(it.value());
+        q.bindValue(QStringLiteral(":m"), quickCode);
+        q.bindValue(QStringLiteral(":a"), QuickCodes::columnText(it.value(), quickCode));
         q.bindValue(QStringLiteral(":c"), code);
         if (!q.exec())
             return fail(q, error);

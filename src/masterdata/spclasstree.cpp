@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QHash>
+#include <QSignalBlocker>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTreeWidget>
@@ -50,11 +51,31 @@ void insertClass(const QString &table, int parentId)
     q.prepare(QStringLiteral("INSERT INTO %1 (ParentID, ClsName) VALUES (:p, :n)").arg(table));
     q.bindValue(QStringLiteral(":p"), parentId);
     q.bindValue(QStringLiteral(":n"), *answer);
-    if (!q.exec())
+    if (!q.exec()) {
         ShowError(QStringLiteral("保存失败：") + DbError::text(q), ErrorCaption);
+        return;
+    }
+    Q_EMIT ClassTreeNotifier::instance()->changed(table);
+}
+
+QTreeWidgetItem *findClassNode(QTreeWidgetItem *node, int id)
+{
+    TNoteRecord record;
+    if (ClassRecord(node, &record) && record.MainKey == id)
+        return node;
+    for (int i = 0; i < node->childCount(); ++i)
+        if (QTreeWidgetItem *hit = findClassNode(node->child(i), id))
+            return hit;
+    return nullptr;
 }
 
 } // namespace
+
+ClassTreeNotifier *ClassTreeNotifier::instance()
+{
+    static ClassTreeNotifier notifier;
+    return &notifier;
+}
 
 bool ClassRecord(const QTreeWidgetItem *node, TNoteRecord *record)
 {
@@ -108,6 +129,20 @@ void LoadClassTree(const QString &table, QTreeWidget *tree)
         return;
     }
     FillClassTree(q, tree);
+}
+
+void ReloadClassTree(const QString &table, QTreeWidget *tree)
+{
+    if (!tree)
+        return;
+    TNoteRecord selected;
+    const bool hadClass = ClassRecord(tree->currentItem(), &selected);
+    const QSignalBlocker quiet(tree);
+    LoadClassTree(table, tree);
+    if (!hadClass || !tree->topLevelItemCount())
+        return;
+    if (QTreeWidgetItem *node = findClassNode(tree->topLevelItem(0), selected.MainKey))
+        tree->setCurrentItem(node);
 }
 
 void AddSiblingClass(const QString &table, QTreeWidget *tree)
@@ -167,6 +202,7 @@ void RenameClass(const QString &table, QTreeWidget *tree)
         ShowError(QStringLiteral("保存失败：") + DbError::text(q), ErrorCaption);
         return;
     }
+    Q_EMIT ClassTreeNotifier::instance()->changed(table);
     ShowTip(QStringLiteral("修改成功"), Tip);
 }
 
@@ -215,6 +251,7 @@ void DeleteClass(const QString &table, const QString &itemTable, QTreeWidget *tr
         ShowError(QStringLiteral("删除失败：") + DbError::text(q), ErrorCaption);
         return;
     }
+    Q_EMIT ClassTreeNotifier::instance()->changed(table);
     ShowTip(QStringLiteral("删除成功。"), Tip);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QObject>
 #include <QString>
 
 class QSqlQuery;
@@ -42,6 +43,24 @@ void DeleteClass(const QString &table, const QString &itemTable, QTreeWidget *tr
 // The node's category id followed by those of all its descendants, depth
 // first in child order.
 QList<int> GetChildClassIDs(const QTreeWidgetItem *node);
+
+// Rebuilds the tree as LoadClassTree does, then selects again the category
+// that was selected when it is still there (else the top node), without the
+// tree reporting a change of its current node: the owner decides whether
+// its list must follow.
+void ReloadClassTree(const QString &table, QTreeWidget *tree);
+
+// Announces every category written by the operations above, so that a tree
+// open elsewhere (the goods list behind the category dialog) shows the
+// change at once instead of after a manual refresh.
+class ClassTreeNotifier : public QObject {
+    Q_OBJECT
+public:
+    static ClassTreeNotifier *instance();
+
+Q_SIGNALS:
+    void changed(const QString &table);
+};
 
 // "12)五金" for the category 12, or empty when there is no such category.
 QString ClassText(int classId, QString *error = nullptr);

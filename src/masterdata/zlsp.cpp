@@ -84,7 +84,10 @@ TfrmZlSp::TfrmZlSp(QWidget *parent)
         QAction *a = pMenu->addAction(caption);
         a->setObjectName(QString::fromLatin1(name));
         connect(a, &QAction::triggered, this, [this, run] {
+            // The tree's own menu reloads to the top node (all goods) itself.
+            m_ownClassChange = true;
             run();
+            m_ownClassChange = false;
             LoadClassTree(ClassTable, tvClass);
         });
     };
@@ -100,6 +103,29 @@ TfrmZlSp::TfrmZlSp(QWidget *parent)
     connect(tvClass, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &pos) { pMenu->popup(tvClass->viewport()->mapToGlobal(pos)); });
     connect(tvClass, &QTreeWidget::currentItemChanged, this, [this] { tvClassChange(); });
+    connect(ClassTreeNotifier::instance(), &ClassTreeNotifier::changed, this, [this](const QString &table) {
+        if (table == ClassTable)
+            classesChanged();
+    });
+}
+
+void TfrmZlSp::classesChanged()
+{
+    // Before the first show the tree is loaded by FirstLoad.
+    if (m_ownClassChange || !tvClass->topLevelItemCount())
+        return;
+    // The categories the list shows; none stands for all goods.
+    auto shownClasses = [this] {
+        TNoteRecord record;
+        return ClassRecord(tvClass->currentItem(), &record) ? GetChildClassIDs(tvClass->currentItem())
+                                                            : QList<int>();
+    };
+    const QList<int> before = shownClasses();
+    ReloadClassTree(ClassTable, tvClass);
+    // The list follows only when that set changed (the selected category
+    // deleted, or one added or removed below it).
+    if (shownClasses() != before)
+        tvClassChange();
 }
 
 void TfrmZlSp::FirstLoad()
@@ -113,11 +139,13 @@ void TfrmZlSp::tvClassChange()
     QTreeWidgetItem *node = tvClass->currentItem();
     if (!node)
         return;
-    const QList<int> ids = GetChildClassIDs(node);
-    if (ids.isEmpty()) {
+    // The top node shows every goods item, those of no known category too.
+    TNoteRecord record;
+    if (!ClassRecord(node, &record)) {
         RefreshRecord(SqlFilter());
         return;
     }
+    const QList<int> ids = GetChildClassIDs(node);
     // The ids are the tree's own integers, not typed text.
     QStringList list;
     list.reserve(ids.size());

@@ -27,4 +27,9 @@ public Q_SLOTS:
 
 protected:
     void FirstLoad() override;
+
+private:
+    // Reloads the tree after a category was written elsewhere.
+    void classesChanged();
+    bool m_ownClassChange = false;
 };

@@ -22,6 +22,7 @@
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QProcess>
 #include <QStatusBar>
 #include <QTabBar>
@@ -47,6 +48,36 @@ protected:
         if (page)
             page->setClosingFromHost(false);
     }
+};
+
+// The tab host switches pages on Ctrl+Tab through a filter on every key of
+// the application, and finds itself by walking up the parents, which leads
+// from a dialog to the page that opened it. Keys typed in another window (a
+// note being written, a lookup) are that window's own: only the main
+// window's keys reach the tab host.
+class MainWindowKeysOnly : public QObject {
+public:
+    MainWindowKeysOnly(QMdiArea *area, QWidget *mainWindow)
+        : QObject(mainWindow), m_area(area), m_main(mainWindow)
+    {
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (!m_area)
+            return false;
+        if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
+            auto *widget = qobject_cast<QWidget *>(watched);
+            if (!widget || widget->window() != m_main)
+                return false;
+        }
+        QObject *area = m_area.data();
+        return area->eventFilter(watched, event);
+    }
+
+private:
+    QPointer<QMdiArea> m_area;
+    QWidget *m_main;
 };
 
 const QString AppTitle = QStringLiteral("Movanta商业送货单打印软件");
@@ -141,6 +172,8 @@ TfrmMain::TfrmMain(QWidget *parent) : QMainWindow(parent)
     m_mdi->setActivationOrder(QMdiArea::CreationOrder);
     m_mdi->setDocumentMode(true);
     setCentralWidget(m_mdi);
+    qApp->removeEventFilter(m_mdi);
+    qApp->installEventFilter(new MainWindowKeysOnly(m_mdi, this));
     if (QTabBar *tabs = m_mdi->findChild<QTabBar *>())
         tabs->installEventFilter(this);
 

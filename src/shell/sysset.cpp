@@ -128,6 +128,8 @@ TfrmSysSet::TfrmSysSet(QWidget *parent) : TfrmBase(parent)
     sys->addLayout(imeRow);
     btnSavedPopPrint = addCheck(sys, tbSysSet, "btnSavedPopPrint", QStringLiteral("单据保存成功后弹出打印窗口"));
     btnSaveAndSh = addCheck(sys, tbSysSet, "btnSaveAndSh", QStringLiteral("单据保存成功后自动执行审核过程"));
+    btnUseLastPrice =
+        addCheck(sys, tbSysSet, "btnUseLastPrice", QStringLiteral("录入货品时自动填入该客户上次的价格"));
     btnSpAutoCode = addCheck(sys, tbSysSet, "btnSpAutoCode", QStringLiteral("商品资料自动编码"));
     btnCusAutoCode = addCheck(sys, tbSysSet, "btnCusAutoCode", QStringLiteral("客户供应商自动编码"));
     btnEmpAutoCode = addCheck(sys, tbSysSet, "btnEmpAutoCode", QStringLiteral("职员档案自动编码"));
@@ -216,6 +218,7 @@ void TfrmSysSet::loadSystem()
     cbbIme->setEditText(ini.readString(SecSysSet, QStringLiteral("IME"), QString()));
     btnSavedPopPrint->setChecked(ini.readInteger(SecSysSet, QStringLiteral("SavedPopPrint"), 0) == 1);
     btnSaveAndSh->setChecked(ini.readInteger(SecSysSet, QStringLiteral("SaveAndSh"), 0) == 1);
+    btnUseLastPrice->setChecked(ini.readInteger(SecSysSet, QStringLiteral("UseLastPrice"), 0) == 1);
     btnSpAutoCode->setChecked(ini.readInteger(SecSysSet, QStringLiteral("AutoSpCode"), 1) == 1);
     btnCusAutoCode->setChecked(ini.readInteger(SecSysSet, QStringLiteral("AutoCusCode"), 1) == 1);
     btnEmpAutoCode->setChecked(ini.readInteger(SecSysSet, QStringLiteral("AutoEmpCode"), 1) == 1);
@@ -317,6 +320,7 @@ void TfrmSysSet::saveSystem()
     ini.writeInteger(SecSysSet, QStringLiteral("AutoCusCode"), flag(btnCusAutoCode));
     ini.writeInteger(SecSysSet, QStringLiteral("SavedPopPrint"), flag(btnSavedPopPrint));
     ini.writeInteger(SecSysSet, QStringLiteral("SaveAndSh"), flag(btnSaveAndSh));
+    ini.writeInteger(SecSysSet, QStringLiteral("UseLastPrice"), flag(btnUseLastPrice));
     ini.writeString(SecSysSet, QStringLiteral("IME"), cbbIme->currentText().trimmed());
     ini.writeInteger(SecSysSet, QStringLiteral("ManType"), flag(btnOpMan));
     if (!ini.endUpdate()) {
@@ -333,6 +337,7 @@ void TfrmSysSet::saveSystem()
     SysVar.AutoCusCode = flag(btnCusAutoCode);
     SysVar.SavedPopPrint = flag(btnSavedPopPrint);
     SysVar.SaveAndSh = flag(btnSaveAndSh);
+    SysVar.UseLastPrice = flag(btnUseLastPrice);
     SysVar.IME = cbbIme->currentText().trimmed();
     SysVar.ManType = flag(btnOpMan);
     ShowInfo(QStringLiteral("参数已更改成功！"), QStringLiteral("友情提示"));

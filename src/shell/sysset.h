@@ -35,6 +35,9 @@ public:
     QComboBox *cbbPrice, *cbbCnt, *cbbMoney;
     QCheckBox *btnOutTip, *btnUpUser, *btnSavedPopPrint, *btnSaveAndSh, *btnSpAutoCode, *btnCusAutoCode,
         *btnEmpAutoCode, *btnAutoBackup, *btnOpMan;
+    // Beside the specified switches: a goods item entered on a note takes
+    // the customer's last price ([SysSet] UseLastPrice).
+    QCheckBox *btnUseLastPrice;
     QComboBox *cbbFontSize;
     ImeComboBox *cbbIme;
     QLineEdit *edtAutoDir;

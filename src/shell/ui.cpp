@@ -1,6 +1,8 @@
 #include "ui.h"
 
 #include "main.h"
+#include "overview.h"
+#include "rights.h"
 #include "prompter.h"
 #include "tileicon.h"
 
@@ -141,9 +143,32 @@ TfrmUI::TfrmUI(QWidget *parent) : TfrmBase(parent)
         grid->setColumnStretch(6, 1);
         PageControl->addTab(sheet, page.second);
     }
+    // The overview sums what the report pages list; without their rights an
+    // operator does not see it.
+    m_overview = new OverviewSheet;
+    PageControl->addTab(m_overview, QStringLiteral("经营概况"));
+    updateOverviewRight();
     if (hasYaHei)
         PageControl->setFont(QFont(QStringLiteral("微软雅黑")));
     PageControl->setCurrentIndex(1);
+}
+
+void TfrmUI::updateOverviewRight()
+{
+    bool allowed = true;
+    for (const QString &item : OverviewSheet::reportMenuItems())
+        allowed = allowed && HasMenuRight(item);
+    const int at = PageControl->indexOf(m_overview);
+    if (!allowed && PageControl->currentIndex() == at)
+        PageControl->setCurrentIndex(1);
+    PageControl->setTabVisible(at, allowed);
+}
+
+void TfrmUI::showEvent(QShowEvent *event)
+{
+    // Rights change with the operator who logs in.
+    updateOverviewRight();
+    TfrmBase::showEvent(event);
 }
 
 QString TfrmUI::menuItemOf(const QString &buttonName) const

@@ -4,6 +4,7 @@
 
 #include <QToolButton>
 
+class OverviewSheet;
 class QTabWidget;
 class TfrmMain;
 
@@ -23,9 +24,9 @@ private:
     void setHot(bool hot);
 };
 
-// The home page: the common functions as picture buttons on three pages;
-// each runs its main-menu item, so rights apply through the menu. It never
-// closes.
+// The home page: the common functions as picture buttons on three pages,
+// each running its main-menu item so rights apply through the menu, and the
+// business overview. It never closes.
 class TfrmUI : public TfrmBase {
     Q_OBJECT
 public:
@@ -35,8 +36,16 @@ public:
     QTabWidget *PageControl;
     // The menu item behind a button (by the button's object name).
     QString menuItemOf(const QString &buttonName) const;
+    // The fourth page, "经营概况"; its tab is hidden from an operator without
+    // the rights of the reports it opens.
+    OverviewSheet *overview() const { return m_overview; }
+    void updateOverviewRight();
+
+protected:
+    void showEvent(QShowEvent *event) override;
 
 private:
+    OverviewSheet *m_overview = nullptr;
     QHash<QString, QString> m_menuOf;
     void run(const QString &menuItem, bool checkRight);
 };

@@ -6,11 +6,13 @@
 #include "tdm.h"
 
 #include <QCloseEvent>
+#include <QColor>
 #include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPalette>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -51,6 +53,53 @@ TfrmLockSys::TfrmLockSys(QWidget *parent) : TfrmBase(parent)
     connect(BitBtn2, &QPushButton::clicked, this, &TfrmLockSys::BitBtn2Click);
     FIfLocal = false;
     edtPWD->setFocus();
+}
+
+TfrmLockSys::~TfrmLockSys()
+{
+    removeCover();
+}
+
+void TfrmLockSys::showEvent(QShowEvent *event)
+{
+    TfrmBase::showEvent(event);
+    QWidget *owner = parentWidget() ? parentWidget()->window() : nullptr;
+    if (!owner || m_cover)
+        return;
+    m_cover = new QWidget(owner);
+    m_cover->setObjectName(QStringLiteral("lockCover"));
+    m_cover->setAutoFillBackground(true);
+    QPalette pal = m_cover->palette();
+    pal.setColor(QPalette::Window, QColor(221, 222, 230));
+    m_cover->setPalette(pal);
+    m_cover->setGeometry(owner->rect());
+    m_cover->raise();
+    m_cover->show();
+    owner->installEventFilter(this);
+}
+
+void TfrmLockSys::hideEvent(QHideEvent *event)
+{
+    removeCover();
+    TfrmBase::hideEvent(event);
+}
+
+void TfrmLockSys::removeCover()
+{
+    if (!m_cover)
+        return;
+    if (QWidget *owner = m_cover->parentWidget())
+        owner->removeEventFilter(this);
+    delete m_cover.data();
+}
+
+bool TfrmLockSys::eventFilter(QObject *watched, QEvent *event)
+{
+    // The cover follows the window it hides when that is resized or
+    // maximised while locked.
+    if (m_cover && watched == m_cover->parentWidget() && event->type() == QEvent::Resize)
+        m_cover->setGeometry(m_cover->parentWidget()->rect());
+    return TfrmBase::eventFilter(watched, event);
 }
 
 void TfrmLockSys::BitBtn1Click()

@@ -2,6 +2,8 @@
 
 #include "base.h"
 
+#include <QPointer>
+
 #include <functional>
 
 class QLineEdit;
@@ -9,11 +11,17 @@ class QPushButton;
 
 // The screen lock: shown application-modal, it leaves only through the
 // operator's password or by ending the program. Every other way of closing
-// it (Alt+F4, Esc, the window manager) is refused.
+// it (Alt+F4, Esc, the window manager) is refused. While it is shown, a
+// plain cover lies over the window it was opened from, so nobody reads the
+// customers and amounts of an unattended desk.
 class TfrmLockSys : public TfrmBase {
     Q_OBJECT
 public:
     explicit TfrmLockSys(QWidget *parent = nullptr);
+    ~TfrmLockSys() override;
+
+    // The cover over the opening window while locked (nullptr otherwise).
+    QWidget *cover() const { return m_cover; }
 
     QLineEdit *edtPWD;
     QPushButton *BitBtn1;
@@ -35,8 +43,13 @@ public Q_SLOTS:
 protected:
     void closeEvent(QCloseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     bool FIfLocal = false;
+    QPointer<QWidget> m_cover;
     void refuseClosing();
+    void removeCover();
 };

@@ -12,8 +12,10 @@
 #include "tdm.h"
 #include "testhome.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -23,6 +25,8 @@
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QtTest>
+
+#include <algorithm>
 
 namespace {
 
@@ -45,9 +49,11 @@ private Q_SLOTS:
     void withoutAnyPrinter();
     void printerBox();
     void printerOffsets();
+    void calibrationPage();
     void handedOver_data();
     void handedOver();
     void previewAndDesign();
+    void designerSavesAsANewListedTemplate();
     void rename_data();
     void rename();
     void renameWithoutSelection();
@@ -150,11 +156,10 @@ void TestBillReport::templateListInReturnedOrder()
     QCOMPARE(shown, (QStringList{QStringLiteral("乙单"), QStringLiteral("甲单"), QStringLiteral("丙单")}));
     QCOMPARE(list->currentRow(), 0);
     QCOMPARE(list->toolTip(), QStringLiteral("双击可执行报表输出操作"));
-    const QList<QPair<const char *, QString>> buttons = {{"btnYes", QStringLiteral("打印预览")},
-                                                         {"btnPrint", QStringLiteral("直接打印")},
-                                                         {"btnDes", QStringLiteral("设计单据")},
-                                                         {"btnRename", QStringLiteral("重命名单据")},
-                                                         {"btnClose", QStringLiteral("关闭")}};
+    const QList<QPair<const char *, QString>> buttons = {
+        {"btnYes", QStringLiteral("打印预览")},         {"btnPrint", QStringLiteral("直接打印")},
+        {"btnDes", QStringLiteral("设计单据")},         {"btnRename", QStringLiteral("重命名单据")},
+        {"btnCalibrate", QStringLiteral("打印校准页")}, {"btnClose", QStringLiteral("关闭")}};
     for (const auto &b : buttons) {
         auto *button = w.findChild<QPushButton *>(QLatin1String(b.first));
         QVERIFY2(button, b.first);
@@ -573,6 +578,68 @@ void TestBillReport::previewAndDesign()
     QCOMPARE(first.readAll(), QByteArray(FixtureTemplate));
 }
 
+// "另存为" in the designer opened from this window: a new ZlReport row and
+// file, the original template left as it was; a name the list already holds
+// is asked about and not listed twice.
+void TestBillReport::designerSavesAsANewListedTemplate()
+{
+    setTemplates({Fixture, QStringLiteral("旧名")});
+    writeFixture();
+    auto listed = [this] {
+        QStringList names = zlReport();
+        names.sort();
+        return names;
+    };
+    QStringList expected{QStringLiteral("旧名"), QStringLiteral("客户联"), Fixture};
+    expected.sort();
+    const QString copy = reportsDir() + QStringLiteral("客户联.json");
+    auto design = [&](const QString &newName, const QList<bool> &yesNo) {
+        TfrmBillReport w;
+        w.setBillCode(m_code);
+        w.show();
+        w.findChild<QListWidget *>(QStringLiteral("lstReport"))->setCurrentRow(0);
+        bool saved = false;
+        onNextModal([&](QWidget *modal) {
+            auto *designer = qobject_cast<ReportDesigner *>(modal);
+            QVERIFY(designer);
+            QVERIFY(designer->findChild<QAction *>(QStringLiteral("actSaveAs"))->isVisible());
+            designer->setBandHeight(BandType::Detail, 8.0);
+            m_prompter->inputAnswers = {newName};
+            m_prompter->yesNoAnswers = yesNo;
+            saved = designer->saveAs();
+            modal->close();
+        });
+        click(&w, "btnDes");
+        return saved;
+    };
+    QVERIFY(design(QStringLiteral("客户联"), {}));
+    QCOMPARE(listed(), expected);
+    QFile first(reportsDir() + Fixture + QStringLiteral(".json"));
+    QVERIFY(first.open(QIODevice::ReadOnly));
+    QCOMPARE(first.readAll(), QByteArray(FixtureTemplate));
+    first.close();
+    Report made;
+    QString error;
+    QVERIFY2(made.loadFromFile(copy, &error), qPrintable(error));
+    QCOMPARE(made.reportTemplate().name, QStringLiteral("客户联"));
+    QCOMPARE(made.reportTemplate().band(BandType::Detail)->height, 8.0);
+    // The window lists the new template next time.
+    TfrmBillReport again;
+    QVERIFY(!again.findChild<QListWidget *>(QStringLiteral("lstReport"))
+                 ->findItems(QStringLiteral("客户联"), Qt::MatchExactly)
+                 .isEmpty());
+
+    // A listed name without a file: asked, answered No, nothing happens.
+    m_prompter->clear();
+    QVERIFY(!design(QStringLiteral("旧名"), {false}));
+    QVERIFY(m_prompter->log().contains(QStringLiteral("系统询问|已有名为“旧名”的模板，是否替换？")));
+    QVERIFY(!QFileInfo::exists(reportsDir() + QStringLiteral("旧名.json")));
+    // Yes writes the file and keeps one row.
+    QVERIFY(design(QStringLiteral("旧名"), {true}));
+    QVERIFY(QFileInfo::exists(reportsDir() + QStringLiteral("旧名.json")));
+    QCOMPARE(listed(), expected);
+}
+
 void TestBillReport::rename_data()
 {
     QTest::addColumn<std::optional<QString>>("answer");
@@ -668,6 +735,66 @@ void TestBillReport::renameWithoutSelection()
     click(&w, "btnRename");
     QCOMPARE(m_prompter->log(), QStringList{QStringLiteral("系统警告|请选择列表中的报表。")});
     QCOMPARE(zlReport(), QStringList{Fixture});
+}
+
+// 打印校准页 prints one page of the template's paper on the chosen printer
+// with its offsets: the outlines of the template's objects where the note's
+// first page puts them and the millimetre marks; the window stays open for
+// the offsets to be corrected.
+void TestBillReport::calibrationPage()
+{
+    setTemplates({Fixture});
+    writeFixture();
+    m_printers->printers = {QStringLiteral("PrinterA")};
+    {
+        IniFile ini(m_home->iniFile());
+        QVERIFY(
+            ini.writeString(QStringLiteral("SysSet"), QStringLiteral("Printer"), QStringLiteral("PrinterA")));
+        QVERIFY(ini.writeString(QStringLiteral("PrintOffset"), QStringLiteral("PrinterAX"),
+                                QStringLiteral("1.5")));
+    }
+    TfrmBillReport w;
+    w.setBillCode(m_code);
+    w.show();
+    click(&w, "btnCalibrate");
+    QVERIFY2(m_prompter->entries.isEmpty(), qPrintable(m_prompter->log().join(QLatin1Char('\n'))));
+    QCOMPARE(m_printers->jobs.size(), 1);
+    const FakePrinters::Job &job = m_printers->jobs.first();
+    QCOMPARE(job.printer, QStringLiteral("PrinterA"));
+    QCOMPARE(job.offset, QPointF(1.5, 0));
+    QCOMPARE(job.pages.pageCount(), 1);
+    const PreparedPage &page = job.pages.pages.first();
+    QCOMPARE(page.size, QSizeF(210, 297));
+    QVERIFY(w.isVisible());
+
+    // The master band starts at the top margin (10 mm): its objects' frames
+    // are where the template puts them, named.
+    const auto frame = [&page](const QString &name) {
+        for (const PreparedItem &item : page.items)
+            if (item.kind == PreparedItem::Kind::Rect && item.objectName == name)
+                return item.rect;
+        return QRectF();
+    };
+    QCOMPARE(frame(QStringLiteral("tCode")), QRectF(10, 10, 190, 6));
+    QCOMPARE(frame(QStringLiteral("tFirm")), QRectF(10, 24, 190, 6));
+    QVERIFY(frame(QStringLiteral("tLine")).isValid());
+    const auto hasText = [&page](const QString &text) {
+        return std::any_of(page.items.cbegin(), page.items.cend(), [&text](const PreparedItem &i) {
+            return i.kind == PreparedItem::Kind::Text && i.text == text;
+        });
+    };
+    QVERIFY(hasText(QStringLiteral("tCode")));
+    // Every millimetre has its tick on the top edge, every tenth its number.
+    const auto tickAt = [&page](double x) {
+        return std::any_of(page.items.cbegin(), page.items.cend(), [x](const PreparedItem &i) {
+            return i.kind == PreparedItem::Kind::Line && i.line.p1() == QPointF(x, 0) && i.line.p2().x() == x;
+        });
+    };
+    for (double x : {1.0, 5.0, 37.0, 100.0, 209.0})
+        QVERIFY2(tickAt(x), qPrintable(QString::number(x)));
+    QVERIFY(hasText(QStringLiteral("100")));
+    // No note data is printed, only the frames and marks.
+    QVERIFY(!hasText(QStringLiteral("单号=") + m_code));
 }
 
 QTEST_MAIN(TestBillReport)

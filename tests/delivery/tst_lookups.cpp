@@ -1,4 +1,6 @@
+#include "imcode.h"
 #include "lookupfixture.h"
+#include "masterstore.h"
 #include "selectcustom.h"
 #include "selectemp.h"
 #include "selectsp.h"
@@ -51,6 +53,8 @@ private Q_SLOTS:
     void goodsTree();
     void goodsKeyword_data();
     void goodsKeyword();
+    void goodsKeywordEveryReading_data();
+    void goodsKeywordEveryReading();
     void searchBoxPlaceholder();
     void goodsScanModeShowsCallerList();
     void goodsMultiSelectOrder();
@@ -75,6 +79,8 @@ private Q_SLOTS:
 
     void confirmWithoutRow_data();
     void confirmWithoutRow();
+    void tabKeysLeaveTheGrid_data();
+    void tabKeysLeaveTheGrid();
     void addButtonFollowsRight_data();
     void addButtonFollowsRight();
     void captions_data();
@@ -211,6 +217,53 @@ void TestLookups::goodsKeyword()
     QCOMPARE(d.edtSpKey->text(), keyword);
     QCOMPARE(QApplication::focusWidget(), d.edtSpKey);
     QVERIFY(p().entries.isEmpty());
+}
+
+void TestLookups::goodsKeywordEveryReading_data()
+{
+    QTest::addColumn<QString>("keyword");
+    QTest::addColumn<QStringList>("codes");
+    QTest::newRow("重庆 by its stored code") << "zq" << QStringList{"P1"};
+    QTest::newRow("重庆 by chong") << "cq" << QStringList{"P1"};
+    QTest::newRow("长沙 by its stored code") << "zs" << QStringList{"P2"};
+    QTest::newRow("长沙 by chang") << "CS" << QStringList{"P2"};
+    QTest::newRow("银行 by its stored code") << "yh" << QStringList{"P3"};
+    QTest::newRow("银行 by xing") << "yx" << QStringList{"P3"};
+    QTest::newRow("会计 by its stored code") << "hj" << QStringList{"P4"};
+    QTest::newRow("会计 by kuai") << "kj" << QStringList{"P4"};
+    QTest::newRow("no reading gives it") << "cx" << QStringList{};
+}
+
+// Goods saved as the goods dialog saves them are found by the quick code of
+// any reading of their names; the stored code stays the one reading's.
+void TestLookups::goodsKeywordEveryReading()
+{
+    QFETCH(QString, keyword);
+    QFETCH(QStringList, codes);
+    const QList<QPair<QString, QString>> goods{
+        {"P1", "重庆"}, {"P2", "长沙"}, {"P3", "银行"}, {"P4", "会计"}};
+    for (const auto &[code, name] : goods) {
+        QString stored;
+        QString error;
+        QVERIFY2(MasterStore::insertRecord(
+                     MasterKind::Goods,
+                     {{"SpCode", code}, {"SpName", name}, {"SpState", "启用"}, {"IMCode", QuickCodeOf(name)}},
+                     false, &stored, &error),
+                 qPrintable(error));
+    }
+    TfrmSelectSp d;
+    d.prepareShow();
+    d.show();
+    QVERIFY(QTest::qWaitForWindowActive(&d));
+    d.edtSpKey->setFocus();
+    d.edtSpKey->setText(keyword);
+    QTest::keyClick(d.edtSpKey, Qt::Key_Return);
+    QCOMPARE(goodsCodes(), codes);
+    QVERIFY(p().entries.isEmpty());
+    const QStringList stored{"ZQ", "ZS", "YH", "HJ"};
+    for (int i = 0; i < goods.size(); ++i)
+        QCOMPARE(scalar("SELECT IMCode FROM ZlSpInfo WHERE SpCode = '" + goods.at(i).first + "'").toString(),
+                 stored.at(i));
 }
 
 // The search boxes of the goods and the customer dialog behave alike.
@@ -794,6 +847,80 @@ void TestLookups::confirmWithoutRow()
     QCOMPARE(p().log(), QStringList{"系统警告|" + message});
     QVERIFY(d->isVisible());
     QCOMPARE(result(), QString());
+}
+
+void TestLookups::tabKeysLeaveTheGrid_data()
+{
+    QTest::addColumn<QString>("dialog");
+    QTest::newRow("goods") << "goods";
+    QTest::newRow("customers") << "customers";
+    QTest::newRow("employees") << "employees";
+}
+
+// Shift+Tab from the first row goes back to the search box (a walk through
+// the cells would wrap to the last row), Tab goes on to the buttons, and
+// Enter afterwards picks the row that stayed current.
+void TestLookups::tabKeysLeaveTheGrid()
+{
+    QFETCH(QString, dialog);
+    std::unique_ptr<QDialog> d;
+    QLineEdit *searchBox = nullptr;
+    std::function<QString()> result;
+    std::function<QString(const DBGrid *, int)> resultOfRow;
+    const auto cell = [](const DBGrid *g, int row, const char *field) {
+        return g->cellText(row, g->columnIndex(QString::fromLatin1(field))).trimmed();
+    };
+    if (dialog == "goods") {
+        auto *sp = new TfrmSelectSp;
+        searchBox = sp->edtSpKey;
+        result = [sp] { return sp->GetSpCode(); };
+        resultOfRow = [cell](const DBGrid *g, int row) { return cell(g, row, "SpCode"); };
+        d.reset(sp);
+    } else if (dialog == "customers") {
+        auto *cus = new TfrmSelectCustom;
+        searchBox = cus->edtCustom;
+        result = [cus] { return cus->GetCusCode(); };
+        resultOfRow = [cell](const DBGrid *g, int row) {
+            return cell(g, row, "CusCode") + QLatin1Char(')') + cell(g, row, "CusName");
+        };
+        d.reset(cus);
+    } else {
+        auto *emp = new TfrmSelectEmp;
+        searchBox = emp->edtCustom;
+        result = [emp] { return emp->GetEmpCode(); };
+        resultOfRow = [cell](const DBGrid *g, int row) { return cell(g, row, "EmpName"); };
+        d.reset(emp);
+    }
+    QString expected;
+    whenModal([&](QWidget *) {
+        auto *grid = d->findChild<DBGrid *>("DBGridEh1");
+        QTableView *view = grid->view();
+        QCOMPARE(QApplication::focusWidget(), view);
+        QVERIFY(grid->rowCount() > 2);
+        const int first = grid->sourceRow(0);
+        grid->setCurrentSourceRow(first);
+        expected = resultOfRow(grid, 0);
+
+        QTest::keyClick(view, Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(searchBox));
+        QCOMPARE(grid->currentSourceRow(), first);
+
+        view->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(view, Qt::Key_Tab);
+        QVERIFY(qobject_cast<QPushButton *>(QApplication::focusWidget()));
+        QCOMPARE(grid->currentSourceRow(), first);
+
+        view->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(view, Qt::Key_Return);
+        QVERIFY(!d->isVisible());
+    });
+    if (auto *sp = qobject_cast<TfrmSelectSp *>(d.get()))
+        sp->ShowSpInfo("SX");
+    else
+        d->exec();
+    QCOMPARE(result(), expected);
+    QVERIFY(!expected.isEmpty());
+    QVERIFY(p().entries.isEmpty());
 }
 
 void TestLookups::addButtonFollowsRight_data()

@@ -13,9 +13,12 @@
 #include "testhome.h"
 
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <algorithm>
 
 // A delivery note of demonstration data written through the shipped
 // templates, as the command line and the print window do.
@@ -32,6 +35,9 @@ private Q_SLOTS:
     void periodAsOnePdf();
     void periodRefusals_data();
     void periodRefusals();
+    void calibrationPage_data();
+    void calibrationPage();
+    void calibrationRefusals();
 
 private:
     std::unique_ptr<TestHome> m_home;
@@ -45,6 +51,7 @@ void TestNotePrint::initTestCase()
 {
     MVSALE_REQUIRE_BACKEND();
     MVSALE_REQUIRE_PROGRAM("pdftotext");
+    MVSALE_REQUIRE_PROGRAM("pdfinfo");
 }
 
 void TestNotePrint::init()
@@ -266,6 +273,106 @@ void TestNotePrint::periodRefusals()
     QString output;
     QCOMPARE(mvsale(args + QStringList{QStringLiteral("--pdf"), pdf}, &output), exitCode);
     QVERIFY2(output.contains(message), qPrintable(output));
+    QVERIFY(!QFileInfo::exists(pdf));
+}
+
+// mvsale --calibration-page: the template's paper size, millimetre numbers
+// where a ruler has them, and the names of the template's objects where they
+// print.
+void TestNotePrint::calibrationPage_data()
+{
+    QTest::addColumn<QString>("templateName");
+    QTest::addColumn<double>("widthMm");
+    QTest::addColumn<double>("heightMm");
+    QTest::newRow("241x93") << QStringLiteral("送货单(241×93三等分)") << 241.0 << 93.13;
+    QTest::newRow("241x140") << QStringLiteral("送货单(241×140二等分)") << 241.0 << 139.7;
+}
+
+void TestNotePrint::calibrationPage()
+{
+    if (TestBackend::isPostgres())
+        QSKIP("the command line opens the default account set, tested on the single-user edition");
+    QFETCH(QString, templateName);
+    QFETCH(double, widthMm);
+    QFETCH(double, heightMm);
+    constexpr double PtPerMm = 72 / 25.4;
+    QTemporaryDir out;
+    const QString pdf = out.path() + QStringLiteral("/calibration.pdf");
+    QString output;
+    QCOMPARE(
+        mvsale({QStringLiteral("--calibration-page"), templateName, QStringLiteral("--pdf"), pdf}, &output),
+        0);
+    QVERIFY2(output.contains(pdf), qPrintable(output));
+
+    QProcess info;
+    info.start(QStringLiteral("pdfinfo"), {pdf});
+    QVERIFY(info.waitForFinished(30000));
+    const QString infoText = QString::fromUtf8(info.readAllStandardOutput());
+    const QRegularExpressionMatch size =
+        QRegularExpression(QStringLiteral("Page size:\\s+([0-9.]+) x ([0-9.]+) pts")).match(infoText);
+    QVERIFY2(size.hasMatch(), qPrintable(infoText));
+    QVERIFY2(qAbs(size.captured(1).toDouble() - widthMm * PtPerMm) < 0.5, qPrintable(infoText));
+    QVERIFY2(qAbs(size.captured(2).toDouble() - heightMm * PtPerMm) < 0.5, qPrintable(infoText));
+    QVERIFY2(QRegularExpression(QStringLiteral("Pages:\\s+1\\n")).match(infoText).hasMatch(),
+             qPrintable(infoText));
+
+    // Every word with its box, in points from the top-left corner.
+    QProcess words;
+    words.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+    QVERIFY(words.waitForFinished(30000));
+    const QString html = QString::fromUtf8(words.readAllStandardOutput());
+    struct Word {
+        QRectF box; // mm
+        QString text;
+    };
+    QList<Word> found;
+    const QRegularExpression word(QStringLiteral(
+        "<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"([0-9.]+)\">([^<]*)</word>"));
+    for (auto it = word.globalMatch(html); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        found << Word{QRectF(QPointF(m.captured(1).toDouble(), m.captured(2).toDouble()) / PtPerMm,
+                             QPointF(m.captured(3).toDouble(), m.captured(4).toDouble()) / PtPerMm),
+                      m.captured(5)};
+    }
+    QVERIFY2(!found.isEmpty(), qPrintable(html));
+    // The top ruler's numbers sit centred on their millimetre, near the top
+    // edge; the left ruler's beside theirs, near the left edge.
+    for (int mm : {10, 50, 100, 200}) {
+        const auto top = std::find_if(found.cbegin(), found.cend(), [mm](const Word &w) {
+            return w.text == QString::number(mm) && w.box.top() < 12 && qAbs(w.box.center().x() - mm) < 1.0;
+        });
+        QVERIFY2(top != found.cend(), qPrintable(QStringLiteral("top mark %1 mm").arg(mm)));
+    }
+    for (int mm : {20, 50}) {
+        const auto left = std::find_if(found.cbegin(), found.cend(), [mm](const Word &w) {
+            return w.text == QString::number(mm) && w.box.left() < 10 && qAbs(w.box.center().y() - mm) < 2.0;
+        });
+        QVERIFY2(left != found.cend(), qPrintable(QStringLiteral("left mark %1 mm").arg(mm)));
+    }
+    const QString text = pdfText(pdf);
+    QVERIFY2(text.contains(QStringLiteral("校准页")), qPrintable(text));
+    QVERIFY2(text.contains(templateName), qPrintable(text));
+}
+
+void TestNotePrint::calibrationRefusals()
+{
+    if (TestBackend::isPostgres())
+        QSKIP("the command line opens the default account set, tested on the single-user edition");
+    QTemporaryDir out;
+    const QString pdf = out.path() + QStringLiteral("/c.pdf");
+    QString output;
+    QCOMPARE(mvsale({QStringLiteral("--calibration-page"), QStringLiteral("没有这个模板"),
+                     QStringLiteral("--pdf"), pdf},
+                    &output),
+             1);
+    QVERIFY2(output.contains(QStringLiteral("报表模板“没有这个模板”不存在")), qPrintable(output));
+    QCOMPARE(mvsale({QStringLiteral("--calibration-page"), QStringLiteral("送货单(241×93三等分)")}, &output),
+             2);
+    QVERIFY2(output.contains(QStringLiteral("--calibration-page 需要 --pdf 文件名。")), qPrintable(output));
+    QCOMPARE(mvsale({QStringLiteral("--calibration-page"), QStringLiteral("送货单(241×93三等分)"),
+                     QStringLiteral("--pdf"), pdf, QStringLiteral("--customer"), QStringLiteral("K1")},
+                    &output),
+             2);
     QVERIFY(!QFileInfo::exists(pdf));
 }
 

@@ -2,7 +2,9 @@
 #include "clock.h"
 #include "dbgrid.h"
 #include "formutil.h"
+#include "imcode.h"
 #include "main.h"
+#include "masterstore.h"
 #include "menuitems.h"
 #include "menutable.h"
 #include "modaldriver.h"
@@ -27,8 +29,10 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalSpy>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTableView>
@@ -281,6 +285,8 @@ private Q_SLOTS:
     void pageAsOpened();
     void search_data();
     void search();
+    void customerSearchEveryReading_data();
+    void customerSearchEveryReading();
     void refreshResetsPeriodAndStateKeepsViews();
     void linesFollowCurrentNote();
     void guards_data();
@@ -292,11 +298,14 @@ private Q_SLOTS:
     void failedDeleteKeepsBoth();
     void settleCurrent();
     void settleAll();
+    void settleAllShowsProgressAndRunsOnce();
     void settleAllStopsAtRefusedNote();
     void staleScreenIsRefused_data();
     void staleScreenIsRefused();
     void newNoteForCustomer();
     void savedNoteListedUntilNextSearch();
+    void writesShowTheRowWithoutReadingTheList();
+    void refreshShowsTheFilterItReads();
     void menuAndHomePageOpenRegister();
     void entryAndPrintWindowsOpenForTheNote();
     void refusedRightsSilenceTheirItems();
@@ -452,6 +461,62 @@ void TestSXCH::search()
     for (QRadioButton *r : page.RadioGroup1->findChildren<QRadioButton *>())
         marked += r->isChecked();
     QCOMPARE(marked, 1);
+}
+
+void TestSXCH::customerSearchEveryReading_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<bool>("exact");
+    QTest::addColumn<QStringList>("letters");
+    QTest::newRow("重庆 by its stored code") << "zq" << false << QStringList{"P"};
+    QTest::newRow("重庆 by chong") << "cq" << false << QStringList{"P"};
+    QTest::newRow("长沙 by its stored code") << "ZS" << false << QStringList{"Q"};
+    QTest::newRow("长沙 by chang") << "cs" << false << QStringList{"Q"};
+    QTest::newRow("银行 by its stored code") << "yh" << false << QStringList{"R"};
+    QTest::newRow("银行 by xing") << "yx" << false << QStringList{"R"};
+    QTest::newRow("会计 by its stored code") << "hj" << false << QStringList{"S"};
+    QTest::newRow("会计 by kuai") << "kj" << false << QStringList{"S"};
+    QTest::newRow("the name still finds it") << "长沙" << false << QStringList{"Q"};
+    QTest::newRow("exact compares the name only") << "cq" << true << QStringList{};
+    QTest::newRow("exact name") << "重庆" << true << QStringList{"P"};
+    QTest::newRow("no reading gives it") << "cx" << false << QStringList{};
+}
+
+// The register's search on 客户名称 also finds a customer's notes by the
+// quick code of any reading of the customer's name.
+void TestSXCH::customerSearchEveryReading()
+{
+    QFETCH(QString, key);
+    QFETCH(bool, exact);
+    QFETCH(QStringList, letters);
+    static const QList<FixtureNote> notes = {
+        {"P", "No.20250302-00001", "2025-03-02 08:00:00", "K10", "重庆", true, false, false, "1", "0"},
+        {"Q", "No.20250302-00002", "2025-03-02 09:00:00", "K11", "长沙", true, false, false, "1", "0"},
+        {"R", "No.20250302-00003", "2025-03-02 10:00:00", "K12", "银行", false, false, false, "1", "0"},
+        {"S", "No.20250302-00004", "2025-03-02 11:00:00", "K13", "会计", false, false, false, "1", "0"},
+    };
+    for (const FixtureNote &n : notes) {
+        const QString name = QString::fromUtf8(n.unit);
+        QString stored;
+        QString error;
+        QVERIFY2(MasterStore::insertRecord(MasterKind::Customer,
+                                           {{QStringLiteral("CusCode"), QString::fromUtf8(n.unitCode)},
+                                            {QStringLiteral("CusName"), name},
+                                            {QStringLiteral("CusState"), QStringLiteral("启用")},
+                                            {QStringLiteral("IMCode"), QuickCodeOf(name)}},
+                                           false, &stored, &error),
+                 qPrintable(error));
+        insertNote(n);
+    }
+    Register page;
+    page.show();
+    page.FillComboBoxField();
+    page.cbbField->setCurrentText(QStringLiteral("客户名称"));
+    page.edtKey->setText(key);
+    page.cbxLike->setChecked(exact);
+    page.btnSearch->click();
+    QVERIFY(m_prompter->entries.isEmpty());
+    QCOMPARE(listed(), letters);
 }
 
 void TestSXCH::refreshResetsPeriodAndStateKeepsViews()
@@ -765,6 +830,42 @@ void TestSXCH::settleAll()
     QCOMPARE(Money::fromVariant(dm->dsQrySXCH1->value("NoGet")), Money::fromInt(50));
 }
 
+void TestSXCH::settleAllShowsProgressAndRunsOnce()
+{
+    Register page;
+    page.show();
+    QVERIFY(select("E"));
+    // Two yes answers: a second batch started meanwhile would take the second.
+    m_prompter->yesNoAnswers = {true, true};
+    QString shownWhileRunning;
+    bool modal = false;
+    QTimer::singleShot(0, &page, [&] {
+        if (auto *w = qobject_cast<QProgressDialog *>(QApplication::activeModalWidget())) {
+            shownWhileRunning = w->objectName();
+            modal = w->isVisible() && w->isModal();
+        }
+        // The menu item again, and its shortcut path: both while the batch runs.
+        run(&page, "N20");
+        page.N20Click();
+    });
+    run(&page, "N20");
+    QCOMPARE(shownWhileRunning, QStringLiteral("frmSettleProgress"));
+    QVERIFY(modal);
+    QCOMPARE(m_prompter->log(),
+             (QStringList{
+                 QStringLiteral("系统询问|是否要执行批量结算？\n提示：只有审核了的单据才会列入批量结算中，\n"
+                                "没审核的单据将会跳过批量结算操作。"),
+                 QStringLiteral("友情提示|单据结算成功。")}));
+    QCOMPARE(snapshot(), (QStringList{"A 1 1 100.00 ", "B 0 0 0.00 ", "C 1 1 80.00 ", "D 1 0 0.00 ",
+                                      "E 1 1 60.00 ", "F 1 0 0.00 ", "12"}));
+    QVERIFY(!QApplication::activeModalWidget());
+    // Once over, the batch can be started again.
+    m_prompter->clear();
+    m_prompter->yesNoAnswers = {false};
+    run(&page, "N20");
+    QCOMPARE(m_prompter->entries.size(), 1);
+}
+
 void TestSXCH::settleAllStopsAtRefusedNote()
 {
     Register page;
@@ -838,6 +939,87 @@ void TestSXCH::savedNoteListedUntilNextSearch()
     QCOMPARE(page.DBGridMain->footerText(page.DBGridMain->columnIndex("YsMoney")), QStringLiteral("299.00"));
     page.btnShed->click();
     QCOMPARE(listed(), (QStringList{"A", "C", "E"}));
+}
+
+void TestSXCH::writesShowTheRowWithoutReadingTheList()
+{
+    Register page;
+    page.show();
+    DataSet *ds = dm->dsQrySXCH1;
+    DBGrid *grid = page.DBGridMain;
+    QSignalSpy reset(ds->model(), &QAbstractItemModel::modelReset);
+    // Another workstation's change to a listed note shows with the next
+    // search, not because this window wrote a different note.
+    exec("UPDATE SXCH SET UnitMan = '王五' WHERE SxNote = 'A'");
+    auto unitManOfA = [ds] {
+        for (int r = 0; r < ds->recordCount(); ++r)
+            if (ds->value(r, "SxNote").toString() == "A")
+                return ds->value(r, "UnitMan").toString();
+        return QString();
+    };
+
+    QVERIFY(select("B"));
+    run(&page, "btnSh");
+    QCOMPARE(m_prompter->log(), QStringList{"友情提示|单据审核成功。"});
+    QCOMPARE(reset.count(), 0);
+    QCOMPARE(ds->text("SxNote"), QStringLiteral("B"));
+    QVERIFY(ds->value("IsSH").toBool());
+    QCOMPARE(ds->text("SHMan"), QStringLiteral("管理员"));
+    QCOMPARE(grid->cellValue(grid->rowOfSourceRow(ds->currentRow()), grid->columnIndex("IsSH")).toBool(),
+             true);
+    QCOMPARE(unitManOfA(), QStringLiteral("李四"));
+    QCOMPARE(listed(), (QStringList{"A", "B", "C", "E"}));
+
+    // What the entry window does after saving a note dated in January and
+    // after changing the amount of a listed one: their rows and the totals
+    // show what was stored.
+    const QString ys = QStringLiteral("YsMoney");
+    QCOMPARE(grid->footerText(grid->columnIndex(ys)), QStringLiteral("290.00"));
+    insertNote(oddNotes().at(2));
+    ds->keepListed("BillCode", codeOf("X"));
+    QVERIFY(ds->refreshRow("BillCode", codeOf("X")));
+    QVERIFY(ds->locate("BillCode", codeOf("X")));
+    QCOMPARE(listed(), (QStringList{"A", "B", "C", "E", "X"}));
+    QCOMPARE(grid->footerText(grid->columnIndex(ys)), QStringLiteral("299.00"));
+    exec("UPDATE SXCH SET YsMoney = 70, BillMoney = 70 WHERE SxNote = 'E'");
+    QVERIFY(ds->refreshRow("BillCode", codeOf("E")));
+    QCOMPARE(grid->footerText(grid->columnIndex(ys)), QStringLiteral("309.00"));
+    QVERIFY(select("E"));
+    QCOMPARE(grid->cellText(grid->rowOfSourceRow(ds->currentRow()), grid->columnIndex("NoGet")),
+             QStringLiteral("60.00"));
+    QCOMPARE(reset.count(), 0);
+    QCOMPARE(unitManOfA(), QStringLiteral("李四"));
+
+    // Read again when asked.
+    page.btnRefresh->click();
+    QCOMPARE(unitManOfA(), QStringLiteral("王五"));
+    QCOMPARE(listed(), (QStringList{"A", "B", "C", "E"}));
+}
+
+void TestSXCH::refreshShowsTheFilterItReads()
+{
+    Register page;
+    page.show();
+    clickItem(page.lsbYear, QStringLiteral("去年"));
+    clickItem(page.lsbMonth, QStringLiteral("全年"));
+    page.btnNotSh->click();
+    page.FillComboBoxField();
+    page.cbbField->setCurrentText(QStringLiteral("客户名称"));
+    page.edtKey->setText(QStringLiteral("宏达"));
+    page.cbxLike->setChecked(true);
+    page.btnSearch->click();
+
+    page.btnRefresh->click();
+    QCOMPARE(page.lsbYear->currentItem()->text(), QStringLiteral("今年"));
+    QCOMPARE(page.lsbMonth->currentItem()->text(), QStringLiteral("3月份"));
+    QVERIFY(page.edtKey->text().isEmpty());
+    QVERIFY(!page.cbxLike->isChecked());
+    QVERIFY(page.btnAll->isChecked());
+    QCOMPARE(listed(), (QStringList{"A", "B", "C", "E"}));
+    // A period clicked next starts from what is shown.
+    clickItem(page.lsbMonth, QStringLiteral("2月份"));
+    QCOMPARE(page.FSearchObj.FBeginDate, QStringLiteral("2025-02-01"));
+    QCOMPARE(listed(), (QStringList{"D"}));
 }
 
 void TestSXCH::menuAndHomePageOpenRegister()

@@ -1,5 +1,6 @@
 #include "clock.h"
 #include "dataset.h"
+#include "editsp.h"
 #include "formutil.h"
 #include "inifile.h"
 #include "lookupfixture.h"
@@ -23,6 +24,8 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QDateEdit>
+#include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -47,6 +50,13 @@ private Q_SLOTS:
     void keyRulesOfTheNumberCells();
     void enterMovesThroughTheLine();
     void tabWalksTheHeaderAsItReads();
+    void tabLeavesTheGrid_data();
+    void tabLeavesTheGrid();
+    void numberBoxesTakeTheirWholeText_data();
+    void numberBoxesTakeTheirWholeText();
+    void closingAsksBeforeTypingIsLost_data();
+    void closingAsksBeforeTypingIsLost();
+    void lineNumbersCarryTheirTitle();
     void checkInput_data();
     void checkInput();
     void saveFlows_data();
@@ -407,6 +417,262 @@ void TestSXCHBill::tabWalksTheHeaderAsItReads()
     QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w->edtGetedMoney));
     QTest::keyClick(w->edtGetedMoney, Qt::Key_Tab);
     QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w->edtSn));
+}
+
+void TestSXCHBill::tabLeavesTheGrid_data()
+{
+    QTest::addColumn<int>("col");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QString>("to"); // empty: stays in the grid
+    const int tab = Qt::Key_Tab;
+    const int none = Qt::NoModifier;
+    // Two lines on the note.
+    QTest::newRow("Tab in the remark of the last line") << int(ColNote) << 2 << tab << none << "edtYhMoney";
+    QTest::newRow("Tab in the first empty row") << int(ColCode) << 3 << tab << none << "edtYhMoney";
+    QTest::newRow("Tab further down") << int(ColQty) << 40 << tab << none << "edtYhMoney";
+    QTest::newRow("Ctrl+Tab in the first line")
+        << int(ColQty) << 1 << tab << int(Qt::ControlModifier) << "edtYhMoney";
+    QTest::newRow("Ctrl+Tab in a cell without editor")
+        << int(ColName) << 2 << tab << int(Qt::ControlModifier) << "edtYhMoney";
+    QTest::newRow("Shift+Tab in the first cell")
+        << int(ColCode) << 1 << int(Qt::Key_Backtab) << int(Qt::ShiftModifier) << "edtRemark";
+    QTest::newRow("Tab inside a line walks its cells") << int(ColQty) << 2 << tab << none << "";
+    QTest::newRow("Tab at the end of an earlier line") << int(ColNote) << 1 << tab << none << "";
+    QTest::newRow("Shift+Tab inside a line walks back")
+        << int(ColQty) << 1 << int(Qt::Key_Backtab) << int(Qt::ShiftModifier) << "";
+}
+
+void TestSXCHBill::tabLeavesTheGrid()
+{
+    QFETCH(int, col);
+    QFETCH(int, row);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(QString, to);
+    auto w = readyNote();
+    w->strGrid->setFocus();
+    w->strGrid->setCurrentCell(col, row);
+    QWidget *at = QApplication::focusWidget();
+    QVERIFY(at == w->strGrid || w->strGrid->isAncestorOf(at));
+    if (col == ColNote) {
+        QVERIFY(qobject_cast<QLineEdit *>(at));
+        QTest::keyClicks(at, QStringLiteral("AM"));
+    }
+    QTest::keyClick(at, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QWidget *now = QApplication::focusWidget();
+    QVERIFY(now);
+    if (to.isEmpty()) {
+        QVERIFY(now == w->strGrid || w->strGrid->isAncestorOf(now));
+        QVERIFY(w->strGrid->col() != col || w->strGrid->row() != row);
+        QVERIFY(w->strGrid->row() <= 2); // never wrapped round to the last row
+        return;
+    }
+    QCOMPARE(now->objectName(), to);
+    if (col == ColNote)
+        QCOMPARE(w->lineModel()->text(row, ColNote), QStringLiteral("AM"));
+    if (to != QLatin1String("edtYhMoney"))
+        return;
+    // On from the discount: the amount received, the scanner box and the
+    // buttons (开单 is not available before the note is saved).
+    QStringList walked;
+    for (int i = 0; i < 3; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        walked << QApplication::focusWidget()->objectName();
+    }
+    QCOMPARE(walked, (QStringList{"edtGetedMoney", "edtSn", "btnSave"}));
+    QVERIFY(m_prompter->entries.isEmpty());
+}
+
+void TestSXCHBill::numberBoxesTakeTheirWholeText_data()
+{
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("shown");
+    for (const char *box : {"edtYhMoney", "edtGetedMoney", "edtWlMoney"}) {
+        for (const char *how : {"Tab", "click", "program"})
+            QTest::newRow(qPrintable(QStringLiteral("%1 by %2").arg(QLatin1String(box), QLatin1String(how))))
+                << box << how << "15.00";
+    }
+    // The goods dialog's price, reached by Enter from the field before it.
+    QTest::newRow("goods price by Enter") << "edtOutPrice"
+                                          << "Enter"
+                                          << "15";
+    QTest::newRow("goods price by click") << "edtOutPrice"
+                                          << "click"
+                                          << "15";
+}
+
+void TestSXCHBill::numberBoxesTakeTheirWholeText()
+{
+    QFETCH(QString, box);
+    QFETCH(QString, how);
+    QFETCH(QString, shown);
+    std::unique_ptr<QDialog> window;
+    QLineEdit *edit = nullptr;
+    QWidget *before = nullptr;
+    if (box == QLatin1String("edtOutPrice")) {
+        auto *goods = new TfrmEditSp;
+        window.reset(goods);
+        edit = goods->edtOutPrice;
+        edit->setText(QStringLiteral("0.00"));
+        before = goods->edtDW;
+        goods->show();
+        QApplication::setActiveWindow(goods);
+    } else {
+        auto note = newNote();
+        note->CheckBox1->setChecked(true); // the freight box is on the logistics panel
+        edit = note->findChild<QLineEdit *>(box);
+        before = box == QLatin1String("edtYhMoney")      ? static_cast<QWidget *>(note->strGrid)
+                 : box == QLatin1String("edtGetedMoney") ? static_cast<QWidget *>(note->edtYhMoney)
+                                                         : static_cast<QWidget *>(note->edtWLBillCode);
+        window = std::move(note);
+    }
+    QVERIFY(edit);
+    QCOMPARE(edit->text(), QStringLiteral("0.00"));
+    if (how == QLatin1String("Tab") || how == QLatin1String("Enter")) {
+        before->setFocus();
+        QTest::keyClick(QApplication::focusWidget(),
+                        how == QLatin1String("Tab") ? Qt::Key_Tab : Qt::Key_Return);
+    } else if (how == QLatin1String("click")) {
+        QTest::mouseClick(edit, Qt::LeftButton, {}, QPoint(edit->width() - 4, edit->height() / 2));
+    } else {
+        // A check that points at the box, or Enter in the box before it.
+        edit->setFocus();
+    }
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(edit));
+    QCOMPARE(edit->selectedText(), QStringLiteral("0.00"));
+    QTest::keyClicks(edit, QStringLiteral("15"));
+    QCOMPARE(Money::parse(edit->text()), Money::fromInt(15));
+    // Leaving the box shows the amount as amounts are shown.
+    QTest::keyClick(edit, Qt::Key_Tab);
+    QCOMPARE(edit->text(), shown);
+}
+
+void TestSXCHBill::closingAsksBeforeTypingIsLost_data()
+{
+    QTest::addColumn<QString>("note");
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("asks");
+    QTest::newRow("new note, a line typed") << "new"
+                                            << "line" << true;
+    QTest::newRow("new note, a header box typed") << "new"
+                                                  << "header" << true;
+    QTest::newRow("new note, the discount typed") << "new"
+                                                  << "discount" << true;
+    QTest::newRow("new note as it was set up") << "new"
+                                               << "" << false;
+    QTest::newRow("new note with presets, untouched") << "preset"
+                                                      << "" << false;
+    QTest::newRow("stored note, a line deleted") << "edit"
+                                                 << "delete" << true;
+    QTest::newRow("stored note, a quantity changed") << "edit"
+                                                     << "quantity" << true;
+    QTest::newRow("stored note, walked through but unchanged") << "edit"
+                                                               << "walk" << false;
+    QTest::newRow("note on view") << "view"
+                                  << "walk" << false;
+    QTest::newRow("note just saved") << "saved"
+                                     << "header" << false;
+}
+
+void TestSXCHBill::closingAsksBeforeTypingIsLost()
+{
+    QFETCH(QString, note);
+    QFETCH(QString, change);
+    QFETCH(bool, asks);
+    // Amounts in more decimals than the stored totals: a recalculation
+    // rewrites their text, which is no change of the note.
+    SysVar.PriceSet = QStringLiteral("0.0000");
+    std::unique_ptr<TfrmSXCHBill> w;
+    if (note == QLatin1String("new")) {
+        w = newNote();
+    } else if (note == QLatin1String("preset")) {
+        w = std::make_unique<TfrmSXCHBill>();
+        w->strCusCode = QStringLiteral("K001");
+        w->strCusName = QStringLiteral("宏达五金");
+        w->strNote = QStringLiteral("月结");
+        w->prepareAdd();
+        w->show();
+    } else if (note == QLatin1String("edit")) {
+        w = openForEdit(storeNote(3));
+    } else if (note == QLatin1String("view")) {
+        w = std::make_unique<TfrmSXCHBill>();
+        QVERIFY(w->prepareView(storeNote(3)));
+        w->show();
+    } else {
+        w = readyNote();
+        w->btnSave->click(); // confirming declined
+        m_prompter->clear();
+    }
+    QVERIFY(w);
+    if (change == QLatin1String("line")) {
+        setLine(w.get(), 1, QStringLiteral("S001"), QStringLiteral("2"), QStringLiteral("12.5"));
+    } else if (change == QLatin1String("header")) {
+        w->edtRemark->setText(QStringLiteral("下午送到"));
+    } else if (change == QLatin1String("discount")) {
+        w->edtYhMoney->setFocus();
+        QTest::keyClicks(w->edtYhMoney, QStringLiteral("5"));
+    } else if (change == QLatin1String("delete")) {
+        w->strGrid->setCurrentCell(ColCode, 2);
+        m_prompter->yesNoAnswers << true;
+        w->mmDel->trigger();
+        m_prompter->clear();
+    } else if (change == QLatin1String("quantity")) {
+        w->lineModel()->enter(2, ColQty, QStringLiteral("7"));
+    } else if (change == QLatin1String("walk")) {
+        w->strGridClick();
+        for (QLineEdit *e : {w->edtYhMoney, w->edtGetedMoney, w->edtWlMoney}) {
+            e->setFocus();
+            QTest::keyClick(e, Qt::Key_Tab);
+        }
+    }
+    const QList<NoteLineModel::Row> linesBefore = [&] {
+        QList<NoteLineModel::Row> rows;
+        for (int r = 1; r <= 3; ++r)
+            rows << w->lineModel()->row(r);
+        return rows;
+    }();
+    const QString question = QStringLiteral("系统询问|单据内容已修改但尚未保存，是否放弃修改？");
+
+    if (asks) {
+        // "No" returns to the note with everything typed.
+        m_prompter->yesNoAnswers << false;
+        w->btnClose->click();
+        QCOMPARE(m_prompter->log(), QStringList{question});
+        QVERIFY(w->isVisible());
+        for (int r = 1; r <= 3; ++r)
+            QVERIFY(w->lineModel()->row(r).spCode == linesBefore.at(r - 1).spCode &&
+                    w->lineModel()->row(r).qty == linesBefore.at(r - 1).qty);
+        m_prompter->clear();
+        // The window's close box asks the same; "Yes" lets the typing go.
+        m_prompter->yesNoAnswers << true;
+        QVERIFY(w->close());
+        QCOMPARE(m_prompter->log(), QStringList{question});
+    } else {
+        w->btnClose->click();
+        QVERIFY(m_prompter->entries.isEmpty());
+    }
+    QVERIFY(!w->isVisible());
+}
+
+void TestSXCHBill::lineNumbersCarryTheirTitle()
+{
+    auto w = newNote();
+    NoteLineGrid *grid = w->strGrid;
+    auto *corner = grid->findChild<QLabel *>(QStringLiteral("cornerTitle"));
+    QVERIFY(corner);
+    QVERIFY(corner->isVisible());
+    QCOMPARE(corner->text(), QStringLiteral("序号"));
+    // It stands where the line numbers' title belongs: above them, left of
+    // the first column title, and follows a wider number column.
+    const QRect expected(grid->frameWidth(), grid->frameWidth(), grid->verticalHeader()->width(),
+                         grid->horizontalHeader()->height());
+    QCOMPARE(corner->geometry(), expected);
+    grid->setColWidth(0, 60);
+    QTRY_COMPARE(corner->width(), 60);
+    QCOMPARE(grid->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("货品编码"));
 }
 
 void TestSXCHBill::enterMovesThroughTheLine()
@@ -1070,7 +1336,18 @@ void TestSXCHBill::viewShowsReadOnly()
     const QString code = storeNote(2);
     TfrmSXCHBill w;
     QVERIFY(!w.prepareView(QStringLiteral("No.19990101-00001")));
+    // Loading lets nothing queued run half-way: what waits in the queue (a
+    // click, a key) reaches the window once every line is shown.
+    int linesSeenByQueued = -1;
+    QTimer::singleShot(0, &w, [&] {
+        linesSeenByQueued = 0;
+        for (int r = 1; r <= w.lineModel()->lineCount(); ++r)
+            linesSeenByQueued += w.lineModel()->isLine(r);
+    });
     QVERIFY(w.prepareView(code));
+    QCOMPARE(linesSeenByQueued, -1);
+    QCoreApplication::processEvents();
+    QCOMPARE(linesSeenByQueued, 2);
     w.show();
     QCOMPARE(w.windowTitle(), QStringLiteral("查看送货单"));
     QCOMPARE(w.lineModel()->cellText(2, ColCode), QStringLiteral("S002"));

@@ -639,16 +639,29 @@ void TestDBGrid::longListReadOnDemand()
     QCOMPARE(m_ds->text(u"SpCode"_s), u"X0999"_s);
 
     // A reopened set is read on demand again; a row looked for is found
-    // beyond the rows read, and a title click sorts the whole list.
+    // beyond the rows read, and a title click has the database sort the
+    // whole list while only its first rows are read.
     QVERIFY(m_ds->first());
     QVERIFY(m_ds->reopen());
     QVERIFY(grid.rowCount() < 1005);
     QVERIFY(m_ds->locate(u"SpCode"_s, u"X0900"_s));
     QCOMPARE(grid.currentSourceRow(), 905);
     grid.clickTitle(grid.columnIndex(u"SpQty"_s));
-    QCOMPARE(grid.rowCount(), 1005);
+    QCOMPARE(m_ds->sortField().toLower(), u"spqty"_s);
+    QVERIFY(grid.rowCount() < 1005);
     QCOMPARE(grid.cellText(0, 0), u"X0000"_s);
+    QCOMPARE(grid.cellText(1, 0), u"S002"_s); // 0.5
+    QCOMPARE(grid.sortColumn(), grid.columnIndex(u"SpQty"_s));
+    QCOMPARE(grid.header()->sortIndicatorSection(), grid.sourceColumn(grid.columnIndex(u"SpQty"_s)));
+    QVERIFY(grid.gotoLast());
+    QCOMPARE(grid.rowCount(), 1005);
     QCOMPARE(grid.cellText(1004, 0), u"X0999"_s);
+    QCOMPARE(m_ds->text(u"SpCode"_s), u"X0999"_s);
+    // The next click reverses the order, the database again.
+    grid.clickTitle(grid.columnIndex(u"SpQty"_s));
+    QCOMPARE(grid.sortOrder(), Qt::DescendingOrder);
+    QVERIFY(grid.rowCount() < 1005);
+    QCOMPARE(grid.cellText(0, 0), u"X0999"_s);
 
     // The totals follow the set's condition with its kept rows and bound values.
     m_ds->setSql(u"SELECT spcode, spname, spqty, spmoney, indate, issh FROM goods WHERE spqty < :most"_s);

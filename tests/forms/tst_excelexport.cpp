@@ -1,18 +1,26 @@
 #include "dataset.h"
 #include "dbgrid.h"
 #include "excelexport.h"
+#include "money.h"
 #include "prompter.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QMap>
 #include <QProcess>
+#include <QPushButton>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QStandardItemModel>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 #include <QtTest>
+
+#include <csignal>
+#include <functional>
+#include <sys/resource.h>
 
 using namespace Qt::StringLiterals;
 
@@ -24,7 +32,7 @@ const QString SaveCaption = u"Movanta软件数据导出程序 http://www.movanta
 // One worksheet read back from a written workbook.
 struct Workbook {
     struct Cell {
-        QString type; // "s" shared text, "n" number, "b" Boolean
+        QString type; // "s" text (shared or inline), "n" number, "b" Boolean
         QString value;
         QString numberFormat;
     };
@@ -111,6 +119,10 @@ Workbook readWorkbook(const QString &zip)
             if (cell.type == u"s")
                 cell.value = shared.value(cell.value.toInt());
             wb.cells.insert(ref, cell);
+        } else if (sheet.isStartElement() && sheet.name() == u"t" && cell.type == u"inlineStr") {
+            cell.type = u"s"_s;
+            cell.value = sheet.readElementText();
+            wb.cells.insert(ref, cell);
         }
     }
     if (sheet.hasError())
@@ -140,6 +152,9 @@ private Q_SLOTS:
     void openingIsOffered_data();
     void openingIsOffered();
     void plainModelExport();
+    void numbersAsTheGridRoundsThem();
+    void fullDiskLeavesNothing();
+    void cancelledLeavesNothing();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -229,8 +244,10 @@ void TestExcelExport::refusals_data()
     QTest::newRow("the name as typed exists")
         << u" WHERE 1 = 1"_s << u"report"_s << QStringList{u"report"_s}
         << QStringList{save, u"系统警告|文件已经存在，请输入其它的文件名。"_s};
-    QTest::newRow("write fails") << u" WHERE 1 = 1"_s << u"missing/report.xlsx"_s << QStringList()
-                                 << QStringList{save, u"错误提示|导出文件失败，请您重新试一下次。"_s};
+    // %DIR% stands for the test's folder.
+    QTest::newRow("folder missing")
+        << u" WHERE 1 = 1"_s << u"missing/report.xlsx"_s << QStringList()
+        << QStringList{save, u"错误提示|导出文件失败，请您重新试一下次。\n文件夹“%DIR%/missing”不存在。"_s};
 }
 
 void TestExcelExport::refusals()
@@ -252,11 +269,12 @@ void TestExcelExport::refusals()
     ScriptedPrompter p;
     if (!answer.isNull())
         p.fileAnswers << (answer.trimmed().isEmpty() ? answer : m_dir->filePath(answer));
-    const QStringList filesBefore = QDir(m_dir->path()).entryList(QDir::Files);
+    const QStringList filesBefore = QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden);
 
     QVERIFY(!ToExcel(m_grid.get(), m_ds.get(), u"货品资料"_s));
+    log.replaceInStrings(u"%DIR%"_s, m_dir->path());
     QCOMPARE(p.log(), log);
-    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), filesBefore);
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), filesBefore);
     for (auto it = before.cbegin(); it != before.cend(); ++it) {
         QFile f(m_dir->filePath(it.key()));
         QVERIFY(f.open(QIODevice::ReadOnly));
@@ -375,6 +393,107 @@ void TestExcelExport::plainModelExport()
     const Workbook wb = readWorkbook(m_dir->filePath(u"plain.xlsx"_s));
     QCOMPARE(wb.sheetNames, QStringList{u"货品_资料__2026_"_s});
     QCOMPARE(wb.rowCount(), 61);
+}
+
+void TestExcelExport::numbersAsTheGridRoundsThem()
+{
+    // Amounts are written as the four-decimal values the grid holds them as,
+    // also the awkward ones: halves of the last place, binary near-misses,
+    // negatives, large sums.
+    const QList<double> values = {
+        0.00005,       0.00015,      1.00005,        2.675, 1.1,   0.1 + 0.2, -3.33335, -0.00004,
+        1e9 + 0.12345, 123456.78905, 99999999.99995, 12.5,  -7.25, 0.0,       1e14,     -1e15 - 0.5};
+    QStandardItemModel model(int(values.size()), 1);
+    model.setHorizontalHeaderLabels({u"Amount"_s});
+    for (int i = 0; i < values.size(); ++i)
+        model.setData(model.index(i, 0), values[i]);
+    DBGrid grid;
+    grid.setModel(&model);
+    const QString file = m_dir->filePath(u"amounts.xlsx"_s);
+    QString error;
+    QVERIFY2(ExportGridToExcel(&grid, u"x"_s, file, &error), qPrintable(error));
+    const Workbook wb = readWorkbook(file);
+    QVERIFY2(wb.error.isEmpty(), qPrintable(wb.error));
+    for (int i = 0; i < values.size(); ++i) {
+        const QString ref = u"A%1"_s.arg(i + 2);
+        QCOMPARE(wb.cells[ref].type, u"n"_s);
+        QCOMPARE(wb.text(ref).toDouble(), Money::fromVariant(values[i]).toDouble());
+    }
+}
+
+void TestExcelExport::fullDiskLeavesNothing()
+{
+    openGoods();
+    ScriptedPrompter p;
+    p.fileAnswers << m_dir->filePath(u"full.xlsx"_s);
+    const QStringList filesBefore = QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden);
+    // The disk fills up after 8 KiB: every file of this process stops
+    // growing there, the writer's temporary files included.
+    rlimit before{};
+    QVERIFY(getrlimit(RLIMIT_FSIZE, &before) == 0);
+    const auto oldSignal = signal(SIGXFSZ, SIG_IGN);
+    rlimit small = before;
+    small.rlim_cur = 8 * 1024;
+    QVERIFY(setrlimit(RLIMIT_FSIZE, &small) == 0);
+    const bool written = ToExcel(m_grid.get(), m_ds.get(), u"货品资料"_s);
+    setrlimit(RLIMIT_FSIZE, &before);
+    signal(SIGXFSZ, oldSignal);
+
+    QVERIFY(!written);
+    QCOMPARE(p.entries.size(), 2);
+    QCOMPARE(p.entries[1].caption, u"错误提示"_s);
+    QVERIFY2(p.entries[1].text.startsWith(u"导出文件失败，请您重新试一下次。\n"_s),
+             qPrintable(p.entries[1].text));
+    QVERIFY2(p.entries[1].text.contains(u"磁盘"_s), qPrintable(p.entries[1].text));
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), filesBefore);
+    QVERIFY(m_opened.isEmpty());
+}
+
+void TestExcelExport::cancelledLeavesNothing()
+{
+    openGoods();
+    ScriptedPrompter p;
+    const QString file = m_dir->filePath(u"cancelled.xlsx"_s);
+    p.fileAnswers << file;
+    const QStringList filesBefore = QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden);
+    // While the progress window is up: the chosen name is still free, the
+    // workbook grows under a passing name beside it; then "取消".
+    bool chosenNameFree = false;
+    QStringList passing;
+    QString window;
+    std::function<void()> look = [&] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal)
+            return;
+        window = modal->objectName();
+        chosenNameFree = !QFile::exists(file);
+        passing = QDir(m_dir->path()).entryList({u".cancelled.xlsx.*"_s}, QDir::Files | QDir::Hidden);
+        if (passing.isEmpty()) {
+            QTimer::singleShot(0, m_grid.get(), look); // the writing has not begun yet
+            return;
+        }
+        if (auto *cancel = modal->findChild<QPushButton *>(u"btnCancel"_s))
+            cancel->click();
+    };
+    QTimer::singleShot(0, m_grid.get(), look);
+    QVERIFY(!ToExcel(m_grid.get(), m_ds.get(), u"货品资料"_s));
+    QCOMPARE(window, u"frmExportProgress"_s);
+    QVERIFY(chosenNameFree);
+    QCOMPARE(passing.size(), 1);
+    // Nothing said, nothing left.
+    QCOMPARE(p.log(), QStringList{SaveCaption + u'|'});
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), filesBefore);
+    QVERIFY(!QApplication::activeModalWidget());
+
+    // The same export, left to run, writes the workbook under the chosen name.
+    p.clear();
+    p.fileAnswers << file;
+    p.yesNoAnswers << false;
+    QVERIFY(ToExcel(m_grid.get(), m_ds.get(), u"货品资料"_s));
+    QCOMPARE(readWorkbook(file).rowCount(), 61);
+    QStringList after = filesBefore + QStringList{u"cancelled.xlsx"_s};
+    after.sort();
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), after);
 }
 
 QTEST_MAIN(TestExcelExport)

@@ -69,6 +69,7 @@ private Q_SLOTS:
     void treeDeleteRefusedWhileUsed();
     void treeBrokenParentStopsTheBuild();
     void listFiltersByCategoryAndDescendants();
+    void listTreeFollowsTheCategoryDialog();
     void categoryPicker();
 
 private:
@@ -499,6 +500,54 @@ void TestGoods::listFiltersByCategoryAndDescendants()
     list.EditRecord();
     list.ViewRecord();
     QCOMPARE(p().log(), QStringList{"系统警告|货品编码为空，不能修改。"});
+}
+
+void TestGoods::listTreeFollowsTheCategoryDialog()
+{
+    // Goods of no known category belong to "所有类别" as well.
+    exec("INSERT INTO ZlSpInfo (SpCode, SpName, SpClass, SpState) VALUES ('S00004', '散货', 0, '启用')");
+    TfrmZlSp list;
+    list.show();
+    QCOMPARE(shownCodes(list.dbGrid), (QStringList{"S00001", "S00002", "S00003", "S00004"}));
+    list.tvClass->setCurrentItem(find(list.tvClass, "工具"));
+    QCOMPARE(shownCodes(list.dbGrid), (QStringList{"S00001", "S00002"}));
+
+    TfrmEditSpClass dialog;
+    dialog.show();
+    // A rename shows at once; the list keeps its category and its rows.
+    dialog.tvClass->setCurrentItem(find(dialog.tvClass, "螺丝"));
+    p().inputAnswers = {QStringLiteral("螺栓"), QStringLiteral("扳手类")};
+    dialog.btnRenameClick();
+    QCOMPARE(shape(list.tvClass),
+             (QStringList{"所有类别", "  五金", "    工具", "      螺栓", "  木材", "  食品"}));
+    QCOMPARE(list.tvClass->currentItem(), find(list.tvClass, "工具"));
+    QCOMPARE(shownCodes(list.dbGrid), (QStringList{"S00001", "S00002"}));
+    // A category added below the selected one, then deleted.
+    dialog.tvClass->setCurrentItem(find(dialog.tvClass, "工具"));
+    dialog.btnAddSubClassClick();
+    QCOMPARE(shape(list.tvClass), (QStringList{"所有类别", "  五金", "    工具", "      螺栓", "      扳手类",
+                                               "  木材", "  食品"}));
+    QCOMPARE(list.tvClass->currentItem(), find(list.tvClass, "工具"));
+    exec(QString("UPDATE ZlSpInfo SET SpClass=(SELECT MAX(MainID) FROM ZlSpClass) WHERE SpCode='S00004'"));
+    dialog.tvClass->setCurrentItem(find(dialog.tvClass, "扳手类"));
+    p().yesNoAnswers = {true};
+    dialog.btnDelClick();
+    QCOMPARE(p().log().last(), QStringLiteral("友情提示|该分类下有商品资料不能删除。"));
+    exec("DELETE FROM ZlSpInfo WHERE SpCode='S00004'");
+    dialog.tvClass->setCurrentItem(find(dialog.tvClass, "扳手类"));
+    p().yesNoAnswers = {true};
+    dialog.btnDelClick();
+    QVERIFY(!find(list.tvClass, "扳手类"));
+    QCOMPARE(list.tvClass->currentItem(), find(list.tvClass, "工具"));
+    // Deleting the category the list shows falls back to all goods.
+    list.tvClass->setCurrentItem(find(list.tvClass, "食品"));
+    QVERIFY(shownCodes(list.dbGrid).isEmpty());
+    dialog.tvClass->setCurrentItem(find(dialog.tvClass, "食品"));
+    p().yesNoAnswers = {true};
+    dialog.btnDelClick();
+    QVERIFY(!find(list.tvClass, "食品"));
+    QCOMPARE(list.tvClass->currentItem(), list.tvClass->topLevelItem(0));
+    QCOMPARE(shownCodes(list.dbGrid), (QStringList{"S00001", "S00002", "S00003"}));
 }
 
 void TestGoods::categoryPicker()

@@ -27,8 +27,12 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTemporaryDir>
+#include <QToolBar>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QUndoStack>
 #include <QtTest>
@@ -111,6 +115,7 @@ class TestPrintingUi : public QObject {
 private Q_SLOTS:
     void init();
     void previewNavigatesZoomsAndExports();
+    void previewOpensBeforeThumbnailsAreDrawn();
     void previewPrintsThroughPrinterAccess_data();
     void previewPrintsThroughPrinterAccess();
     void printerAccessIsReplaceable();
@@ -127,6 +132,13 @@ private Q_SLOTS:
     void designerEditsTextInPlace();
     void designerResizesSeveralTogether();
     void designerGroupsAndGrowth();
+    void designerKeepsObjectsInsideTheirBand();
+    void designerFitsSmallScreens_data();
+    void designerFitsSmallScreens();
+    void designerSaveAsRefusals_data();
+    void designerSaveAsRefusals();
+    void designerSavesAsNewTemplate();
+    void designerRestoresShippedTemplate();
 
 private:
     QTemporaryDir m_dir;
@@ -208,6 +220,46 @@ void TestPrintingUi::previewNavigatesZoomsAndExports()
     // Cancelling the file dialog writes nothing and says nothing.
     QVERIFY(!preview.exportAs(QStringLiteral("pdf")));
     QVERIFY(prompter.log().filter(QStringLiteral("错误提示")).isEmpty());
+}
+
+void TestPrintingUi::previewOpensBeforeThumbnailsAreDrawn()
+{
+    Report r;
+    note(r, 600);
+    const int pages = r.prepared().pageCount();
+    QVERIFY2(pages >= 100, qPrintable(QString::number(pages)));
+    auto drawnCount = [&](const ReportPreview &p) {
+        int n = 0;
+        for (int i = 0; i < pages; ++i)
+            n += p.thumbnailDrawn(i);
+        return n;
+    };
+
+    ReportPreview preview(r);
+    preview.resize(900, 600);
+    preview.show();
+    // Every page is listed and the window is up with the thumbnail of the
+    // page shown, the others still to come.
+    auto *thumbs = preview.findChild<QListWidget *>(QStringLiteral("lsbThumbs"));
+    QCOMPARE(thumbs->count(), pages);
+    QCOMPARE(drawnCount(preview), 1);
+    QCOMPARE(preview.currentPage(), 0);
+
+    // The first pass draws the ones in view, not the whole report.
+    QCoreApplication::processEvents();
+    QVERIFY(preview.thumbnailDrawn(0));
+    QVERIFY(drawnCount(preview) < pages / 2);
+
+    // Going to the last page draws its thumbnail before the many in between.
+    preview.findChild<QAction *>(QStringLiteral("actLast"))->trigger();
+    QCoreApplication::processEvents();
+    QVERIFY(preview.thumbnailDrawn(pages - 1));
+    QVERIFY(drawnCount(preview) < pages / 2);
+    const QImage blank = thumbs->item(pages / 2)->icon().pixmap(110, 150).toImage();
+
+    // Left idle, the window draws them all.
+    QTRY_COMPARE_WITH_TIMEOUT(drawnCount(preview), pages, 20000);
+    QVERIFY(thumbs->item(pages / 2)->icon().pixmap(110, 150).toImage() != blank);
 }
 
 void TestPrintingUi::previewPrintsThroughPrinterAccess_data()
@@ -380,7 +432,7 @@ void TestPrintingUi::designerEditsUndoesAndSaves()
     const int detailObjects = d.designTemplate().band(BandType::Detail)->objects.size();
 
     const ObjectRef added =
-        d.addObject(ObjectType::Text, BandType::Summary, QPointF(3.3, 1.2), QStringLiteral("核对人："));
+        d.addObject(ObjectType::Text, BandType::PageHeader, QPointF(3.3, 1.2), QStringLiteral("核对人："));
     QCOMPARE(d.selection(), QList<ObjectRef>{added});
     QCOMPARE(d.object(added)->text, QStringLiteral("核对人："));
     QCOMPARE(d.object(added)->geometry.topLeft(), QPointF(3, 1)); // snapped to the 1 mm grid
@@ -953,6 +1005,341 @@ void TestPrintingUi::designerGroupsAndGrowth()
         }
     QVERIFY2(footers == 12, qPrintable(QString::number(footers)));
     QVERIFY(headers >= 12);
+}
+
+namespace {
+// Every object of the template lies inside its band.
+QStringList objectsOutsideTheirBands(const ReportTemplate &t)
+{
+    const double width = t.page.width - t.page.marginLeft - t.page.marginRight;
+    QStringList out;
+    auto check = [&](const Band &b) {
+        for (const ReportObject &o : b.objects) {
+            const QRectF g = o.geometry;
+            if (g.left() < -1e-9 || g.top() < -1e-9 || g.right() > width + 1e-9 ||
+                g.bottom() > b.height + 1e-9)
+                out << QStringLiteral("%1 %2,%3 %4x%5 in %6")
+                           .arg(o.text)
+                           .arg(g.left())
+                           .arg(g.top())
+                           .arg(g.width())
+                           .arg(g.height())
+                           .arg(b.height);
+        }
+    };
+    for (const Band &b : t.bands) {
+        check(b);
+        for (const Band &c : b.children)
+            check(c);
+    }
+    return out;
+}
+} // namespace
+
+void TestPrintingUi::designerKeepsObjectsInsideTheirBand()
+{
+    Report r;
+    note(r, 3);
+    ReportDesigner d(r);
+    d.setWindowState(Qt::WindowNoState);
+    d.resize(1300, 800);
+    d.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&d));
+    QVERIFY(objectsOutsideTheirBands(d.designTemplate()).isEmpty());
+    QGraphicsView *view = d.view();
+    const ObjectRef ref{BandType::Summary, -1, 1}; // "送货人："
+    const QString text = d.object(ref)->text;
+    const double left = d.designTemplate().page.marginLeft;
+    auto toView = [&](double xMm, double yMm) { return view->mapFromScene(QPointF(xMm, yMm)); };
+    auto drag = [&](const ObjectRef &which, const QPointF &byMm, int steps) {
+        const QRectF g = d.object(which)->geometry;
+        const QPoint start = toView(left + g.center().x(), d.bandTop(which.band) + g.center().y());
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, start);
+        QTest::mousePress(view->viewport(), Qt::LeftButton, {}, start);
+        const QPoint end =
+            toView(left + g.center().x() + byMm.x(), d.bandTop(which.band) + g.center().y() + byMm.y());
+        for (int i = 1; i <= 5; ++i)
+            QTest::mouseMove(view->viewport(), start + (end - start) * i / 5);
+        QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, end);
+        QTRY_COMPARE(d.undoStack()->count(), steps);
+    };
+    // Far past the right edge of the page: it stops at the band's edge.
+    drag(ref, QPointF(400, 0), 1);
+    const double width = d.designTemplate().page.width - left - d.designTemplate().page.marginRight;
+    QCOMPARE(d.object(ref)->geometry.right(), width);
+    QCOMPARE(d.object(ref)->text, text);
+    // Far below the page: it ends inside the last band, not under it.
+    drag(ref, QPointF(-100, 300), 2);
+    QVERIFY2(objectsOutsideTheirBands(d.designTemplate()).isEmpty(),
+             qPrintable(objectsOutsideTheirBands(d.designTemplate()).join(QLatin1Char('\n'))));
+    // The arrow keys stop at the edges as well.
+    const ObjectRef title{BandType::PageHeader, -1, 0};
+    d.select({title});
+    for (int i = 0; i < 400; ++i)
+        d.nudgeSelection(-1, -1);
+    QCOMPARE(d.object(title)->geometry.topLeft(), QPointF(0, 0));
+    for (int i = 0; i < 400; ++i)
+        d.nudgeSelection(0, 1);
+    QCOMPARE(d.object(title)->geometry.bottom(), d.designTemplate().band(BandType::PageHeader)->height);
+    QVERIFY(objectsOutsideTheirBands(d.designTemplate()).isEmpty());
+}
+
+void TestPrintingUi::designerFitsSmallScreens_data()
+{
+    QTest::addColumn<QSize>("screen");
+    QTest::newRow("1366×768") << QSize(1366, 768);
+    QTest::newRow("1024×768") << QSize(1024, 768);
+}
+
+void TestPrintingUi::designerFitsSmallScreens()
+{
+    QFETCH(QSize, screen);
+    Report r;
+    note(r, 3);
+    ReportDesigner d(r);
+    QVERIFY(d.windowState() & Qt::WindowMaximized);
+    // What the window may take below a title bar and above a panel.
+    const QSize room(screen.width(), screen.height() - 70);
+    const QSize least = d.minimumSizeHint().expandedTo(d.minimumSize());
+    QVERIFY2(least.width() <= room.width() && least.height() <= room.height(),
+             qPrintable(QStringLiteral("%1×%2").arg(least.width()).arg(least.height())));
+    d.setWindowState(Qt::WindowNoState);
+    d.resize(room);
+    d.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&d));
+    QCOMPARE(d.size(), room);
+    // Every tool is on a bar or behind the bar's extension button.
+    const QList<QToolBar *> bars = d.findChildren<QToolBar *>();
+    QVERIFY(!bars.isEmpty());
+    for (QToolBar *bar : bars) {
+        QVERIFY(d.rect().contains(QRect(bar->mapTo(&d, QPoint(0, 0)), bar->size())));
+        auto *more = bar->findChild<QToolButton *>(QStringLiteral("qt_toolbar_ext_button"));
+        const bool extended = more && more->isVisible();
+        for (QAction *a : bar->actions()) {
+            if (a->isSeparator() || !a->isVisible())
+                continue;
+            QWidget *w = bar->widgetForAction(a);
+            QVERIFY2((w && w->isVisible() && bar->rect().contains(w->geometry())) || extended,
+                     qPrintable(a->text()));
+        }
+    }
+    // The property panel scrolls where it is taller than the window.
+    auto *props = d.findChild<QScrollArea *>(QStringLiteral("saProperties"));
+    QVERIFY(props);
+    QVERIFY(props->isVisible());
+    QVERIFY(props->widget()->minimumSizeHint().height() <= props->viewport()->height() ||
+            props->verticalScrollBar()->maximum() > 0);
+    QVERIFY(d.rect().contains(QRect(props->mapTo(&d, QPoint(0, 0)), props->size())));
+}
+
+namespace {
+// The account set's list of templates, as the note print window keeps it.
+struct FakeList {
+    QStringList names;
+    bool failAdd = false;
+    TemplateList list()
+    {
+        TemplateList l;
+        l.contains = [this](const QString &name, bool *listed, QString *) {
+            *listed = names.contains(name);
+            return true;
+        };
+        l.add = [this](const QString &name, QString *error) {
+            if (failAdd) {
+                *error = QStringLiteral("写入失败");
+                return false;
+            }
+            names << name;
+            return true;
+        };
+        return l;
+    }
+};
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+} // namespace
+
+void TestPrintingUi::designerSaveAsRefusals_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<QList<bool>>("yesNo");
+    QTest::addColumn<bool>("failAdd");
+    QTest::addColumn<QStringList>("log");
+    const QStringList asked{QStringLiteral("另存为|请输入新的模板名称：")};
+    QTest::newRow("blank") << QStringLiteral("   ") << QList<bool>() << false
+                           << (asked + QStringList{QStringLiteral("系统警告|请输入模板名称。")});
+    const QString badChars = QStringLiteral("系统警告|模板名称不能含有以下字符：\\ / : * ? \" < > |");
+    for (const QString &bad : {QStringLiteral("送货/单"), QStringLiteral("a:b"), QStringLiteral("单*"),
+                               QStringLiteral("x\\y"), QStringLiteral("问?"), QStringLiteral("<a>")})
+        QTest::newRow(qPrintable(bad)) << bad << QList<bool>() << false << (asked + QStringList{badChars});
+    QTest::newRow("hidden file") << QStringLiteral(".送货单") << QList<bool>() << false
+                                 << (asked + QStringList{QStringLiteral("系统警告|模板名称不能以“.”开头。")});
+    QTest::newRow("too long") << QString(101, QChar(0x5355)) << QList<bool>() << false
+                              << (asked +
+                                  QStringList{QStringLiteral("系统警告|模板名称不能超过100个字符。")});
+    QTest::newRow("listed name, keep it")
+        << QStringLiteral("送货单(A4)") << QList<bool>{false} << false
+        << (asked + QStringList{QStringLiteral("系统询问|已有名为“送货单(A4)”的模板，是否替换？")});
+    QTest::newRow("list refuses") << QStringLiteral("新单据") << QList<bool>() << true
+                                  << (asked +
+                                      QStringList{QStringLiteral("错误提示|另存为失败，错误信息：写入失败")});
+}
+
+void TestPrintingUi::designerSaveAsRefusals()
+{
+    QFETCH(QString, answer);
+    QFETCH(QList<bool>, yesNo);
+    QFETCH(bool, failAdd);
+    QFETCH(QStringList, log);
+    const QDir dir(m_dir.path());
+    const QStringList filesBefore = dir.entryList(QDir::Files, QDir::Name);
+    const QByteArray a4 = fileBytes(dir.filePath(QStringLiteral("送货单(A4).json")));
+    Report r;
+    note(r, 3);
+    FakeList list{{QStringLiteral("送货单(A4)"), QStringLiteral("送货单(241×93三等分)")}, failAdd};
+    ReportDesigner d(r);
+    d.setTemplateList(list.list());
+    d.addObject(ObjectType::Text, BandType::PageHeader, QPointF(3, 1), QStringLiteral("改过"));
+    ScriptedPrompter prompter;
+    prompter.inputAnswers = {answer};
+    prompter.yesNoAnswers = yesNo;
+    QVERIFY(!d.saveAs());
+    QCOMPARE(prompter.log(), log);
+    // Nothing written, nothing listed; the design is still the unsaved one.
+    QCOMPARE(dir.entryList(QDir::Files, QDir::Name), filesBefore);
+    QCOMPARE(fileBytes(dir.filePath(QStringLiteral("送货单(A4).json"))), a4);
+    QCOMPARE(list.names.size(), 2);
+    QCOMPARE(r.fileName(), m_file);
+    QVERIFY(d.isModified());
+}
+
+void TestPrintingUi::designerSavesAsNewTemplate()
+{
+    const QDir dir(m_dir.path());
+    Report r;
+    note(r, 3);
+    const QByteArray original = fileBytes(m_file);
+    FakeList list{{QStringLiteral("送货单(241×93三等分)")}};
+    ReportDesigner d(r);
+    QAction *saveAs = d.findChild<QAction *>(QStringLiteral("actSaveAs"));
+    QVERIFY(saveAs);
+    QVERIFY(!saveAs->isVisible()); // nothing to list a new template in
+    d.setTemplateList(list.list());
+    QVERIFY(saveAs->isVisible());
+    const ObjectRef added =
+        d.addObject(ObjectType::Text, BandType::PageHeader, QPointF(3, 1), QStringLiteral("客户联"));
+    Q_UNUSED(added)
+
+    ScriptedPrompter prompter;
+    prompter.inputAnswers = {QStringLiteral(" 送货单(客户联) ")};
+    QVERIFY(d.saveAs());
+    QCOMPARE(prompter.log(), (QStringList{QStringLiteral("另存为|请输入新的模板名称："),
+                                          QStringLiteral("友情提示|模板已另存为“送货单(客户联)”。")}));
+    // The original stays as it was; the new file and entry hold the design.
+    QCOMPARE(fileBytes(m_file), original);
+    const QString copy = dir.filePath(QStringLiteral("送货单(客户联).json"));
+    QVERIFY(QFileInfo::exists(copy));
+    QCOMPARE(list.names,
+             (QStringList{QStringLiteral("送货单(241×93三等分)"), QStringLiteral("送货单(客户联)")}));
+    Report again;
+    QString error;
+    QVERIFY2(again.loadFromFile(copy, &error), qPrintable(error));
+    QCOMPARE(again.reportTemplate().name, QStringLiteral("送货单(客户联)"));
+    bool found = false;
+    for (const ReportObject &o : again.reportTemplate().band(BandType::PageHeader)->objects)
+        found = found || o.text == QStringLiteral("客户联");
+    QVERIFY(found);
+    QVERIFY(!d.isModified());
+    QCOMPARE(d.windowTitle(), QStringLiteral("报表设计 - 送货单(客户联)"));
+    // Later saves go to the new template only.
+    d.setBandHeight(BandType::Detail, 6.0);
+    QVERIFY(d.save());
+    QCOMPARE(fileBytes(m_file), original);
+    QVERIFY2(again.loadFromFile(copy, &error), qPrintable(error));
+    QCOMPARE(again.reportTemplate().band(BandType::Detail)->height, 6.0);
+
+    // A name listed already is replaced after a Yes, and not listed twice.
+    prompter.clear();
+    prompter.yesNoAnswers = {true};
+    list.names << QStringLiteral("送货单(A4)");
+    prompter.inputAnswers = {QStringLiteral("送货单(A4)")};
+    QVERIFY(d.saveAs());
+    QCOMPARE(prompter.log().at(1), QStringLiteral("系统询问|已有名为“送货单(A4)”的模板，是否替换？"));
+    QCOMPARE(list.names.count(QStringLiteral("送货单(A4)")), 1);
+    QVERIFY2(again.loadFromFile(dir.filePath(QStringLiteral("送货单(A4).json")), &error), qPrintable(error));
+    QCOMPARE(again.reportTemplate().band(BandType::Detail)->height, 6.0);
+}
+
+void TestPrintingUi::designerRestoresShippedTemplate()
+{
+    const QDir dir(m_dir.path());
+    // The installation keeps the shipped templates as they came.
+    const QString kept =
+        QDir(shippedTemplateCopyDir(m_dir.path())).filePath(QStringLiteral("送货单(241×93三等分).json"));
+    QVERIFY(QFileInfo::exists(kept));
+    auto shipped = [] {
+        QFile f(shippedTemplatePath(QStringLiteral("送货单(241×93三等分)")));
+        f.open(QIODevice::ReadOnly);
+        return QJsonDocument::fromJson(f.readAll()).object();
+    };
+    auto onDisk = [this] { return QJsonDocument::fromJson(fileBytes(m_file)).object(); };
+    QCOMPARE(onDisk(), shipped());
+
+    Report r;
+    note(r, 3);
+    ReportDesigner d(r);
+    QVERIFY(d.findChild<QAction *>(QStringLiteral("actRestoreDefault"))->isVisible());
+    d.setBandHeight(BandType::Detail, 9.0);
+    QVERIFY(d.save());
+    QVERIFY(onDisk() != shipped());
+    // Reinstalling never touches the operator's template.
+    QString error;
+    QVERIFY(installShippedTemplates(m_dir.path(), &error));
+    QVERIFY(onDisk() != shipped());
+
+    ScriptedPrompter prompter;
+    prompter.yesNoAnswers = {false};
+    QVERIFY(!d.restoreDefault());
+    QCOMPARE(prompter.log(),
+             QStringList{QStringLiteral(
+                 "系统询问|确定要把“送货单(241×93三等分)”恢复为系统自带的默认模板吗？当前的设计将被替换。")});
+    QVERIFY(onDisk() != shipped());
+
+    prompter.clear();
+    prompter.yesNoAnswers = {true};
+    QVERIFY(d.restoreDefault());
+    QCOMPARE(prompter.log().last(), QStringLiteral("友情提示|已恢复默认模板。"));
+    ReportTemplate restored, expected;
+    QVERIFY(restored.fromJson(onDisk(), r.functions(), &error));
+    QVERIFY(expected.fromJson(shipped(), r.functions(), &error));
+    QCOMPARE(restored.toJson(), expected.toJson());
+    QCOMPARE(d.designTemplate().band(BandType::Detail)->height, 5.2);
+    QVERIFY(!d.isModified());
+    // One step of undo brings the replaced design back.
+    d.undoStack()->undo();
+    QCOMPARE(d.designTemplate().band(BandType::Detail)->height, 9.0);
+
+    // Without the kept copy the program's own is used.
+    QVERIFY(QFile::remove(kept));
+    prompter.clear();
+    prompter.yesNoAnswers = {true};
+    QVERIFY(d.restoreDefault());
+    QCOMPARE(d.designTemplate().band(BandType::Detail)->height, 5.2);
+
+    // A template of the operator's own has nothing to restore.
+    QVERIFY(QFile::copy(m_file, dir.filePath(QStringLiteral("我的单据.json"))));
+    Report mine;
+    QVERIFY(mine.loadFromFile(dir.filePath(QStringLiteral("我的单据.json")), &error));
+    ReportDesigner other(mine);
+    QVERIFY(!other.findChild<QAction *>(QStringLiteral("actRestoreDefault"))->isVisible());
+    prompter.clear();
+    QVERIFY(!other.restoreDefault());
+    QCOMPARE(prompter.log(),
+             QStringList{QStringLiteral("系统警告|“我的单据”不是系统自带的模板，没有可恢复的默认模板。")});
 }
 
 QTEST_MAIN(TestPrintingUi)

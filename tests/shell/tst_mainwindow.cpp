@@ -2,10 +2,12 @@
 #include "clock.h"
 #include "inifile.h"
 #include "installation.h"
+#include "locksys.h"
 #include "main.h"
 #include "menuitems.h"
 #include "menutable.h"
 #include "modaldriver.h"
+#include "passwordhash.h"
 #include "prompter.h"
 #include "sysvar.h"
 #include "tdm.h"
@@ -15,8 +17,11 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QDialog>
 #include <QDir>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTabWidget>
@@ -25,6 +30,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QtTest>
@@ -85,6 +91,8 @@ private Q_SLOTS:
     void closingActivatesThePreviousTab();
     void doubleClickClosesTheActiveTab();
     void closeAllLeavesTheHomePage();
+    void ctrlTabInADialogLeavesThePages();
+    void lockCoversThePages();
     void quitQuestion();
     void automaticBackup();
     void backupFailures();
@@ -223,6 +231,89 @@ void TestMainWindow::closeAllLeavesTheHomePage()
     QTRY_COMPARE(tabTitles(w), QStringList{"软件首页"});
     w.menuItem(QStringLiteral("mmClose"))->trigger();
     QCOMPARE(tabTitles(w), QStringList{"软件首页"});
+}
+
+void TestMainWindow::ctrlTabInADialogLeavesThePages()
+{
+    TfrmMain w;
+    w.show();
+    QApplication::setActiveWindow(&w);
+    w.ShowMPIForm<TfrmUI>();
+    w.ShowMPIForm<PageA>();
+    auto *b = w.ShowMPIForm<PageB>();
+    QCOMPARE(activeTitle(w), QStringLiteral("页面B"));
+    const auto ctrlTab = [](QWidget *target) {
+        QTest::keyPress(target, Qt::Key_Control, Qt::ControlModifier);
+        QTest::keyClick(target, Qt::Key_Tab, Qt::ControlModifier);
+        QTest::keyRelease(target, Qt::Key_Control, Qt::NoModifier);
+    };
+
+    // A window opened modally from the page (a note being written): its
+    // Ctrl+Tab is its own, the pages behind it stay as they are.
+    QDialog dialog(b);
+    auto *edit = new QLineEdit(&dialog);
+    int ctrlTabsSeen = 0;
+    class Counter : public QObject {
+    public:
+        explicit Counter(int *seen) : m_seen(seen) {}
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            auto *key = static_cast<QKeyEvent *>(event);
+            if (event->type() == QEvent::KeyPress && key->key() == Qt::Key_Tab &&
+                (key->modifiers() & Qt::ControlModifier))
+                ++*m_seen;
+            return false;
+        }
+
+    private:
+        int *m_seen;
+    } counter(&ctrlTabsSeen);
+    edit->installEventFilter(&counter);
+    ModalTest::whenModal([&](QWidget *) {
+        edit->setFocus();
+        ctrlTab(edit);
+        QTest::qWait(50);
+        QCOMPARE(activeTitle(w), QStringLiteral("页面B"));
+        QCOMPARE(ctrlTabsSeen, 1);
+        dialog.accept();
+    });
+    dialog.exec();
+    QCOMPARE(activeTitle(w), QStringLiteral("页面B"));
+
+    // In the main window itself Ctrl+Tab still goes to the page before.
+    QApplication::setActiveWindow(&w);
+    b->setFocus();
+    ctrlTab(b);
+    QTRY_VERIFY(activeTitle(w) != QStringLiteral("页面B"));
+}
+
+void TestMainWindow::lockCoversThePages()
+{
+    SysVar.UserPWD = PasswordHash::hash(QStringLiteral("pw"));
+    TfrmMain w;
+    w.show();
+    w.ShowMPIForm<TfrmUI>();
+    w.ShowMPIForm<PageA>();
+    const QPoint middle = w.MainPage()->geometry().center();
+    QVERIFY(w.MainPage()->isAncestorOf(w.childAt(middle)) || w.childAt(middle) == w.MainPage());
+    // What stands over the pages' middle while locked, and whether it hides
+    // the whole window (menus and status bar too).
+    QString seenThere;
+    bool coversAll = false;
+    ModalTest::whenModal([&](QWidget *modal) {
+        auto *lock = qobject_cast<TfrmLockSys *>(modal);
+        QVERIFY(lock);
+        QWidget *top = w.childAt(middle);
+        seenThere = top ? top->objectName() : QString();
+        coversAll = top && top->geometry() == w.rect();
+        lock->edtPWD->setText(QStringLiteral("pw"));
+        lock->BitBtn1->click();
+    });
+    w.menuItem(QStringLiteral("mmLock"))->trigger();
+    QCOMPARE(seenThere, QStringLiteral("lockCover"));
+    QVERIFY(coversAll);
+    QVERIFY(!w.findChild<QWidget *>(QStringLiteral("lockCover")));
+    QVERIFY(m_prompter->entries.isEmpty());
 }
 
 void TestMainWindow::quitQuestion()

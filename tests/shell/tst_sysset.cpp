@@ -28,6 +28,7 @@ private Q_SLOTS:
     void decimals();
     void systemPage();
     void autoBackupFolder();
+    void lastPriceSwitch();
     void missingSettingsFile();
 
 private:
@@ -206,6 +207,38 @@ void TestSysSet::autoBackupFolder()
     dlg.btnSaveClick();
     QCOMPARE(IniFile(SysVar.iniFileName()).readString("SysSet", "AutoDir", {}), QStringLiteral("/srv/备份"));
     QCOMPARE(SysVar.AutoBackup, 1);
+}
+
+void TestSysSet::lastPriceSwitch()
+{
+    // Off by default: the first-run file has no such key.
+    const IniFile first(SysVar.iniFileName());
+    QVERIFY(!first.valueExists("SysSet", "UseLastPrice"));
+    dm->InitVar();
+    QCOMPARE(SysVar.UseLastPrice, 0);
+    {
+        TfrmSysSet dlg;
+        dlg.MainPage->setCurrentIndex(2);
+        QCOMPARE(dlg.btnUseLastPrice->text(), QStringLiteral("录入货品时自动填入该客户上次的价格"));
+        QVERIFY(!dlg.btnUseLastPrice->isChecked());
+        dlg.btnUseLastPrice->setChecked(true);
+        dlg.btnSaveClick();
+    }
+    QCOMPARE(IniFile(SysVar.iniFileName()).readInteger("SysSet", "UseLastPrice", -1), 1);
+    QCOMPARE(SysVar.UseLastPrice, 1);
+    // Read back at the next start and shown ticked; untick it again.
+    SysVar.UseLastPrice = 0;
+    dm->InitVar();
+    QCOMPARE(SysVar.UseLastPrice, 1);
+    {
+        TfrmSysSet dlg;
+        dlg.MainPage->setCurrentIndex(2);
+        QVERIFY(dlg.btnUseLastPrice->isChecked());
+        dlg.btnUseLastPrice->setChecked(false);
+        dlg.btnSaveClick();
+    }
+    QCOMPARE(IniFile(SysVar.iniFileName()).readInteger("SysSet", "UseLastPrice", -1), 0);
+    QCOMPARE(SysVar.UseLastPrice, 0);
 }
 
 void TestSysSet::missingSettingsFile()

@@ -12,7 +12,9 @@
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QPushButton>
 #include <QtTest>
 
@@ -60,6 +62,7 @@ private Q_SLOTS:
     void lockCannotBeClosedAround();
     void lockUnlocksOnlyWithTheExactPassword();
     void lockExitClosesTheConnectionAndQuits();
+    void lockCoversTheWindowBehind();
 
 private:
     std::unique_ptr<TestHome> m_home;
@@ -687,6 +690,49 @@ void TestLogin::lockExitClosesTheConnectionAndQuits()
     QVERIFY(!dm->isConnected());
     QCOMPARE(quits, 1);
     TfrmLockSys::quitApplication = previous;
+}
+
+void TestLogin::lockCoversTheWindowBehind()
+{
+    loginAs(QStringLiteral("clerk"));
+    QMainWindow main;
+    auto *amounts = new QLabel(QStringLiteral("宏达五金  应收 1,280.00"));
+    main.setCentralWidget(amounts);
+    main.resize(640, 400);
+    main.show();
+    const QPoint middle = amounts->mapTo(&main, amounts->rect().center());
+    QCOMPARE(main.childAt(middle), static_cast<QWidget *>(amounts));
+
+    auto lock = std::make_unique<TfrmLockSys>(&main);
+    lock->show();
+    QWidget *cover = lock->cover();
+    QVERIFY(cover);
+    QVERIFY(cover->isVisible());
+    // Nothing of the window shows beside or through the cover, at any size.
+    QCOMPARE(cover->geometry(), main.rect());
+    QCOMPARE(main.childAt(middle), cover);
+    main.resize(900, 700);
+    QTRY_COMPARE(cover->geometry(), main.rect());
+
+    // A wrong password keeps it covered; the right one takes the cover away.
+    lock->edtPWD->setText(QStringLiteral("wrong"));
+    lock->BitBtn1->click();
+    QVERIFY(lock->cover());
+    QCOMPARE(main.childAt(middle), cover);
+    lock->edtPWD->setText(QStringLiteral("Abc.1"));
+    lock->BitBtn1->click();
+    QVERIFY(lock->isHidden());
+    QVERIFY(!lock->cover());
+    QVERIFY(!main.findChild<QWidget *>(QStringLiteral("lockCover")));
+    QCOMPARE(main.childAt(middle), static_cast<QWidget *>(amounts));
+
+    // Locked again and the dialog freed without unlocking (the program
+    // ending): no cover is left behind.
+    lock = std::make_unique<TfrmLockSys>(&main);
+    lock->show();
+    QVERIFY(main.findChild<QWidget *>(QStringLiteral("lockCover")));
+    lock.reset();
+    QVERIFY(!main.findChild<QWidget *>(QStringLiteral("lockCover")));
 }
 
 QTEST_MAIN(TestLogin)

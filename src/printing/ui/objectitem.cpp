@@ -147,6 +147,10 @@ void ObjectItem::mouseMoveEvent(QGraphicsSceneMouseEvent *e)
         constexpr double tolerance = 0.5;
         QSizeF own(qAbs(moved.x()) < tolerance ? start.width() : qMax(0.5, m_d->snapped(e->pos().x())),
                    qAbs(moved.y()) < tolerance ? start.height() : qMax(0.5, m_d->snapped(e->pos().y())));
+        // The handle stops at the band's right and bottom edges.
+        if (const auto *band = dynamic_cast<const QGraphicsRectItem *>(parentItem()))
+            own = own.boundedTo(QSizeF(qMax(0.5, band->rect().width() - pos().x()),
+                                       qMax(0.5, band->rect().height() - pos().y())));
         const QSizeF delta = own - start;
         for (const auto &[o, size] : std::as_const(m_resized)) {
             if (o == this)
@@ -189,7 +193,22 @@ QVariant ObjectItem::itemChange(GraphicsItemChange change, const QVariant &value
 {
     if (change == ItemPositionChange) {
         const QPointF p = value.toPointF();
-        return QPointF(m_d->snapped(p.x()), m_d->snapped(p.y()));
+        QPointF kept(m_d->snapped(p.x()), m_d->snapped(p.y()));
+        // A drag stays on the page: across its width inside the band, and
+        // up and down over the bands (an object dropped on another band
+        // moves into it; the designer fits it into that band on release).
+        if (const auto *band = dynamic_cast<const QGraphicsRectItem *>(parentItem())) {
+            const QSizeF size = geometryMm().size();
+            const double width = band->rect().width();
+            const QRectF area = m_d->bandArea();
+            kept.setX(qBound(0.0, kept.x(), qMax(0.0, width - size.width())));
+            if (!area.isNull()) {
+                const double top = area.top() - band->scenePos().y();
+                const double bottom = area.bottom() - band->scenePos().y() - size.height();
+                kept.setY(qBound(top, kept.y(), qMax(top, bottom)));
+            }
+        }
+        return kept;
     }
     if (change == ItemSelectedHasChanged)
         update();

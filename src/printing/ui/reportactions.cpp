@@ -12,9 +12,11 @@ void preview(Report &report, QWidget *parent, const OffsetProvider &offsets)
     window.exec();
 }
 
-bool design(Report &report, QWidget *parent)
+bool design(Report &report, QWidget *parent, const TemplateList *list)
 {
     ReportDesigner designer(report, parent);
+    if (list)
+        designer.setTemplateList(*list);
     designer.exec();
     return designer.savedOnce();
 }

@@ -19,15 +19,20 @@
 #include "reportpreview.h"
 #include "reportsamples.h"
 #include "ruler.h"
+#include "shippedtemplates.h"
 #include "textengine.h"
 
 #include <QAction>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGraphicsScene>
 #include <QGridLayout>
 #include <QImage>
+#include <QJsonDocument>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QScrollArea>
 #include <QSplitter>
 #include <QToolBar>
 #include <QToolButton>
@@ -64,9 +69,11 @@ ReportDesigner::ReportDesigner(Report &report, QWidget *parent)
     : QDialog(parent), m_report(report), m_template(report.reportTemplate())
 {
     setObjectName(QStringLiteral("ReportDesigner"));
-    setWindowTitle(QStringLiteral("报表设计 - %1").arg(m_template.name));
+    updateTitle();
     setWindowFlag(Qt::WindowMaximizeButtonHint, true);
-    resize(1200, 800);
+    // Opens maximised; restored, it keeps a size that fits small screens.
+    resize(1000, 700);
+    setWindowState(windowState() | Qt::WindowMaximized);
     m_savedJson = m_template.toJson();
     m_undo = new QUndoStack(this);
     m_scene = new QGraphicsScene(this);
@@ -77,8 +84,14 @@ ReportDesigner::ReportDesigner(Report &report, QWidget *parent)
             updateProperties();
     });
 
-    // Toolbar.
-    auto *toolbar = new QToolBar(this);
+    // Two tool bars, one above the other, so that a 1024 pixel wide screen
+    // shows nearly every button; what does not fit is behind the bar's
+    // extension button.
+    auto *fileBar = new QToolBar(this);
+    fileBar->setObjectName(QStringLiteral("tbFile"));
+    auto *editBar = new QToolBar(this);
+    editBar->setObjectName(QStringLiteral("tbEdit"));
+    QToolBar *toolbar = fileBar;
     auto add = [&](const QString &name, const QString &text, auto slot, const QKeySequence &key = {}) {
         QAction *a = toolbar->addAction(text);
         a->setObjectName(name);
@@ -89,6 +102,11 @@ ReportDesigner::ReportDesigner(Report &report, QWidget *parent)
     };
     add(
         QStringLiteral("actSave"), QStringLiteral("保存"), [this] { save(); }, QKeySequence::Save);
+    m_saveAs = add(QStringLiteral("actSaveAs"), QStringLiteral("另存为"), [this] { saveAs(); });
+    m_saveAs->setVisible(false);
+    QAction *restore = add(QStringLiteral("actRestoreDefault"), QStringLiteral("恢复默认模板"),
+                           [this] { restoreDefault(); });
+    restore->setVisible(isShippedTemplate(QFileInfo(m_report.fileName()).completeBaseName()));
     QAction *undo = m_undo->createUndoAction(this, QStringLiteral("撤销"));
     undo->setObjectName(QStringLiteral("actUndo"));
     undo->setShortcut(QKeySequence::Undo);
@@ -98,6 +116,14 @@ ReportDesigner::ReportDesigner(Report &report, QWidget *parent)
     toolbar->addAction(undo);
     toolbar->addAction(redo);
     toolbar->addSeparator();
+    add(
+        QStringLiteral("actCut"), QStringLiteral("剪切"), [this] { cutSelection(); }, QKeySequence::Cut);
+    add(
+        QStringLiteral("actCopy"), QStringLiteral("复制"), [this] { copySelection(); }, QKeySequence::Copy);
+    add(
+        QStringLiteral("actPaste"), QStringLiteral("粘贴"), [this] { paste(); }, QKeySequence::Paste);
+    add(QStringLiteral("actDelete"), QStringLiteral("删除"), [this] { deleteSelection(); });
+    toolbar = editBar;
     auto addTool = [&](const QString &name, const QString &text, ObjectType type) {
         add(name, text, [this, type] {
             QByteArray image;
@@ -133,14 +159,7 @@ ReportDesigner::ReportDesigner(Report &report, QWidget *parent)
     add(QStringLiteral("actSameWidth"), QStringLiteral("同宽"),
         [this] { sameSizeSelection(Qt::Horizontal); });
     add(QStringLiteral("actSameHeight"), QStringLiteral("同高"), [this] { sameSizeSelection(Qt::Vertical); });
-    toolbar->addSeparator();
-    add(
-        QStringLiteral("actCut"), QStringLiteral("剪切"), [this] { cutSelection(); }, QKeySequence::Cut);
-    add(
-        QStringLiteral("actCopy"), QStringLiteral("复制"), [this] { copySelection(); }, QKeySequence::Copy);
-    add(
-        QStringLiteral("actPaste"), QStringLiteral("粘贴"), [this] { paste(); }, QKeySequence::Paste);
-    add(QStringLiteral("actDelete"), QStringLiteral("删除"), [this] { deleteSelection(); });
+    toolbar = fileBar;
     toolbar->addSeparator();
     auto *bandMenu = new QMenu(this);
     for (BandType t : DesignBands::order()) {
@@ -212,8 +231,16 @@ ReportDesigner::ReportDesigner(Report &report, QWidget *parent)
     });
     m_tree->fill(m_report, m_template);
 
-    // Property panel.
+    // Property panel, in a scroll area: its rows are taller than a small
+    // screen.
     m_props = new PropertyPanel(this);
+    auto *propsArea = new QScrollArea(this);
+    propsArea->setObjectName(QStringLiteral("saProperties"));
+    propsArea->setWidget(m_props);
+    propsArea->setWidgetResizable(true);
+    propsArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    propsArea->setFrameShape(QFrame::NoFrame);
+    propsArea->setMaximumWidth(m_props->maximumWidth() + 20);
     connect(m_props, &PropertyPanel::applyRequested, this, [this] { applyProperties(); });
 
     // Centre: rulers and view.
@@ -236,12 +263,14 @@ ReportDesigner::ReportDesigner(Report &report, QWidget *parent)
     auto *split = new QSplitter(this);
     split->addWidget(m_tree);
     split->addWidget(centre);
-    split->addWidget(m_props);
+    split->addWidget(propsArea);
     split->setStretchFactor(1, 1);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(toolbar);
-    layout->addWidget(split);
+    layout->setSpacing(0);
+    layout->addWidget(fileBar);
+    layout->addWidget(editBar);
+    layout->addWidget(split, 1);
     rebuildScene();
     updateProperties();
 }
@@ -673,4 +702,150 @@ void ReportDesigner::reject()
             return;
     }
     QDialog::reject();
+}
+
+void ReportDesigner::updateTitle()
+{
+    setWindowTitle(QStringLiteral("报表设计 - %1").arg(m_template.name));
+}
+
+void ReportDesigner::setTemplateList(const TemplateList &list)
+{
+    m_list = list;
+    m_saveAs->setVisible(bool(m_list.contains) && bool(m_list.add));
+}
+
+QString ReportDesigner::templateNameProblem(const QString &name)
+{
+    if (name.trimmed().isEmpty())
+        return QStringLiteral("请输入模板名称。");
+    if (name.size() > 100)
+        return QStringLiteral("模板名称不能超过100个字符。");
+    static const QString refused = QStringLiteral("\\/:*?\"<>|");
+    for (const QChar c : name)
+        if (refused.contains(c) || c.category() == QChar::Other_Control)
+            return QStringLiteral("模板名称不能含有以下字符：\\ / : * ? \" < > |");
+    if (name.startsWith(QLatin1Char('.')))
+        return QStringLiteral("模板名称不能以“.”开头。");
+    return QString();
+}
+
+bool ReportDesigner::saveAs()
+{
+    if (!m_list.contains || !m_list.add)
+        return false;
+    if (m_editor && !finishTextEdit(true))
+        return false;
+    const std::optional<QString> answer = prompter().inputBox(
+        QStringLiteral("另存为"), QStringLiteral("请输入新的模板名称："), m_template.name, false);
+    if (!answer)
+        return false;
+    const QString name = answer->trimmed();
+    const QString problem = templateNameProblem(name);
+    if (!problem.isEmpty()) {
+        ShowWarning(problem, QStringLiteral("系统警告"));
+        return false;
+    }
+    const QString oldFile = m_report.fileName();
+    const QString newFile = QFileInfo(oldFile).dir().filePath(name + QStringLiteral(".json"));
+    if (QFileInfo(newFile) == QFileInfo(oldFile))
+        return save();
+    bool listed = false;
+    QString error;
+    if (!m_list.contains(name, &listed, &error)) {
+        ShowError(QStringLiteral("另存为失败，错误信息：") + error, QStringLiteral("错误提示"));
+        return false;
+    }
+    const bool fileExists = QFileInfo::exists(newFile);
+    if ((listed || fileExists) &&
+        !AskYesNo(QStringLiteral("已有名为“%1”的模板，是否替换？").arg(name), QStringLiteral("系统询问")))
+        return false;
+
+    ReportTemplate out = m_template;
+    out.name = name;
+    // Variables the file declares go with it, as a save keeps them.
+    if (out.variables.isEmpty()) {
+        ReportTemplate original;
+        QString ignored;
+        if (original.load(oldFile, m_report.functions(), &ignored))
+            out.variables = original.variables;
+    }
+    if (!out.save(newFile, &error)) {
+        ShowError(QStringLiteral("另存为失败，错误信息：") + error, QStringLiteral("错误提示"));
+        return false;
+    }
+    if (!listed && !m_list.add(name, &error)) {
+        // Neither a file nobody lists nor an old one half replaced is left.
+        if (!fileExists)
+            QFile::remove(newFile);
+        ShowError(QStringLiteral("另存为失败，错误信息：") + error, QStringLiteral("错误提示"));
+        return false;
+    }
+    m_report.setTemplate(out, newFile);
+    m_template.name = name;
+    m_savedJson = m_template.toJson();
+    m_savedOnce = true;
+    m_undo->setClean();
+    updateTitle();
+    ShowTip(QStringLiteral("模板已另存为“%1”。").arg(name), QStringLiteral("友情提示"));
+    return true;
+}
+
+bool ReportDesigner::restoreDefault()
+{
+    const QFileInfo file(m_report.fileName());
+    const QString name = file.completeBaseName();
+    if (!isShippedTemplate(name)) {
+        ShowWarning(QStringLiteral("“%1”不是系统自带的模板，没有可恢复的默认模板。").arg(name),
+                    QStringLiteral("系统警告"));
+        return false;
+    }
+    if (m_editor && !finishTextEdit(false))
+        return false;
+    if (!AskYesNo(QStringLiteral("确定要把“%1”恢复为系统自带的默认模板吗？当前的设计将被替换。").arg(name),
+                  QStringLiteral("系统询问")))
+        return false;
+    const QByteArray bytes = shippedTemplateContent(file.absolutePath(), name);
+    const QJsonDocument doc = QJsonDocument::fromJson(bytes);
+    ReportTemplate shipped;
+    QString error;
+    if (!doc.isObject() || !shipped.fromJson(doc.object(), m_report.functions(), &error)) {
+        ShowError(QStringLiteral("恢复默认模板失败：") +
+                      (error.isEmpty() ? QStringLiteral("默认模板已损坏。") : error),
+                  QStringLiteral("错误提示"));
+        return false;
+    }
+    // One step of undo, so the design replaced can still be brought back.
+    pushChange(QStringLiteral("恢复默认模板"), [&shipped](ReportTemplate &t) { t = shipped; });
+    updateTitle();
+    if (!save())
+        return false;
+    ShowTip(QStringLiteral("已恢复默认模板。"), QStringLiteral("友情提示"));
+    return true;
+}
+
+QRectF ReportDesigner::keptInside(QRectF g, const QSizeF &band)
+{
+    if (g.width() > band.width())
+        g.setWidth(band.width());
+    if (g.height() > band.height())
+        g.setHeight(band.height());
+    g.moveLeft(qBound(0.0, g.left(), qMax(0.0, band.width() - g.width())));
+    g.moveTop(qBound(0.0, g.top(), qMax(0.0, band.height() - g.height())));
+    return g;
+}
+
+QSizeF ReportDesigner::bandSize(const ObjectRef &ref, const ReportTemplate &tpl) const
+{
+    const Band *b = bandOf(ref, const_cast<ReportTemplate &>(tpl));
+    const PageSetup &page = tpl.page;
+    return QSizeF(page.width - page.marginLeft - page.marginRight, b ? b->height : 0);
+}
+
+QRectF ReportDesigner::bandArea() const
+{
+    QRectF area;
+    for (const BandItem *b : m_bands)
+        area = area.isNull() ? b->mapRectToScene(b->rect()) : area.united(b->mapRectToScene(b->rect()));
+    return area;
 }

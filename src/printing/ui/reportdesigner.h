@@ -5,6 +5,9 @@
 #include <QDialog>
 #include <QJsonObject>
 
+#include <functional>
+
+class QAction;
 class QGraphicsScene;
 class QGraphicsView;
 class QPlainTextEdit;
@@ -27,6 +30,15 @@ struct ObjectRef {
     int index = -1;
     bool isValid() const { return index >= 0; }
     friend bool operator==(const ObjectRef &, const ObjectRef &) = default;
+};
+
+// Templates listed by name in the account set (the delivery-note templates):
+// how the designer asks for a name and lists a template saved under a new one.
+struct TemplateList {
+    // Whether a template of that name is listed; false with the reason when
+    // the list cannot be read.
+    std::function<bool(const QString &name, bool *listed, QString *error)> contains;
+    std::function<bool(const QString &name, QString *error)> add;
 };
 
 // The template designer: bands laid out as on the first page, in
@@ -94,6 +106,23 @@ public:
 
     bool save();
     bool savedOnce() const { return m_savedOnce; }
+    // With a list, "另存为" is offered: the design is saved under a name
+    // asked for, as a new file beside the current one and a new entry of the
+    // list; the original file stays as it was last saved, and the designer
+    // goes on with the new template. False when refused or cancelled.
+    void setTemplateList(const TemplateList &list);
+    bool saveAs();
+    // Replaces the design by the shipped template of the same name, after a
+    // question, and saves it. False for a template the program does not ship.
+    bool restoreDefault();
+    // The geometry kept inside a band of the given size: never left of or
+    // above it, never past its right or bottom edge.
+    static QRectF keptInside(QRectF geometry, const QSizeF &band);
+    // The scene area the bands cover, from the top of the first to the
+    // bottom of the last: where a dragged object may go.
+    QRectF bandArea() const;
+    // Why a template name cannot be used (it names a file); empty when it can.
+    static QString templateNameProblem(const QString &name);
     bool isModified() const;
     // Lays the current design out with the report's data, or sample data
     // where it has none. Shows the preview when show is true.
@@ -123,6 +152,8 @@ private:
     BandType bandAt(double sceneY) const;
     ObjectRef anchorOf(const QList<ObjectRef> &refs) const;
     void removeObjects(const QString &undoText);
+    QSizeF bandSize(const ObjectRef &ref, const ReportTemplate &tpl) const;
+    void updateTitle();
 
     Report &m_report;
     ReportTemplate m_template;
@@ -148,6 +179,8 @@ private:
     bool m_editorBusy = false;
 
     PropertyPanel *m_props = nullptr;
+    TemplateList m_list;
+    QAction *m_saveAs = nullptr;
     // Where new objects and pastes go with nothing selected; the panel shows it.
     BandType m_currentBand = BandType::Detail;
 };

@@ -158,6 +158,8 @@ void ReportDesigner::nudgeSelection(double dx, double dy, bool resize)
             } else {
                 g.translate(dx, dy);
             }
+            // The arrow keys stop at the band's edges.
+            g = keptInside(g, bandSize(r, t));
         }
     });
 }
@@ -287,6 +289,10 @@ void ReportDesigner::commitItemGeometry()
             g.translate(from->pos() - to->pos());
             g.moveTopLeft(QPointF(snapped(g.left()), snapped(g.top())));
         }
+        // Dropped, an object lies wholly inside the band it belongs to.
+        g = keptInside(g, to->rect().size());
+        if (g == item->object.geometry && to == from)
+            continue;
         moves.append({item->ref, g, to});
     }
     if (moves.isEmpty())

@@ -19,9 +19,16 @@
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QSplitter>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+namespace {
+constexpr double ThumbnailDpi = 14;
+// Thumbnails drawn in one pass of the idle loop.
+constexpr int ThumbnailsPerStep = 4;
+} // namespace
 
 // One page drawn by the report painter at the preview's zoom.
 class PreviewPage : public QWidget {
@@ -123,6 +130,15 @@ ReportPreview::ReportPreview(Report &report, QWidget *parent) : QDialog(parent),
         if (row >= 0)
             showPage(row);
     });
+    m_thumbTimer = new QTimer(this);
+    m_thumbTimer->setSingleShot(true);
+    m_thumbTimer->setInterval(0);
+    connect(m_thumbTimer, &QTimer::timeout, this, &ReportPreview::drawSomeThumbnails);
+    // Thumbnails scrolled into view are drawn next.
+    connect(m_thumbs->verticalScrollBar(), &QScrollBar::valueChanged, m_thumbTimer,
+            qOverload<>(&QTimer::start));
+    connect(m_thumbs->horizontalScrollBar(), &QScrollBar::valueChanged, m_thumbTimer,
+            qOverload<>(&QTimer::start));
 
     m_scroll = new QScrollArea(this);
     m_scroll->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
@@ -144,6 +160,56 @@ ReportPreview::ReportPreview(Report &report, QWidget *parent) : QDialog(parent),
 
 ReportPreview::~ReportPreview() = default;
 
+bool ReportPreview::thumbnailDrawn(int page) const
+{
+    return page >= 0 && page < m_thumbDrawn.size() && m_thumbDrawn.at(page);
+}
+
+void ReportPreview::drawThumbnail(int page)
+{
+    const PreparedReport &r = m_report.prepared();
+    if (page < 0 || page >= r.pageCount() || page >= m_thumbs->count() || m_thumbDrawn.at(page))
+        return;
+    const QImage image = ReportPainter::renderPage(r.pages.at(page), ThumbnailDpi);
+    m_thumbs->item(page)->setIcon(QIcon(QPixmap::fromImage(image)));
+    m_thumbDrawn[page] = true;
+}
+
+void ReportPreview::drawSomeThumbnails()
+{
+    const int count = int(m_thumbDrawn.size());
+    int drawn = 0;
+    // Those in view first.
+    const QRect view = m_thumbs->viewport()->rect();
+    if (m_thumbs->isVisible()) {
+        const QModelIndex top = m_thumbs->indexAt(view.topLeft() + QPoint(2, 2));
+        for (int i = top.isValid() ? top.row() : 0; i < count && drawn < ThumbnailsPerStep * 2; ++i) {
+            const QRect rect = m_thumbs->visualItemRect(m_thumbs->item(i));
+            if (!rect.intersects(view)) {
+                if (rect.top() > view.bottom())
+                    break;
+                continue;
+            }
+            if (!m_thumbDrawn.at(i)) {
+                drawThumbnail(i);
+                ++drawn;
+            }
+        }
+    }
+    // Then the rest in order, a few at a time, so the window stays lively.
+    while (drawn < ThumbnailsPerStep && m_nextThumb < count) {
+        if (!m_thumbDrawn.at(m_nextThumb)) {
+            drawThumbnail(m_nextThumb);
+            ++drawn;
+        }
+        ++m_nextThumb;
+    }
+    while (m_nextThumb < count && m_thumbDrawn.at(m_nextThumb))
+        ++m_nextThumb;
+    if (m_nextThumb < count)
+        m_thumbTimer->start();
+}
+
 int ReportPreview::pageCount() const
 {
     return m_report.prepared().pageCount();
@@ -154,11 +220,27 @@ void ReportPreview::rebuild()
     const QSignalBlocker block(m_thumbs);
     m_thumbs->clear();
     const PreparedReport &r = m_report.prepared();
+    // A blank sheet of the page's shape stands in until the page is drawn.
+    QHash<QPair<int, int>, QIcon> blanks;
+    m_thumbDrawn = QList<bool>(r.pageCount(), false);
+    m_nextThumb = 0;
     for (int i = 0; i < r.pageCount(); ++i) {
-        const QImage image = ReportPainter::renderPage(r.pages.at(i), 14);
-        auto *item = new QListWidgetItem(QIcon(QPixmap::fromImage(image)), QString::number(i + 1));
-        m_thumbs->addItem(item);
+        const QSizeF mm = r.pages.at(i).size;
+        const QSize px(qMax(1, qCeil(mm.width() * ThumbnailDpi / 25.4)),
+                       qMax(1, qCeil(mm.height() * ThumbnailDpi / 25.4)));
+        QIcon &blank = blanks[{px.width(), px.height()}];
+        if (blank.isNull()) {
+            QPixmap sheet(px);
+            sheet.fill(Qt::white);
+            QPainter p(&sheet);
+            p.setPen(Qt::lightGray);
+            p.drawRect(sheet.rect().adjusted(0, 0, -1, -1));
+            p.end();
+            blank = QIcon(sheet);
+        }
+        m_thumbs->addItem(new QListWidgetItem(blank, QString::number(i + 1)));
     }
+    m_thumbTimer->start();
     const QSignalBlocker block2(m_pageBox);
     m_pageBox->setRange(r.pageCount() > 0 ? 1 : 0, r.pageCount());
     m_pageLabel->setText(QStringLiteral(" / %1 ").arg(r.pageCount()));
@@ -176,6 +258,9 @@ void ReportPreview::showPage(int index)
         m_pageBox->setValue(index + 1);
         m_thumbs->setCurrentRow(index);
     }
+    // The page gone to has its thumbnail at once; those around it follow.
+    drawThumbnail(index);
+    m_thumbTimer->start();
     updateView();
 }
 

@@ -11,6 +11,7 @@ class QLabel;
 class QListWidget;
 class QScrollArea;
 class QSpinBox;
+class QTimer;
 class PreviewPage;
 
 // The preview of a prepared report: page view with zoom, page navigation and
@@ -32,6 +33,9 @@ public:
     int currentPage() const { return m_page; }
     void showPage(int index);
     int pageCount() const;
+    // Thumbnails are drawn after the window opens, those in view first, a
+    // few at a time while the window is idle: a long report opens at once.
+    bool thumbnailDrawn(int page) const;
 
     // Export through the file dialog of the prompter; true when written.
     bool exportAs(const QString &kind);
@@ -47,6 +51,8 @@ protected:
 private:
     void rebuild();
     void updateView();
+    void drawSomeThumbnails();
+    void drawThumbnail(int page);
 
     Report &m_report;
     OffsetProvider m_offsetFor;
@@ -56,6 +62,9 @@ private:
     QScrollArea *m_scroll = nullptr;
     PreviewPage *m_view = nullptr;
     QListWidget *m_thumbs = nullptr;
+    QTimer *m_thumbTimer = nullptr;
+    QList<bool> m_thumbDrawn;
+    int m_nextThumb = 0;
     QComboBox *m_zoomBox = nullptr;
     QSpinBox *m_pageBox = nullptr;
     QLabel *m_pageLabel = nullptr;

@@ -1,0 +1,357 @@
+#include "dataset.h"
+#include "money.h"
+#include "tdm.h"
+#include "testhome.h"
+#include "transaction.h"
+
+#include <QSignalSpy>
+#include <QSqlError>
+#include <QSqlField>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QtTest>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int Rows = 1000;
+
+QSqlDatabase db()
+{
+    return dm->ADOCon();
+}
+
+bool exec(const QString &sql, QString *why = nullptr)
+{
+    QSqlQuery q(db());
+    if (q.exec(sql))
+        return true;
+    if (why)
+        *why = q.lastError().text();
+    return false;
+}
+
+// n, its code "R0000".., an amount of n + n/10000, a note every third row
+// (null otherwise), a date and a flag.
+bool makeRows(QString *why)
+{
+    exec(u"DROP TABLE mv_rows"_s);
+    const QString stamp = TestBackend::isPostgres() ? u"TIMESTAMP"_s : u"DATETIME"_s;
+    if (!exec(u"CREATE TABLE mv_rows (n INTEGER, code VARCHAR(20), amount NUMERIC(19,4), note VARCHAR(50), "
+              u"made %1, flag BOOLEAN)"_s.arg(stamp),
+              why))
+        return false;
+    if (!db().transaction())
+        return false;
+    QSqlQuery q(db());
+    q.prepare(u"INSERT INTO mv_rows VALUES (?, ?, ?, ?, ?, ?)"_s);
+    for (int i = 0; i < Rows; ++i) {
+        q.addBindValue(i);
+        q.addBindValue(u"R%1"_s.arg(i, 4, 10, QLatin1Char('0')));
+        q.addBindValue(Money::fromUnits(qint64(i) * 10000 + i).toSqlText());
+        q.addBindValue(i % 3 == 0 ? QVariant(u"说明%1"_s.arg(i)) : QVariant(QMetaType::fromType<QString>()));
+        q.addBindValue(u"2026-03-%1 08:30:00"_s.arg(1 + i % 28, 2, 10, QLatin1Char('0')));
+        q.addBindValue(i % 2 == 0);
+        if (!q.exec()) {
+            *why = q.lastError().text();
+            db().rollback();
+            return false;
+        }
+    }
+    return db().commit();
+}
+
+QStringList codes(DataSet &ds, int rows)
+{
+    QStringList out;
+    for (int r = 0; r < rows; ++r)
+        out << ds.value(r, u"code"_s).toString();
+    return out;
+}
+
+} // namespace
+
+// The data set's own rows: values as the driver gives them, read on demand,
+// ordered by the database, one row shown again after a write, and reading
+// that fails half-way.
+class TestDataSet : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanupTestCase();
+
+    void valuesAsTheDriverGivesThem_data();
+    void valuesAsTheDriverGivesThem();
+    void readsOnDemand();
+    void otherStatementsWhileHalfRead();
+    void sortedByTheDatabase();
+    void sortTakesOnlyColumnsOfTheSet();
+    void refreshRowShowsTheWrittenRowOnly();
+    void refreshRowAddsAKeptRowOnce();
+    void readingThatFailsHalfWay();
+
+private:
+    std::unique_ptr<TestHome> m_home;
+    std::unique_ptr<DataSet> m_ds;
+};
+
+void TestDataSet::initTestCase()
+{
+    MVSALE_REQUIRE_BACKEND();
+    m_home = std::make_unique<TestHome>();
+    QVERIFY2(m_home->isValid(), qPrintable(m_home->error()));
+    QVERIFY(m_home->connect());
+    QString why;
+    QVERIFY2(makeRows(&why), qPrintable(why));
+}
+
+void TestDataSet::init()
+{
+    m_ds = std::make_unique<DataSet>(u"dsRows"_s, QString());
+    m_ds->setDatabase(db());
+}
+
+void TestDataSet::cleanupTestCase()
+{
+    m_ds.reset();
+    if (dm)
+        exec(u"DROP TABLE mv_rows"_s);
+}
+
+void TestDataSet::valuesAsTheDriverGivesThem_data()
+{
+    QTest::addColumn<QString>("expression");
+    QTest::newRow("integer column") << u"n"_s;
+    QTest::newRow("text column") << u"code"_s;
+    QTest::newRow("decimal column") << u"amount"_s;
+    QTest::newRow("text with nulls") << u"note"_s;
+    QTest::newRow("date column") << u"made"_s;
+    QTest::newRow("flag column") << u"flag"_s;
+    QTest::newRow("computed number") << u"(amount - n)"_s;
+    QTest::newRow("computed integer") << u"(n * 2)"_s;
+    QTest::newRow("null literal") << u"NULL"_s;
+    QTest::newRow("text literal") << u"'甲乙'"_s;
+}
+
+void TestDataSet::valuesAsTheDriverGivesThem()
+{
+    // Every value, its type and the field's type match what the Qt driver
+    // hands back for the same text: windows compare and format them.
+    QFETCH(QString, expression);
+    const QString sql = u"SELECT %1 AS v FROM mv_rows WHERE n < 12 OR n = 999 ORDER BY n"_s.arg(expression);
+    QSqlQuery q(db());
+    QVERIFY2(q.exec(sql), qPrintable(q.lastError().text()));
+    m_ds->setSql(sql);
+    QVERIFY2(m_ds->open(), qPrintable(m_ds->lastError()));
+    QCOMPARE(m_ds->record().fieldName(0).toLower(), u"v"_s);
+    QCOMPARE(m_ds->record().field(0).metaType(), q.record().field(0).metaType());
+    int row = 0;
+    while (q.next()) {
+        const QVariant expected = q.value(0);
+        const QVariant got = m_ds->value(row, u"V"_s);
+        QVERIFY2(got.metaType() == expected.metaType(),
+                 qPrintable(u"row %1: %2 / %3"_s.arg(row).arg(got.typeName(), expected.typeName())));
+        QCOMPARE(got.isNull(), expected.isNull());
+        QCOMPARE(got, expected);
+        QCOMPARE(m_ds->model()->record(row).value(0), expected);
+        ++row;
+    }
+    QCOMPARE(row, 13);
+    QCOMPARE(m_ds->recordCount(), 13);
+}
+
+void TestDataSet::readsOnDemand()
+{
+    m_ds->setSql(u"SELECT n, code, amount FROM mv_rows WHERE n >= :from ORDER BY n"_s);
+    m_ds->bindValue(u":from"_s, 10);
+    QVERIFY(m_ds->open());
+    DataSetModel *model = m_ds->model();
+    QCOMPARE(model->rowCount(), DataSetModel::BatchRows);
+    QVERIFY(model->canFetchMore());
+    QSignalSpy inserted(model, &QAbstractItemModel::rowsInserted);
+    model->fetchMore();
+    QCOMPARE(model->rowCount(), 2 * DataSetModel::BatchRows);
+    QCOMPARE(inserted.count(), 1);
+
+    // A row looked for is read as far as it, not further.
+    QVERIFY(m_ds->locate(u"code"_s, u"R0700"_s));
+    QCOMPARE(m_ds->currentRow(), 690);
+    QVERIFY(model->rowCount() < Rows - 10);
+    QCOMPARE(m_ds->value(u"amount"_s).toString().isEmpty(), false);
+    QCOMPARE(Money::fromVariant(m_ds->value(u"amount"_s)), Money::fromUnits(700LL * 10000 + 700));
+
+    QVERIFY(m_ds->last());
+    QCOMPARE(m_ds->recordCount(), Rows - 10);
+    QCOMPARE(m_ds->text(u"code"_s), u"R0999"_s);
+    QVERIFY(!model->canFetchMore());
+    QCOMPARE(codes(*m_ds, 3), (QStringList{u"R0010"_s, u"R0011"_s, u"R0012"_s}));
+}
+
+void TestDataSet::otherStatementsWhileHalfRead()
+{
+    // A list half read while the program totals it, reads elsewhere and
+    // saves: the rest of its rows still come, each once and right.
+    m_ds->setSql(u"SELECT n, code, note FROM mv_rows ORDER BY n"_s);
+    QVERIFY(m_ds->open());
+    QVERIFY(m_ds->model()->rowCount() < Rows);
+    const QList<Money> sums = m_ds->sums({u"n"_s});
+    QCOMPARE(sums.value(0), Money::fromInt(Rows * (Rows - 1) / 2));
+    {
+        QSqlQuery q(db());
+        QVERIFY(
+            q.exec(u"SELECT COUNT(*) FROM mv_rows WHERE flag = %1"_s.arg(dm->dialect().boolLiteral(true))));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toInt(), Rows / 2);
+    }
+    {
+        Transaction t(db());
+        QVERIFY(t.begin());
+        QSqlQuery q(db());
+        QVERIFY(q.exec(u"UPDATE mv_rows SET note = 'saved' WHERE n = 5"_s));
+        QVERIFY(t.commit());
+    }
+    QCOMPARE(m_ds->recordCount(), Rows);
+    QStringList expected;
+    for (int i = 0; i < Rows; ++i)
+        expected << u"R%1"_s.arg(i, 4, 10, QLatin1Char('0'));
+    QCOMPARE(codes(*m_ds, Rows), expected);
+    QVERIFY(m_ds->lastError().isEmpty());
+    QVERIFY(exec(u"UPDATE mv_rows SET note = NULL WHERE n = 5"_s));
+}
+
+void TestDataSet::sortedByTheDatabase()
+{
+    m_ds->setSql(u"SELECT n, code, amount FROM mv_rows WHERE n % 2 = :odd"_s);
+    m_ds->bindValue(u":odd"_s, 1);
+    QVERIFY(m_ds->open());
+    QSignalSpy opened(m_ds.get(), &DataSet::opened);
+    QVERIFY(m_ds->setSortOrder(u"AMOUNT"_s, Qt::DescendingOrder));
+    QCOMPARE(opened.count(), 1);
+    // Only the first rows are read, in the database's order, with the
+    // bound condition kept.
+    QCOMPARE(m_ds->model()->rowCount(), DataSetModel::BatchRows);
+    QCOMPARE(codes(*m_ds, 3), (QStringList{u"R0999"_s, u"R0997"_s, u"R0995"_s}));
+    QCOMPARE(m_ds->sums({u"amount"_s}).value(0),
+             Money::fromUnits(qint64(Rows / 2) * (Rows / 2) * 10001)); // 1+3+..+999 = 500²
+
+    QVERIFY(m_ds->setSortOrder(u"amount"_s, Qt::AscendingOrder));
+    QCOMPARE(codes(*m_ds, 2), (QStringList{u"R0001"_s, u"R0003"_s}));
+    // The order stays when the set is read again.
+    QVERIFY(m_ds->reopen());
+    QCOMPARE(codes(*m_ds, 2), (QStringList{u"R0001"_s, u"R0003"_s}));
+    QCOMPARE(m_ds->recordCount(), Rows / 2);
+
+    QVERIFY(m_ds->setSortOrder(QString(), Qt::AscendingOrder));
+    QVERIFY(m_ds->sortField().isEmpty());
+}
+
+void TestDataSet::sortTakesOnlyColumnsOfTheSet()
+{
+    m_ds->setSql(u"SELECT n, code FROM mv_rows ORDER BY n"_s);
+    QVERIFY(m_ds->open());
+    for (const QString &typed : {u"amount"_s, u"n; DROP TABLE mv_rows"_s, u"1"_s, u"n DESC, code"_s}) {
+        QVERIFY2(!m_ds->setSortOrder(typed, Qt::AscendingOrder), qPrintable(typed));
+        QVERIFY(m_ds->sortField().isEmpty());
+    }
+    QVERIFY(m_ds->isOpen());
+    QCOMPARE(m_ds->recordCount(), Rows);
+}
+
+void TestDataSet::refreshRowShowsTheWrittenRowOnly()
+{
+    m_ds->setSql(u"SELECT n, code, note, (amount - n) AS frac FROM mv_rows WHERE n < 20 ORDER BY n"_s);
+    QVERIFY(m_ds->open());
+    QVERIFY(m_ds->locate(u"code"_s, u"R0004"_s));
+    m_ds->setLocalValue(4, u"note"_s, u"shown"_s);
+    // Another row changed behind the list: it stays as read.
+    QVERIFY(exec(u"UPDATE mv_rows SET note = 'behind' WHERE n = 7"_s));
+    QVERIFY(exec(u"UPDATE mv_rows SET note = 'written', amount = 4.5 WHERE n = 4"_s));
+    QSignalSpy reset(m_ds->model(), &QAbstractItemModel::modelReset);
+    QSignalSpy changed(m_ds->model(), &QAbstractItemModel::dataChanged);
+    QSignalSpy current(m_ds.get(), &DataSet::currentRowChanged);
+
+    QVERIFY2(m_ds->refreshRow(u"code"_s, u"R0004"_s), qPrintable(m_ds->lastError()));
+    QCOMPARE(reset.count(), 0);
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(current.count(), 1); // windows showing the current row follow it
+    QCOMPARE(m_ds->recordCount(), 20);
+    QCOMPARE(m_ds->currentRow(), 4);
+    QCOMPARE(m_ds->text(u"note"_s), u"written"_s);
+    QCOMPARE(Money::fromVariant(m_ds->value(u"frac"_s)), Money::parse(u"0.5"_s)); // computed by the query
+    QVERIFY(m_ds->value(7, u"note"_s).isNull());
+    QCOMPARE(m_ds->value(3, u"code"_s).toString(), u"R0003"_s);
+    QCOMPARE(m_ds->value(5, u"code"_s).toString(), u"R0005"_s);
+
+    // A row the set does not select is not made up.
+    QVERIFY(!m_ds->refreshRow(u"code"_s, u"R0500"_s));
+    QVERIFY(!m_ds->lastError().isEmpty());
+    QCOMPARE(m_ds->recordCount(), 20);
+
+    QVERIFY(exec(u"UPDATE mv_rows SET note = NULL, amount = 4.0004 WHERE n = 4"_s));
+    QVERIFY(exec(u"UPDATE mv_rows SET note = NULL WHERE n = 7"_s));
+}
+
+void TestDataSet::refreshRowAddsAKeptRowOnce()
+{
+    // A row written just now, outside the set's condition and beyond the
+    // rows read so far: shown at once, and not a second time when the rest
+    // of the list is read.
+    m_ds->setSql(u"SELECT n, code FROM mv_rows WHERE n < :most ORDER BY n"_s);
+    m_ds->bindValue(u":most"_s, 600);
+    QVERIFY(m_ds->open());
+    const int read = m_ds->model()->rowCount();
+    QVERIFY(read < 600);
+    QVERIFY(exec(u"UPDATE mv_rows SET n = n WHERE n = 300"_s)); // a write on the connection
+    m_ds->keepListed(u"code"_s, u"R0300"_s);
+    QSignalSpy inserted(m_ds->model(), &QAbstractItemModel::rowsInserted);
+    QVERIFY(m_ds->refreshRow(u"code"_s, u"R0300"_s));
+    QCOMPARE(inserted.count(), 1);
+    QCOMPARE(m_ds->model()->rowCount(), read + 1);
+    QCOMPARE(m_ds->value(read, u"code"_s).toString(), u"R0300"_s);
+    QCOMPARE(m_ds->recordCount(), 600);
+
+    m_ds->keepListed(u"code"_s, u"R0800"_s);
+    QVERIFY(m_ds->refreshRow(u"code"_s, u"R0800"_s));
+    QCOMPARE(m_ds->recordCount(), 601);
+    QCOMPARE(m_ds->value(600, u"code"_s).toString(), u"R0800"_s);
+    // Opened again, the kept row is one of the set's own.
+    QVERIFY(m_ds->reopen());
+    QCOMPARE(m_ds->recordCount(), 601);
+}
+
+void TestDataSet::readingThatFailsHalfWay()
+{
+    // The database stops on row 600: what was read is not left on screen as
+    // if it were the whole list.
+    const QString failing = TestBackend::isPostgres()
+                                ? u"CAST(CASE WHEN n < 600 THEN '1' ELSE 'x' END AS INTEGER)"_s
+                                : u"CASE WHEN n < 600 THEN n ELSE json('{') END"_s;
+    m_ds->setSql(u"SELECT n, code, %1 AS v FROM mv_rows ORDER BY n"_s.arg(failing));
+    QSignalSpy failed(m_ds.get(), &DataSet::readFailed);
+    if (!m_ds->open()) {
+        // A driver that reads every row on open refuses it whole.
+        QVERIFY(!m_ds->lastError().isEmpty());
+        QVERIFY(!m_ds->isOpen());
+        return;
+    }
+    QCOMPARE(m_ds->model()->rowCount(), DataSetModel::BatchRows);
+    QCOMPARE(m_ds->recordCount(), 0);
+    QCOMPARE(failed.count(), 1);
+    QVERIFY(!m_ds->isOpen());
+    QCOMPARE(m_ds->model()->rowCount(), 0);
+    QVERIFY(!m_ds->lastError().isEmpty());
+    QCOMPARE(failed.at(0).at(0).toString(), m_ds->lastError());
+    QVERIFY(!m_ds->locate(u"code"_s, u"R0700"_s));
+
+    // The connection serves the next read.
+    m_ds->setSql(u"SELECT n FROM mv_rows"_s);
+    QVERIFY(m_ds->open());
+    QCOMPARE(m_ds->recordCount(), Rows);
+}
+
+QTEST_GUILESS_MAIN(TestDataSet)
+#include "tst_dataset.moc"
