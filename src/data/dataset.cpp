@@ -2,6 +2,7 @@
 
 #include "applog.h"
 #include "dberror.h"
+#include "pglistcursor.h"
 #include "transaction.h"
 
 #include <QDateTime>
@@ -12,6 +13,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <bit>
+#include <libpq-fe.h>
 #include <limits>
 #include <sqlite3.h>
 #include <string>
@@ -37,6 +39,66 @@ QMetaType declaredType(const char *decl)
     if (t == "boolean" || t == "bool")
         return QMetaType(QMetaType::Bool);
     return QMetaType(QMetaType::QString);
+}
+
+// How a column of the network edition is read from its text, the way the
+// Qt driver reads it (field type first, then the value's own type).
+enum class PgKind : quint8 {
+    Bool,
+    Int,
+    LongLong,
+    Double,
+    NumericText,
+    NumericInt,
+    NumericLongLong,
+    Text,
+    Date,
+    Time,
+    DateTime,
+    Bytes
+};
+
+PgKind pgKind(Oid type, QSql::NumericalPrecisionPolicy precision, QMetaType *fieldType)
+{
+    auto as = [&](QMetaType::Type t, PgKind k) {
+        *fieldType = QMetaType(t);
+        return k;
+    };
+    switch (type) {
+    case 16: // bool
+        return as(QMetaType::Bool, PgKind::Bool);
+    case 20: // int8
+        return as(QMetaType::LongLong, PgKind::LongLong);
+    case 21: // int2
+    case 23: // int4
+    case 24: // regproc
+    case 26: // oid
+    case 28: // xid
+    case 29: // cid
+        return as(QMetaType::Int, PgKind::Int);
+    case 1700: // numeric
+        return as(QMetaType::Double, precision == QSql::HighPrecision       ? PgKind::NumericText
+                                     : precision == QSql::LowPrecisionInt32 ? PgKind::NumericInt
+                                     : precision == QSql::LowPrecisionInt64 ? PgKind::NumericLongLong
+                                                                            : PgKind::Double);
+    case 700: // float4
+    case 701: // float8
+        return as(QMetaType::Double, PgKind::Double);
+    case 702:  // abstime
+    case 703:  // reltime
+    case 1082: // date
+        return as(QMetaType::QDate, PgKind::Date);
+    case 1083: // time
+    case 1266: // timetz
+        return as(QMetaType::QTime, PgKind::Time);
+    case 1114: // timestamp
+    case 1184: // timestamptz
+        return as(QMetaType::QDateTime, PgKind::DateTime);
+    case 17: // bytea
+        return as(QMetaType::QByteArray, PgKind::Bytes);
+    default:
+        return as(QMetaType::QString, PgKind::Text);
+    }
 }
 
 QSqlError nativeError(sqlite3 *db, int code)
@@ -212,7 +274,7 @@ void DataSetModel::fetchRows(int rows)
     if (m_atEnd)
         return;
     const int before = m_rows;
-    const bool ok = m_stmt ? readNative(rows) : readQuery(rows);
+    const bool ok = m_stmt ? readNative(rows) : m_cursor ? readCursor(rows) : readQuery(rows);
     const int read = m_rows - before;
     if (read > 0) {
         // The rows are stored already; the view learns of them in one step.
@@ -238,6 +300,7 @@ void DataSetModel::finishReading()
         sqlite3_finalize(m_stmt);
         m_stmt = nullptr;
     }
+    m_cursor.reset();
     m_query.reset();
     m_atEnd = true;
 }
@@ -263,6 +326,9 @@ bool DataSetModel::start(const QSqlDatabase &db, const QString &sql, const QVari
     beginResetModel();
     if (sqlite3 *h = sqliteHandle(db)) {
         ok = startNative(h, sql, values);
+    } else if (bool usable = false;
+               (m_cursor = PgListCursor::declare(db, sql, values, &usable, &m_error)) || usable) {
+        ok = m_cursor && startCursor(db.numericalPrecisionPolicy());
     } else {
         m_query = std::make_unique<QSqlQuery>(db);
         ok = m_query->prepare(sql);
@@ -359,6 +425,136 @@ bool DataSetModel::startNative(void *handle, const QString &sql, const QVariantM
         m_record.replace(i, f);
     }
     return ok;
+}
+
+bool DataSetModel::startCursor(QSql::NumericalPrecisionPolicy precision)
+{
+    QSqlError error;
+    PGresult *first = m_cursor->fetch(BatchRows, &error);
+    if (!first) {
+        m_error = error;
+        return false;
+    }
+    const int n = PQnfields(first);
+    m_columns.resize(size_t(n));
+    m_cursorKinds.resize(size_t(n));
+    for (int i = 0; i < n; ++i) {
+        QMetaType type;
+        const PgKind kind = pgKind(PQftype(first, i), precision, &type);
+        m_cursorKinds[size_t(i)] = {quint8(kind), type.id()};
+        m_record.append(QSqlField(QString::fromUtf8(PQfname(first, i)), type));
+    }
+    m_atEnd = false;
+    storeCursorRows(first);
+    if (m_cursor->atEnd())
+        finishReading();
+    return true;
+}
+
+void DataSetModel::storeCursorRows(pg_result *r)
+{
+    const int n = int(m_columns.size());
+    const int rows = PQntuples(r);
+    for (int row = 0; row < rows; ++row) {
+        for (int i = 0; i < n; ++i) {
+            Column &c = m_columns[size_t(i)];
+            const auto [k, nullType] = m_cursorKinds[size_t(i)];
+            const auto kind = PgKind(k);
+            if (PQgetisnull(r, row, i)) {
+                c.push(Null, nullType);
+                continue;
+            }
+            const char *v = PQgetvalue(r, row, i);
+            switch (kind) {
+            case PgKind::Bool:
+                c.push(Bool, v[0] == 't' ? 1 : 0);
+                break;
+            case PgKind::Int:
+                c.push(Int, atoi(v));
+                break;
+            case PgKind::LongLong:
+                if (v[0] == '-')
+                    c.push(LongLong, std::strtoll(v, nullptr, 10));
+                else
+                    c.push(ULongLong, qint64(std::strtoull(v, nullptr, 10)));
+                break;
+            case PgKind::Double:
+            case PgKind::NumericInt:
+            case PgKind::NumericLongLong: {
+                bool ok = false;
+                double d = QByteArray::fromRawData(v, PQgetlength(r, row, i)).toDouble(&ok);
+                if (!ok) {
+                    if (qstricmp(v, "NaN") == 0)
+                        d = qQNaN();
+                    else if (qstricmp(v, "Infinity") == 0)
+                        d = qInf();
+                    else if (qstricmp(v, "-Infinity") == 0)
+                        d = -qInf();
+                    else {
+                        c.other << QVariant();
+                        c.push(Other, c.other.size() - 1);
+                        break;
+                    }
+                }
+                if (kind == PgKind::NumericInt)
+                    c.push(Int, int(d));
+                else if (kind == PgKind::NumericLongLong)
+                    c.push(LongLong, qint64(d));
+                else
+                    c.push(Double, std::bit_cast<qint64>(d));
+                break;
+            }
+            case PgKind::NumericText:
+            case PgKind::Text:
+                c.pushText(v, PQgetlength(r, row, i));
+                break;
+            case PgKind::Date:
+                c.other << QVariant(QDate::fromString(QString::fromLatin1(v), Qt::ISODate));
+                c.push(Other, c.other.size() - 1);
+                break;
+            case PgKind::Time:
+                c.other << QVariant(QTime::fromString(QString::fromLatin1(v), Qt::ISODate));
+                c.push(Other, c.other.size() - 1);
+                break;
+            case PgKind::DateTime:
+                c.other << QVariant(QDateTime::fromString(QString::fromLatin1(v), Qt::ISODate).toLocalTime());
+                c.push(Other, c.other.size() - 1);
+                break;
+            case PgKind::Bytes: {
+                size_t length = 0;
+                unsigned char *b = PQunescapeBytea(reinterpret_cast<const unsigned char *>(v), &length);
+                c.other << QByteArray(reinterpret_cast<const char *>(b), qsizetype(length));
+                PQfreemem(b);
+                c.push(Other, c.other.size() - 1);
+                break;
+            }
+            }
+        }
+        if (!skipLastRow())
+            ++m_rows;
+    }
+    PQclear(r);
+}
+
+bool DataSetModel::readCursor(int rows)
+{
+    // Long reads in steps, so one answer never holds the whole rest.
+    constexpr int Step = 8192;
+    for (int wanted = rows; wanted > 0 && m_cursor;) {
+        QSqlError error;
+        const int before = m_rows;
+        PGresult *r = m_cursor->fetch(qMin(wanted, Step), &error);
+        if (!r) {
+            m_error = error;
+            finishReading();
+            return false;
+        }
+        storeCursorRows(r);
+        wanted -= qMax(1, m_rows - before);
+        if (m_cursor->atEnd())
+            finishReading();
+    }
+    return true;
 }
 
 bool DataSetModel::skipLastRow()

@@ -19,6 +19,8 @@
 class QSqlQuery;
 
 struct sqlite3_stmt;
+class PgListCursor;
+struct pg_result;
 
 // The rows of a DataSet, read forward-only in batches as a view asks for
 // them and kept compactly per column (numbers as numbers, text as UTF-8), so
@@ -73,6 +75,9 @@ private:
     QSqlRecord m_record;
     int m_rows = 0;
     sqlite3_stmt *m_stmt = nullptr;
+    std::unique_ptr<PgListCursor> m_cursor;
+    // How each column's text is read, and the type of its nulls.
+    std::vector<std::pair<quint8, int>> m_cursorKinds;
     std::unique_ptr<QSqlQuery> m_query;
     bool m_atEnd = true;
     QSqlError m_error;
@@ -83,6 +88,9 @@ private:
     bool startNative(void *handle, const QString &sql, const QVariantMap &values);
     bool readNative(int rows);
     bool readQuery(int rows);
+    bool startCursor(QSql::NumericalPrecisionPolicy precision);
+    bool readCursor(int rows);
+    void storeCursorRows(pg_result *rows); // frees them
     void fetchRows(int rows);
     void finishReading();
     void storeVariant(int column, const QVariant &value);

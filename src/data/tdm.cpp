@@ -6,6 +6,7 @@
 #include "clock.h"
 #include "dberror.h"
 #include "inifile.h"
+#include "pglistcursor.h"
 #include "progress.h"
 #include "schema.h"
 #include "sysvar.h"
@@ -167,9 +168,20 @@ void Tdm::closeConnection()
         return;
     for (DataSet *ds : std::as_const(m_dataSets))
         ds->close();
+    closeOtherSets();
     QSqlDatabase db = ADOCon();
     if (db.isOpen())
         db.close();
+}
+
+void Tdm::closeOtherSets()
+{
+    // Windows' own lists read on demand hold statements of the connection
+    // (and, in the network edition, cursors on its list connection): none
+    // may outlive it.
+    for (DataSet *ds : DataSet::openSetsOn(m_connectionName))
+        ds->close();
+    PgListCursor::closeConnection(m_connectionName);
 }
 
 bool Tdm::reopenConnection(QString *error)
@@ -406,6 +418,7 @@ void Tdm::dropConnection()
         ds->close();
         ds->setDatabase(QSqlDatabase());
     }
+    closeOtherSets();
     if (QSqlDatabase::contains(m_connectionName)) {
         {
             QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);

@@ -263,6 +263,7 @@ private:
     void upgradeSchema();
     void applyFileSettings(QSqlDatabase &db);
     void dropConnection();
+    void closeOtherSets();
     QString nextCode(const QString &tableName, const QString &fieldName, const QString &prefix,
                      int digitsFrom, const QString &separator, bool *ok, QString *error);
 };

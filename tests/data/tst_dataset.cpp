@@ -1,5 +1,6 @@
 #include "dataset.h"
 #include "money.h"
+#include "pglistcursor.h"
 #include "tdm.h"
 #include "testhome.h"
 #include "transaction.h"
@@ -93,6 +94,10 @@ private Q_SLOTS:
     void refreshRowShowsTheWrittenRowOnly();
     void refreshRowAddsAKeptRowOnce();
     void readingThatFailsHalfWay();
+    void serverListsHoldNothingOnceRead();
+    void serverListDroppedHalfWay();
+    void failingServerListLeavesOthersReadable();
+    void listInsideATransactionSeesItsWrites();
 
 private:
     std::unique_ptr<TestHome> m_home;
@@ -135,6 +140,8 @@ void TestDataSet::valuesAsTheDriverGivesThem_data()
     QTest::newRow("computed integer") << u"(n * 2)"_s;
     QTest::newRow("null literal") << u"NULL"_s;
     QTest::newRow("text literal") << u"'甲乙'"_s;
+    QTest::newRow("count") << u"(SELECT COUNT(*) FROM mv_rows WHERE n < 7)"_s;
+    QTest::newRow("negative big integer") << u"CAST(-n AS BIGINT)"_s;
 }
 
 void TestDataSet::valuesAsTheDriverGivesThem()
@@ -351,6 +358,123 @@ void TestDataSet::readingThatFailsHalfWay()
     m_ds->setSql(u"SELECT n FROM mv_rows"_s);
     QVERIFY(m_ds->open());
     QCOMPARE(m_ds->recordCount(), Rows);
+}
+
+namespace {
+
+// What the server says about the list connection of the test's connection.
+QString listConnectionState()
+{
+    const int pid = PgListCursor::backendPid(db().connectionName());
+    if (pid == 0)
+        return u"none"_s;
+    QSqlQuery q(db());
+    q.prepare(u"SELECT state FROM pg_stat_activity WHERE pid = ?"_s);
+    q.addBindValue(pid);
+    if (!q.exec() || !q.next())
+        return u"gone"_s;
+    return q.value(0).toString();
+}
+
+} // namespace
+
+void TestDataSet::serverListsHoldNothingOnceRead()
+{
+    if (!TestBackend::isPostgres())
+        QSKIP("lists of the network edition only");
+    // A long list shows its first rows without the rest crossing the
+    // network; the server keeps its transaction only while it is half read,
+    // and the program's own connection stays out of it.
+    m_ds->setSql(u"SELECT n, code FROM mv_rows ORDER BY n"_s);
+    QVERIFY(m_ds->open());
+    QCOMPARE(m_ds->model()->rowCount(), DataSetModel::BatchRows);
+    QCOMPARE(listConnectionState(), u"idle in transaction"_s);
+    {
+        Transaction t(db());
+        QVERIFY(t.begin());
+        QSqlQuery q(db());
+        QVERIFY(q.exec(u"UPDATE mv_rows SET note = 'written' WHERE n = 900"_s));
+        QVERIFY(t.commit());
+    }
+    DataSet other(u"dsOther"_s, u"SELECT note FROM mv_rows WHERE n = 900"_s);
+    other.setDatabase(db());
+    QVERIFY(other.open());
+    QCOMPARE(other.text(u"note"_s), u"written"_s); // a new list sees what was committed
+    other.close();
+    QCOMPARE(m_ds->recordCount(), Rows);
+    QCOMPARE(listConnectionState(), u"idle"_s);
+    QVERIFY(exec(u"UPDATE mv_rows SET note = NULL WHERE n = 900"_s));
+
+    // Closed half read: the transaction ends with it.
+    QVERIFY(m_ds->reopen());
+    QCOMPARE(listConnectionState(), u"idle in transaction"_s);
+    m_ds->close();
+    QCOMPARE(listConnectionState(), u"idle"_s);
+}
+
+void TestDataSet::serverListDroppedHalfWay()
+{
+    if (!TestBackend::isPostgres())
+        QSKIP("lists of the network edition only");
+    m_ds->setSql(u"SELECT n, code FROM mv_rows ORDER BY n"_s);
+    QVERIFY(m_ds->open());
+    const int pid = PgListCursor::backendPid(db().connectionName());
+    QVERIFY(pid != 0);
+    QSqlQuery q(db());
+    q.prepare(u"SELECT pg_terminate_backend(?)"_s);
+    q.addBindValue(pid);
+    QVERIFY(q.exec());
+    QTRY_COMPARE(listConnectionState(), u"gone"_s);
+
+    QSignalSpy failed(m_ds.get(), &DataSet::readFailed);
+    QCOMPARE(m_ds->recordCount(), 0);
+    QCOMPARE(failed.count(), 1);
+    QVERIFY(!m_ds->isOpen());
+    QCOMPARE(failed.at(0).at(0).toString(), m_ds->lastError());
+    QVERIFY(m_ds->lastError().contains(u"连接已中断"_s));
+    // The program's connection was not touched; the next list makes a new
+    // list connection.
+    QVERIFY(m_ds->open());
+    QCOMPARE(m_ds->recordCount(), Rows);
+    QVERIFY(PgListCursor::backendPid(db().connectionName()) != pid);
+}
+
+void TestDataSet::failingServerListLeavesOthersReadable()
+{
+    if (!TestBackend::isPostgres())
+        QSKIP("lists of the network edition only");
+    m_ds->setSql(u"SELECT n, code FROM mv_rows ORDER BY n"_s);
+    QVERIFY(m_ds->open());
+    QVERIFY(m_ds->model()->rowCount() < Rows);
+
+    DataSet bad(u"dsBad"_s, QString());
+    bad.setDatabase(db());
+    // Refused as it is declared, and failing on a row as it is read.
+    bad.setSql(u"SELECT no_such_column FROM mv_rows"_s);
+    QVERIFY(!bad.open());
+    QVERIFY(!bad.lastError().isEmpty());
+    bad.setSql(u"SELECT n, CAST(CASE WHEN n < 600 THEN '1' ELSE 'x' END AS INTEGER) AS v FROM mv_rows"_s);
+    if (bad.open())
+        QCOMPARE(bad.recordCount(), 0);
+    QVERIFY(!bad.isOpen());
+
+    QCOMPARE(m_ds->recordCount(), Rows);
+    QCOMPARE(m_ds->value(Rows - 1, u"code"_s).toString(), u"R0999"_s);
+    QVERIFY(m_ds->lastError().isEmpty());
+}
+
+void TestDataSet::listInsideATransactionSeesItsWrites()
+{
+    Transaction t(db());
+    QVERIFY(t.begin());
+    QSqlQuery q(db());
+    QVERIFY(q.exec(u"UPDATE mv_rows SET note = 'not yet committed' WHERE n = 4"_s));
+    m_ds->setSql(u"SELECT n, note FROM mv_rows WHERE n < 300 ORDER BY n"_s);
+    QVERIFY(m_ds->open());
+    QCOMPARE(m_ds->value(4, u"note"_s).toString(), u"not yet committed"_s);
+    QCOMPARE(m_ds->recordCount(), 300);
+    m_ds->close();
+    t.rollback();
 }
 
 QTEST_GUILESS_MAIN(TestDataSet)
