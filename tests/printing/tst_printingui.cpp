@@ -124,6 +124,7 @@ private Q_SLOTS:
     void designerDropsFieldsAndAligns();
     void designerRefusesBrokenExpression();
     void designerBackgroundNeverPrints();
+    void designerBackgroundThatIsNoPicture();
     void designerBandsAndFileVariables();
     void designerMouseDragMovesAndResizes();
     void designerPropertyPanel();
@@ -595,6 +596,47 @@ void TestPrintingUi::designerBackgroundNeverPrints()
             if (page.pixelColor(x, y) == QColor(Qt::red))
                 ++red;
     QCOMPARE(red, 0);
+}
+
+void TestPrintingUi::designerBackgroundThatIsNoPicture()
+{
+    // A missing file or one that is no picture is refused with a message and
+    // leaves the template as it was; a template whose stored background is
+    // damaged still opens, shows and prints.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString text = dir.filePath(QStringLiteral("scan.png"));
+    {
+        QFile f(text);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("this is no picture");
+    }
+    Report r;
+    note(r, 3);
+    ReportDesigner d(r);
+    ScriptedPrompter prompter;
+    prompter.fileAnswers = {text, dir.filePath(QStringLiteral("gone.png"))};
+    QAction *pick = d.findChild<QAction *>(QStringLiteral("actBackground"));
+    QVERIFY(pick);
+    pick->trigger();
+    pick->trigger();
+    QCOMPARE(prompter.entries.size(), 4); // two file questions, two errors
+    QVERIFY2(prompter.log().join(u'\n').contains(QStringLiteral("所选文件不是可以识别的图片：scan.png")),
+             qPrintable(prompter.log().join(u'\n')));
+    QVERIFY2(prompter.log().join(u'\n').contains(QStringLiteral("无法打开图片")),
+             qPrintable(prompter.log().join(u'\n')));
+    QVERIFY(d.designTemplate().backgroundImage.isEmpty());
+
+    d.setBackgroundImage(QByteArray("\x89PNG damaged", 12));
+    QVERIFY(d.save());
+    Report again;
+    note(again, 3);
+    QCOMPARE(again.reportTemplate().backgroundImage, QByteArray("\x89PNG damaged", 12));
+    ReportDesigner reopened(again);
+    reopened.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&reopened));
+    QVERIFY(!again.prepared().pages.isEmpty());
+    QVERIFY(!ReportPainter::renderPage(again.prepared().pages.at(0), 50).isNull());
 }
 
 void TestPrintingUi::designerBandsAndFileVariables()

@@ -208,7 +208,15 @@ ReportDesigner::ReportDesigner(Report &report, QWidget *parent)
             ShowError(QStringLiteral("无法打开图片：") + f.errorString(), QStringLiteral("错误提示"));
             return;
         }
-        setBackgroundImage(f.readAll());
+        const QByteArray data = f.readAll();
+        // Kept only when it can be shown: a file that is no picture would
+        // sit in the template showing nothing.
+        if (QImage::fromData(data).isNull()) {
+            ShowError(QStringLiteral("所选文件不是可以识别的图片：") + QFileInfo(file).fileName(),
+                      QStringLiteral("错误提示"));
+            return;
+        }
+        setBackgroundImage(data);
     });
     add(QStringLiteral("actPreview"), QStringLiteral("预览"), [this] { livePreview(true); });
 
