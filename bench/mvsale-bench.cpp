@@ -1,7 +1,13 @@
 // Times the steps an operator feels on a large account set: start-up, a
 // month of the note register, drawing a note number and saving a 50-line
 // note. Each step is also run as plain SQL in the sqlite3 command-line tool,
-// which shows how much of the time is the database's own.
+// which shows how much of the time is the database's own. Below the table,
+// the steps that run the same statements in both print
+//   ratio <step> <our ms> <sqlite3 ms> <ratio> goal 1.2
+// the tool's figure being its elapsed time, or its processor time for a step
+// too short for its timer (printed to the millisecond) to tell apart.
+// Start-up is left out there: the program's does more than the tool's two
+// statements.
 //
 //   mvsale-bench [--home DIR] [--notes 200000] [--runs 9]
 //
@@ -14,6 +20,7 @@
 #include "formats.h"
 #include "installation.h"
 #include "money.h"
+#include "rawread.h"
 #include "sqldialect.h"
 #include "startup.h"
 #include "sysvar.h"
@@ -332,6 +339,15 @@ bool deleteNotes(const QStringList &codes, QString *error)
     return tx.commit(error);
 }
 
+// The tool's figure for a ratio: its elapsed time, printed to the
+// millisecond, or below 5 ms, where that is too coarse, its processor time
+// (user + sys, printed to the microsecond; a step that waits on the disk
+// counts for less there, so the ratio errs against the program).
+double toolMs(const Timing &t)
+{
+    return t.median() >= 5 ? t.median() : t.cpuMedian();
+}
+
 qint64 scalar(const QString &sql)
 {
     QSqlQuery q(dm->ADOCon());
@@ -619,6 +635,12 @@ int main(int argc, char **argv)
     row(QStringLiteral("save a 50-line note (one transaction)"), save, cliSave);
     out(QString());
     out(cliNote);
+    if (!cliReg.ms.isEmpty()) {
+        out(QString());
+        RawRead::printRatio("register_month_every_row", reg.median(), toolMs(cliReg), 1.2);
+        RawRead::printRatio("bill_code", billCode.median(), toolMs(cliBillCode), 1.2);
+        RawRead::printRatio("save_50_line_note", save.median(), toolMs(cliSave), 1.2);
+    }
     data.reset();
     dm = nullptr;
     return 0;

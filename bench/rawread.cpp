@@ -8,6 +8,8 @@
 #include <libpq-fe.h>
 #include <sqlite3.h>
 
+#include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -30,7 +32,31 @@ QByteArray textOf(const QVariant &v)
     return v.toString().toUtf8();
 }
 
-int sqliteRead(sqlite3 *h, const QString &sql, const QVariantMap &values, int limit, QString *error)
+// Where a read adds columns up: their indexes and the totals.
+struct Sums {
+    const QList<int> *columns = nullptr;
+    QList<qint64> *totals = nullptr;
+};
+
+qint64 unitsOf(double value)
+{
+    return std::llround(value * 10000.0);
+}
+
+bool sumColumnsIn(const Sums &sums, int columns, QString *error)
+{
+    if (!sums.columns)
+        return true;
+    for (const int c : *sums.columns)
+        if (c < 0 || c >= columns) {
+            *error = QStringLiteral("no result column %1 to add up").arg(c);
+            return false;
+        }
+    return true;
+}
+
+int sqliteRead(sqlite3 *h, const QString &sql, const QVariantMap &values, int limit, QString *error,
+               const Sums &sums = {})
 {
     const QByteArray text = sql.toUtf8();
     sqlite3_stmt *stmt = nullptr;
@@ -54,6 +80,10 @@ int sqliteRead(sqlite3 *h, const QString &sql, const QVariantMap &values, int li
     }
     int rows = 0;
     const int columns = sqlite3_column_count(stmt);
+    if (!sumColumnsIn(sums, columns, error)) {
+        sqlite3_finalize(stmt);
+        return -1;
+    }
     volatile qint64 sink = 0;
     int rc;
     while ((limit < 0 || rows < limit) && (rc = sqlite3_step(stmt)) == SQLITE_ROW) {
@@ -72,6 +102,9 @@ int sqliteRead(sqlite3 *h, const QString &sql, const QVariantMap &values, int li
                 break;
             }
         }
+        if (sums.columns)
+            for (qsizetype i = 0; i < sums.columns->size(); ++i)
+                (*sums.totals)[i] += unitsOf(sqlite3_column_double(stmt, sums.columns->at(i)));
         ++rows;
     }
     if (limit < 0 && rc != SQLITE_DONE) {
@@ -142,18 +175,24 @@ bool pqOk(PGresult *r, QString *error)
     return false;
 }
 
-int touchAll(PGresult *r)
+int touchAll(PGresult *r, const Sums &sums)
 {
     const int rows = PQntuples(r);
     const int columns = PQnfields(r);
     volatile qint64 sink = 0;
-    for (int i = 0; i < rows; ++i)
+    for (int i = 0; i < rows; ++i) {
         for (int c = 0; c < columns; ++c)
             sink = sink + PQgetlength(r, i, c) + *PQgetvalue(r, i, c);
+        // Numbers come as text: an empty text is NULL, which adds nothing.
+        if (sums.columns)
+            for (qsizetype k = 0; k < sums.columns->size(); ++k)
+                (*sums.totals)[k] += unitsOf(std::strtod(PQgetvalue(r, i, sums.columns->at(k)), nullptr));
+    }
     return rows;
 }
 
-int pqRead(PGconn *c, const QString &sql, const QVariantMap &values, int limit, QString *error)
+int pqRead(PGconn *c, const QString &sql, const QVariantMap &values, int limit, QString *error,
+           const Sums &sums = {})
 {
     std::vector<QByteArray> params;
     QByteArray text = positional(sql, values, &params);
@@ -169,12 +208,12 @@ int pqRead(PGconn *c, const QString &sql, const QVariantMap &values, int limit, 
     int rows = -1;
     if (pqOk(r, error)) {
         if (limit < 0) {
-            rows = touchAll(r);
+            rows = sumColumnsIn(sums, PQnfields(r), error) ? touchAll(r, sums) : -1;
         } else {
             PQclear(r);
             r = PQexec(c, QByteArray("FETCH ").append(QByteArray::number(limit)).append(" FROM mv_raw"));
             if (pqOk(r, error))
-                rows = touchAll(r);
+                rows = touchAll(r, sums);
         }
     }
     PQclear(r);
@@ -183,12 +222,13 @@ int pqRead(PGconn *c, const QString &sql, const QVariantMap &values, int limit, 
     return rows;
 }
 
-int read(const QSqlDatabase &db, const QString &sql, const QVariantMap &values, int limit, QString *error)
+int read(const QSqlDatabase &db, const QString &sql, const QVariantMap &values, int limit, QString *error,
+         const Sums &sums = {})
 {
     if (sqlite3 *h = sqliteHandle(db))
-        return sqliteRead(h, sql, values, limit, error);
+        return sqliteRead(h, sql, values, limit, error, sums);
     PGconn *c = pqConnection(db, error);
-    return c ? pqRead(c, sql, values, limit, error) : -1;
+    return c ? pqRead(c, sql, values, limit, error, sums) : -1;
 }
 
 } // namespace
@@ -202,4 +242,11 @@ int RawRead::readFirst(const QSqlDatabase &db, const QString &sql, const QVarian
                        QString *error)
 {
     return read(db, sql, values, rows, error);
+}
+
+int RawRead::readAllSummed(const QSqlDatabase &db, const QString &sql, const QVariantMap &values,
+                           const QList<int> &sumColumns, QList<qint64> *sums, QString *error)
+{
+    *sums = QList<qint64>(sumColumns.size(), 0);
+    return read(db, sql, values, -1, error, Sums{&sumColumns, sums});
 }

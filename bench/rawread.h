@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QSqlDatabase>
 #include <QString>
 #include <QVariantMap>
@@ -16,6 +17,13 @@ namespace RawRead {
 // Rows read; -1 with *error when the library refused the text. `values` are
 // the text's named placeholders (":name") with their values.
 int readAll(const QSqlDatabase &db, const QString &sql, const QVariantMap &values, QString *error);
+
+// As readAll, and adds the values of the result columns `sumColumns` up as
+// whole ten-thousandths (each value rounded, as the program turns an amount
+// into Money) into *sums, one per column: a report's footer totals taken
+// from the rows it read.
+int readAllSummed(const QSqlDatabase &db, const QString &sql, const QVariantMap &values,
+                  const QList<int> &sumColumns, QList<qint64> *sums, QString *error);
 
 // Rows up to the first `rows` of the text, as a list shows its first screen
 // (libpq: a cursor; sqlite3: stepping that far).

@@ -2,7 +2,10 @@
 // month until the grid shows its first rows with the footer totals, read on
 // demand (as the register does) and with every row read (as before), then a
 // title click, going to the last note and moving to the next note (its lines
-// are read).
+// are read); and saving a note in the entry window while the register lists
+// its month, until the register's row shows the new amount
+// ("time save-with-register-open <ms> goal 20"). The 30-line note edited is
+// written for the run and removed afterwards.
 //
 //   mvsale-registerbench [--home DIR] [--notes 200000] [--runs 9] [--server HOST:PORT]
 //
@@ -20,18 +23,24 @@
 #include "formats.h"
 #include "inifile.h"
 #include "installation.h"
+#include "money.h"
+#include "notestore.h"
 #include "prompter.h"
 #include "rawread.h"
 #include "serversetup.h"
 #include "sqldialect.h"
 #include "startup.h"
 #include "sxch.h"
+#include "sxchbill.h"
 #include "sysvar.h"
 #include "tdm.h"
+#include "transaction.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QElapsedTimer>
+#include <QPushButton>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -107,6 +116,75 @@ QDate busiestMonth(int *notes)
     return best;
 }
 
+// The offscreen platform's note on every dialog shown is noise in the table.
+void quietHandler(QtMsgType type, const QMessageLogContext &, const QString &msg)
+{
+    if (type != QtDebugMsg && !msg.contains(QLatin1String("propagateSizeHints")))
+        std::fprintf(stderr, "%s\n", msg.toUtf8().constData());
+}
+
+// A 30-line note of the account set's first customer and goods, dated `day`.
+bool writeNote(const QDate &day, QString *code, QString *error)
+{
+    QSqlQuery q(dm->ADOCon());
+    if (!q.exec(dm->dialect().limit(QStringLiteral("SELECT CusCode, CusName FROM ZlCustom ORDER BY CusCode"),
+                                    1)) ||
+        !q.next()) {
+        *error = QStringLiteral("no customer: ") + q.lastError().text();
+        return false;
+    }
+    Note n;
+    n.header.dDate = day;
+    n.header.unitCode = q.value(0).toString();
+    n.header.theUnit = q.value(1).toString();
+    n.header.sxMan = QStringLiteral("陈嘉欣");
+    n.header.operMan = QStringLiteral("系统管理员");
+    n.header.sxNote = QStringLiteral("性能测试");
+    if (!q.exec(dm->dialect().limit(
+            QStringLiteral("SELECT SpCode, SpName, SpKg, SpDw, SpOutPrice FROM ZlSpInfo ORDER BY SpCode"),
+            30))) {
+        *error = q.lastError().text();
+        return false;
+    }
+    while (q.next()) {
+        NoteLine l;
+        l.sh = int(n.lines.size()) + 1;
+        l.spCode = q.value(0).toString();
+        l.spName = q.value(1).toString();
+        l.spKg = q.value(2).toString();
+        l.spDw = q.value(3).toString();
+        l.qty = Money::fromInt(1 + l.sh % 7);
+        l.price = Money::fromVariant(q.value(4));
+        l.amount = NoteStore::lineAmount(l.qty, l.price, SysVar.PriceSet);
+        n.header.billQty += l.qty;
+        n.header.billMoney += l.amount;
+        n.lines << l;
+    }
+    if (n.lines.size() < 30) {
+        *error = QStringLiteral("fewer than 30 goods");
+        return false;
+    }
+    n.header.ysMoney = n.header.billMoney;
+    return NoteStore::insertNote(*dm, n, Clock::now(), code, error);
+}
+
+bool deleteNote(const QString &code, QString *error)
+{
+    Transaction tx(dm->ADOCon());
+    if (!tx.begin(error))
+        return false;
+    QSqlQuery q(dm->ADOCon());
+    for (const char *table : {"SXCH_2", "SXCH"}) {
+        q.prepare(QStringLiteral("DELETE FROM %1 WHERE BillCode=:c").arg(QLatin1String(table)));
+        q.bindValue(QStringLiteral(":c"), code);
+        if (!q.exec()) {
+            *error = q.lastError().text();
+            return false;
+        }
+    }
+    return tx.commit(error);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -114,6 +192,7 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    qInstallMessageHandler(quietHandler);
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Times the note register's month search."));
     parser.addHelpOption();
@@ -173,6 +252,10 @@ int main(int argc, char **argv)
         }
     }
     ReadEditionSwitches();
+    // A home an earlier --server run switched to the network edition is
+    // timed on its own account-set file all the same.
+    if (!parser.isSet(serverOpt))
+        SysVar.DBType = SwitchOff;
     SysVar.DBName = setName;
     auto data = std::make_unique<Tdm>();
     dm = data.get();
@@ -336,6 +419,76 @@ int main(int argc, char **argv)
     }
     if (!quiet.entries.isEmpty())
         out(QStringLiteral("messages: ") + quiet.log().join(QStringLiteral("; ")));
+    quiet.clear();
+
+    // Saving a note in the entry window while the register lists its month:
+    // from the click on the window's save button until the register's row
+    // of the note shows the note's new amount due, painted. Each run edits
+    // the note afresh in a new window, as the register's "修改" opens one.
+    dm->dsQrySXCH1->setSortOrder(QString(), Qt::AscendingOrder);
+    QString code;
+    if (!writeNote(month.addDays(14), &code, &error)) {
+        out(QStringLiteral("writing the note failed: ") + error);
+        return 1;
+    }
+    monthSearch();
+    bool saveOk = dm->dsQrySXCH1->locate(QStringLiteral("BillCode"), code);
+    const int noteRow = dm->dsQrySXCH1->currentRow();
+    if (!saveOk)
+        error = QStringLiteral("the note is not in the register's month");
+    QList<double> saveMs;
+    for (int r = 0; r <= runs && saveOk; ++r) {
+        TfrmSXCHBill window(&page);
+        if (!window.prepareEdit(code)) {
+            error = QStringLiteral("the note did not open: ") + quiet.log().join(QStringLiteral("; "));
+            saveOk = false;
+            break;
+        }
+        window.show();
+        window.lineModel()->enter(1, NoteLineModel::ColQty, QString::number(2 + r % 5));
+        window.strGridClick();
+        const Money due = window.noteFromScreen().header.ysMoney;
+        QCoreApplication::processEvents();
+        QElapsedTimer t;
+        t.start();
+        window.btnSave->click();
+        // The row shows it once the register has it; a register that learned
+        // of the save later than this would be waited for, up to a few
+        // seconds.
+        bool shown = false;
+        while (!shown && t.elapsed() < 5000) {
+            grid->repaint();
+            QCoreApplication::processEvents();
+            shown = grid->cellValue(noteRow, grid->columnIndex(QStringLiteral("BillCode")))
+                            .toString()
+                            .trimmed() == code &&
+                    Money::fromVariant(grid->cellValue(noteRow, dueColumn)) == due;
+        }
+        const double ms = double(t.nsecsElapsed()) / 1e6;
+        if (!window.FifSave || !shown) {
+            error = QStringLiteral("the saved note did not show in the register (%1 ms): %2")
+                        .arg(ms, 0, 'f', 1)
+                        .arg(quiet.log().join(QStringLiteral("; ")));
+            saveOk = false;
+        } else if (r > 0) { // the first is the warm-up
+            saveMs << ms;
+        }
+        quiet.clear();
+    }
+    QString cleanupError;
+    if (!deleteNote(code, &cleanupError))
+        out(QStringLiteral("removing the note failed: ") + cleanupError);
+    if (!saveOk) {
+        out(error);
+        dm = nullptr;
+        return 1;
+    }
+    out(QStringLiteral(
+            "save with the register open: median of %1 saves of a 30-line note, register of %2 notes")
+            .arg(saveMs.size())
+            .arg(monthNotes + 1));
+    std::printf("time save-with-register-open %.2f goal 20\n", medianOf(saveMs));
+    std::fflush(stdout);
     dm = nullptr;
     return 0;
 }

@@ -1,31 +1,41 @@
 // Times the refresh of the nine report pages on a large account set, beside
-// the same SQL text with the same bound values run through the sqlite3 C
-// library alone, which shows how much of the time is the database's own.
+// the same SQL text with the same bound values read by the database library
+// alone (the sqlite3 C library on the program's connection, or libpq on a
+// connection of its own), which shows how much of the time is the
+// database's own; and the figures of the home page's business overview.
 //
 //   mvsale-reportbench [--home DIR] [--notes 200000] [--runs 7] [--server HOST:PORT] [--plans]
 //                      [--report CAPTION]
 //
 // A refresh is what the page does: Reports::open on the report's shared data
 // set with a grid bound to it (Reports::setUpGrid), the grid's model reset and
-// the rows it reads, the values of the rows on screen and the footer totals.
-// Grouped reports read every row and add the footer up themselves; the two
-// long lists read their first rows and get the totals from one aggregate
-// query. The raw column does the same work: every row (and the sums) of a
-// grouped report; the first rows and the same aggregate for a long list.
+// the rows it reads, the values of the rows on screen ("rows ms") and the
+// footer totals ("footer ms"). Grouped reports read every row; the two long
+// lists read their first rows. The raw column does the work the page needs
+// done: every row of a grouped report with its totals added up as the rows
+// come; the first rows of a long list and its totals by one aggregate query.
+// The grouped reports' footer totals must agree with what the rows add up to.
 // Painting is left out on both sides; turning the values on screen into
 // their display texts is timed apart ("text ms", not in the ratio). A long
 // list's rows are shown as "read/all".
 //
+// After the table, one line per page and period
+//   ratio report_<page>_<period> <our ms> <raw ms> <ratio> goal 1.2
+// and one per figure of the overview, on today's date:
+//   time overview-<figure> <ms> goal 100
+//
 // Periods: the busiest month of the sample and the whole year it falls in.
 // Summaries and the detail list run on confirmed notes, as their pages start.
 // With --server the account set is the PostgreSQL database "mvbench_reports"
-// on that server (user postgres, no password), created when missing; the raw
-// column is then left empty. --plans prints each statement's query plan (on
-// PostgreSQL with EXPLAIN ANALYZE, which runs the statement once more).
-// Without --home a temporary folder is used. An account set without notes is
-// filled with demonstration data first; one that has notes is used as it is.
+// on that server (user postgres, no password), created when missing.
+// --plans prints each statement's query plan (on PostgreSQL with EXPLAIN
+// ANALYZE, which runs the statement once more). --report times one page and
+// leaves the overview out. Without --home a temporary folder is used. An
+// account set without notes is filled with demonstration data first; one
+// that has notes is used as it is.
 
 #include "base64.h"
+#include "businessoverview.h"
 #include "clock.h"
 #include "dataset.h"
 #include "dbgrid.h"
@@ -34,6 +44,7 @@
 #include "inifile.h"
 #include "installation.h"
 #include "prompter.h"
+#include "rawread.h"
 #include "reportdefs.h"
 #include "serversetup.h"
 #include "sqldialect.h"
@@ -48,8 +59,6 @@
 #include <QSqlRecord>
 #include <QTableView>
 #include <QTemporaryDir>
-
-#include <sqlite3.h>
 
 #include <algorithm>
 #include <cmath>
@@ -107,90 +116,39 @@ QDate busiestMonth(int *notes)
     return best;
 }
 
-// The same statement through the sqlite3 C library: prepared, bound and
-// stepped, each column read as the driver would, sums added as exact
-// ten-thousandths.
-class RawSqlite {
-public:
-    explicit RawSqlite(const QString &file)
-    {
-        if (sqlite3_open_v2(file.toUtf8().constData(), &m_db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
-            m_error = QString::fromUtf8(sqlite3_errmsg(m_db));
-            sqlite3_close(m_db);
-            m_db = nullptr;
-        }
+// The measure's name in a "ratio" line: one word per report page.
+const char *measureName(ReportKind kind)
+{
+    switch (kind) {
+    case ReportKind::DaySale:
+        return "day_sales";
+    case ReportKind::MonthSale:
+        return "month_sales";
+    case ReportKind::YearSale:
+        return "year_sales";
+    case ReportKind::KhSum:
+        return "customer_summary";
+    case ReportKind::EmpSum:
+        return "handler_summary";
+    case ReportKind::SpSum:
+        return "goods_summary";
+    case ReportKind::YsSum:
+        return "receivables_ledger";
+    case ReportKind::NotGet:
+        return "open_notes_statement";
+    case ReportKind::SXCHDetail:
+        return "note_detail";
     }
-    ~RawSqlite() { sqlite3_close(m_db); }
-    RawSqlite(const RawSqlite &) = delete;
-    RawSqlite &operator=(const RawSqlite &) = delete;
+    return "report";
+}
 
-    bool isOpen() const { return m_db != nullptr; }
-    QString error() const { return m_error; }
-
-    // Steps at most maxRows rows (-1: all); adds the columns sumColumns up.
-    // Returns the number of rows read, -1 on failure.
-    int run(const QString &sql, const QVariantMap &params, int maxRows, const QList<int> &sumColumns,
-            QList<qint64> *sums)
-    {
-        sqlite3_stmt *st = nullptr;
-        const QByteArray text = sql.toUtf8();
-        if (sqlite3_prepare_v2(m_db, text.constData(), int(text.size()), &st, nullptr) != SQLITE_OK)
-            return fail(st);
-        for (auto it = params.cbegin(); it != params.cend(); ++it) {
-            const int i = sqlite3_bind_parameter_index(st, it.key().toUtf8().constData());
-            if (i <= 0)
-                continue;
-            if (it.value().typeId() == QMetaType::Int) {
-                sqlite3_bind_int(st, i, it.value().toInt());
-            } else {
-                const QByteArray v = it.value().toString().toUtf8();
-                sqlite3_bind_text(st, i, v.constData(), int(v.size()), SQLITE_TRANSIENT);
-            }
-        }
-        if (sums)
-            *sums = QList<qint64>(sumColumns.size());
-        const int columns = sqlite3_column_count(st);
-        int rows = 0;
-        int rc = SQLITE_ROW;
-        while ((maxRows < 0 || rows < maxRows) && (rc = sqlite3_step(st)) == SQLITE_ROW) {
-            ++rows;
-            for (int c = 0; c < columns; ++c) {
-                switch (sqlite3_column_type(st, c)) {
-                case SQLITE_INTEGER:
-                    m_sink += sqlite3_column_int64(st, c);
-                    break;
-                case SQLITE_FLOAT:
-                    m_sink += qint64(sqlite3_column_double(st, c));
-                    break;
-                case SQLITE_TEXT:
-                    m_sink += sqlite3_column_bytes(st, c);
-                    m_sink += *sqlite3_column_text(st, c);
-                    break;
-                default:
-                    break;
-                }
-            }
-            for (int i = 0; i < sumColumns.size(); ++i)
-                (*sums)[i] += std::llround(sqlite3_column_double(st, sumColumns.at(i)) * 10000.0);
-        }
-        if (rc != SQLITE_ROW && rc != SQLITE_DONE)
-            return fail(st);
-        sqlite3_finalize(st);
-        return rows;
-    }
-
-private:
-    sqlite3 *m_db = nullptr;
-    QString m_error;
-    qint64 m_sink = 0; // keeps the reads from being optimised away
-
-    int fail(sqlite3_stmt *st)
-    {
-        m_error = QString::fromUtf8(sqlite3_errmsg(m_db));
-        sqlite3_finalize(st);
-        return -1;
-    }
-};
+// Each report page within this many times the same statements read by the
+// database library alone.
+constexpr double ReportGoal = 1.2;
+// The home page's overview: each figure within this many milliseconds on
+// 200,000 notes, as many debtors as the page lists.
+constexpr int OverviewGoalMs = 100;
+constexpr int OverviewDebtors = 10;
 
 struct Case {
     ReportKind kind;
@@ -305,6 +263,10 @@ int main(int argc, char **argv)
         }
     }
     ReadEditionSwitches();
+    // A home an earlier --server run switched to the network edition is
+    // timed on its own account-set file all the same.
+    if (!parser.isSet(serverOpt))
+        SysVar.DBType = SwitchOff;
     SysVar.DBName = setName;
     auto data = std::make_unique<Tdm>();
     dm = data.get();
@@ -342,15 +304,6 @@ int main(int argc, char **argv)
             .arg(monthNotes)
             .arg(runs));
 
-    std::unique_ptr<RawSqlite> raw;
-    if (sqlite) {
-        raw = std::make_unique<RawSqlite>(dm->accountSetFile());
-        if (!raw->isOpen()) {
-            out(QStringLiteral("sqlite3: ") + raw->error());
-            return 1;
-        }
-    }
-
     QList<Case> cases;
     const QList<std::pair<QString, std::pair<QDate, QDate>>> periods = {
         {QStringLiteral("month"), {month, month.addMonths(1).addDays(-1)}},
@@ -378,15 +331,22 @@ int main(int argc, char **argv)
     const int rowsOnScreen = qMax(1, grid->view()->viewport()->height() / DBGrid::RowHeight);
 
     out(QString());
-    out(QStringLiteral("%1 %2 %3 %4 %5 %6 %7")
+    out(QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9")
             .arg(QStringLiteral("report"), -20)
             .arg(QStringLiteral("period"), -6)
             .arg(QStringLiteral("rows"), 13)
             .arg(QStringLiteral("our ms"), 9)
+            .arg(QStringLiteral("rows ms"), 9)
+            .arg(QStringLiteral("footer ms"), 9)
             .arg(QStringLiteral("raw ms"), 9)
             .arg(QStringLiteral("ratio"), 6)
             .arg(QStringLiteral("text ms"), 8));
     bool allOk = true;
+    struct Ratio {
+        QByteArray measure;
+        double ours, raw;
+    };
+    QList<Ratio> ratios;
     for (const Case &c : cases) {
         const ReportDef &def = Reports::definition(c.kind);
         const ReportSql q = Reports::build(c.kind, c.filter, dm->dialect());
@@ -394,7 +354,12 @@ int main(int argc, char **argv)
         int rowsRead = 0;
         int totalRows = 0;
         QStringList footer;
+        // The parts of one refresh: opening with the rows on screen read,
+        // then the footer totals.
+        double rowsPart = 0, footerPart = 0;
         auto ours = [&] {
+            QElapsedTimer part;
+            part.start();
             QString why;
             if (!Reports::open(c.kind, c.filter, &why)) {
                 out(def.caption + QStringLiteral(": ") + why);
@@ -407,9 +372,12 @@ int main(int argc, char **argv)
             for (int r = 0; r < qMin(rowsOnScreen, grid->rowCount()); ++r)
                 for (int col = 0; col < grid->columnCount(); ++col)
                     values += grid->cellValue(r, col).isValid() ? 1 : 0;
+            rowsPart = double(part.nsecsElapsed()) / 1e6;
+            part.restart();
             footer.clear();
             for (const QString &f : def.sumFields)
                 footer << grid->footerText(grid->columnIndex(f));
+            footerPart = double(part.nsecsElapsed()) / 1e6;
             rowsRead = grid->rowCount();
             return values > 0 || rowsRead == 0;
         };
@@ -438,53 +406,114 @@ int main(int argc, char **argv)
                 terms << QStringLiteral("SUM(CAST(ROUND(t.%1 * %2) AS BIGINT))").arg(f).arg(Money::Scale);
             totalsSql = QStringLiteral("SELECT %1 FROM (%2) t").arg(terms.join(QLatin1Char(',')), q.sql);
         }
+        // The same statements with the same values, by the database library
+        // alone: every row of a grouped report with its totals added up as
+        // the rows come; the first rows of a long list and its aggregate.
+        QString rawError;
+        QList<qint64> rawSums;
         auto rawRun = [&] {
-            if (!raw)
-                return true;
-            QList<qint64> sums;
             if (!def.readOnDemand)
-                return raw->run(q.sql, q.params, -1, sumColumns, &sums) >= 0;
-            return raw->run(q.sql, q.params, rowsRead, {}, nullptr) >= 0 &&
-                   raw->run(totalsSql, q.params, 1, {}, nullptr) == 1;
+                return RawRead::readAllSummed(dm->ADOCon(), q.sql, q.params, sumColumns, &rawSums,
+                                              &rawError) >= 0;
+            return RawRead::readFirst(dm->ADOCon(), q.sql, q.params, rowsRead, &rawError) >= 0 &&
+                   RawRead::readAll(dm->ADOCon(), totalsSql, q.params, &rawError) == 1;
         };
-        if (raw && !rawRun()) {
-            out(def.caption + QStringLiteral(" (sqlite3): ") + raw->error());
+        if (!rawRun()) {
+            out(def.caption + QStringLiteral(" (raw): ") + rawError);
             return 1;
+        }
+        // Both sides must agree on what they show, or the ratio compares
+        // different work.
+        if (!def.readOnDemand) {
+            for (qsizetype i = 0; i < def.sumFields.size(); ++i) {
+                const Money shown = grid->footerSum(grid->columnIndex(def.sumFields.at(i)));
+                const Money added = Money::fromUnits(rawSums.at(i));
+                if (shown != added) {
+                    out(QStringLiteral("%1: the footer's %2 is %3, the rows add up to %4")
+                            .arg(def.caption, def.sumFields.at(i), shown.toSqlText(), added.toSqlText()));
+                    allOk = false;
+                }
+            }
         }
         // Rows the report has in all (the long lists read only the first).
         totalRows = Reports::dataSetOf(c.kind)->recordCount();
 
-        QList<double> ourMs, rawMs, textMs;
+        QList<double> ourMs, rowsMs, footerMs, rawMs, textMs;
         bool ok = true;
         for (int r = 0; r < runs; ++r) {
             ourMs << elapsedMs(ours, &ok);
+            rowsMs << rowsPart;
+            footerMs << footerPart;
             textMs << elapsedMs(texts, &ok);
-            if (raw)
-                rawMs << elapsedMs(rawRun, &ok);
+            rawMs << elapsedMs(rawRun, &ok);
         }
+        if (!ok)
+            out(def.caption + QStringLiteral(": a timed run failed ") + rawError);
         allOk = allOk && ok;
         const double a = medianOf(ourMs);
         const double b = medianOf(rawMs);
         const QString rows = def.readOnDemand ? QStringLiteral("%1/%2").arg(rowsRead).arg(totalRows)
                                               : QString::number(totalRows);
-        out(QStringLiteral("%1 %2 %3 %4 %5 %6 %7")
+        out(QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9")
                 .arg(def.caption, -20 + int(def.caption.size()))
                 .arg(c.period, -6)
                 .arg(rows, 13)
                 .arg(a, 9, 'f', 1)
-                .arg(raw ? QString::number(b, 'f', 1) : QStringLiteral("-"), 9)
-                .arg(raw && b > 0 ? QString::number(a / b, 'f', 2) : QStringLiteral("-"), 6)
+                .arg(medianOf(rowsMs), 9, 'f', 1)
+                .arg(medianOf(footerMs), 9, 'f', 1)
+                .arg(b, 9, 'f', 1)
+                .arg(b > 0 ? QString::number(a / b, 'f', 2) : QStringLiteral("-"), 6)
                 .arg(medianOf(textMs), 8, 'f', 1));
+        ratios << Ratio{QByteArray("report_") + measureName(c.kind) + '_' + c.period.toLatin1(), a, b};
         if (parser.isSet(plansOpt)) {
             printPlan(q.sql, q.params);
             if (!totalsSql.isEmpty())
                 printPlan(totalsSql, q.params);
         }
     }
+    // Below the table, so the summary reads them together.
+    out(QString());
+    for (const Ratio &r : std::as_const(ratios))
+        RawRead::printRatio(r.measure.constData(), r.ours, r.raw, ReportGoal);
+
+    // The home page's business overview: each figure one aggregate over the
+    // confirmed notes, timed as the page asks for it on opening.
+    if (!parser.isSet(onlyOpt)) {
+        const QDate today = Clock::today();
+        QList<BusinessOverview::Month> months;
+        QList<BusinessOverview::AgeBand> bands;
+        QList<BusinessOverview::Debtor> debtors;
+        const QList<std::pair<const char *, std::function<bool()>>> figures = {
+            {"overview-months", [&] { return BusinessOverview::months(*dm, today, &months, &error); }},
+            {"overview-age-bands", [&] { return BusinessOverview::ageBands(*dm, today, &bands, &error); }},
+            {"overview-top-debtors",
+             [&] { return BusinessOverview::topDebtors(*dm, OverviewDebtors, &debtors, &error); }}};
+        for (const auto &[name, figure] : figures) {
+            bool ok = figure(); // warm-up
+            QList<double> ms;
+            for (int r = 0; r < runs && ok; ++r)
+                ms << elapsedMs(figure, &ok);
+            if (!ok) {
+                out(QStringLiteral("%1 failed: %2").arg(QLatin1String(name), error));
+                allOk = false;
+                continue;
+            }
+            std::printf("time %s %.2f goal %d\n", name, medianOf(ms), OverviewGoalMs);
+            std::fflush(stdout);
+        }
+        qint64 owed = 0;
+        for (const BusinessOverview::AgeBand &b : std::as_const(bands))
+            owed += b.owed.units();
+        out(QStringLiteral("overview of %1: %2 months, %3 owed in %4 bands, %5 top debtors")
+                .arg(today.toString(QStringLiteral("yyyy-MM-dd")))
+                .arg(months.size())
+                .arg(Money::fromUnits(owed).toSqlText())
+                .arg(bands.size())
+                .arg(debtors.size()));
+    }
     if (!quiet.entries.isEmpty())
         out(QStringLiteral("messages: ") + quiet.log().join(QStringLiteral("; ")));
     delete grid;
-    raw.reset();
     dm = nullptr;
     return allOk ? 0 : 1;
 }

@@ -6,9 +6,11 @@
 #   time <measure> <ms> goal <ms>
 # state a measure against its goal (raw: the same work done by the sqlite3 C
 # library, libpq or libxlsxwriter alone in the same run; medians over repeated
-# runs); the summary at the end repeats them and marks those over their goal.
+# runs); the summary at the end repeats them, each after the edition it was
+# measured on (sqlite or pg), and marks those over their goal.
 #
 #   bench/run-all.sh HOME [--server]
+#   bench/run-all.sh --summary OUTPUT   (the summary of a saved run's output)
 #
 # HOME is a program folder: laid down when missing, and its account set filled
 # with 200,000 demonstration notes when it has none (a few minutes, once).
@@ -19,8 +21,26 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-if [ $# -lt 1 ] || [ "${1:-}" = --help ]; then
-  sed -n '2,19p' "$0" | sed 's/^# \{0,1\}//'
+# The summary of a run's output: the lines that state a goal, each marked
+# "ok" or "OVER" and tagged with the edition of the program line above it.
+summarise() {
+  awk '
+    $1 == "==" { edition = ($0 ~ / --server /) ? "pg    " : "sqlite"; next }
+    $1 == "ratio" && NF >= 7 { over = ($5 + 0 > $7 + 0) }
+    $1 == "rate" && NF >= 5 { over = ($3 + 0 < $5 + 0) }
+    $1 == "time" && NF >= 5 { over = ($3 + 0 > $5 + 0) }
+    ($1 == "ratio" && NF >= 7) || (($1 == "rate" || $1 == "time") && NF >= 5) {
+      print (over ? "OVER " : "ok   ") (edition == "" ? "sqlite" : edition) " " $0
+    }
+  ' "$1"
+}
+if [ "${1:-}" = --summary ] && [ $# -eq 2 ]; then
+  summarise "$2"
+  exit 0
+fi
+
+if [ $# -lt 1 ] || [ "${1:-}" = --help ] || [ "${1:-}" = --summary ]; then
+  sed -n '2,20p' "$0" | sed 's/^# \{0,1\}//'
   exit 2
 fi
 home=$(realpath -m "$1")
@@ -50,7 +70,7 @@ fi
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
 run() {
-  echo "== $*"
+  echo "== $*" | tee -a "$log"
   "$@" 2>&1 | tee -a "$log"
 }
 
@@ -89,8 +109,4 @@ fi
 
 echo
 echo "== summary"
-awk '
-  $1 == "ratio" && NF >= 7 { over = ($5 + 0 > $7 + 0); print (over ? "OVER " : "ok   ") $0; next }
-  $1 == "rate" && NF >= 5 { over = ($3 + 0 < $5 + 0); print (over ? "OVER " : "ok   ") $0; next }
-  $1 == "time" && NF >= 5 { over = ($3 + 0 > $5 + 0); print (over ? "OVER " : "ok   ") $0; next }
-' "$log"
+summarise "$log"
