@@ -20,7 +20,10 @@
 
 namespace {
 
-enum Kind : quint8 { Null, Int, LongLong, ULongLong, Double, Bool, Text, Other };
+// DateText, TimeText and DateTimeText: the server's text of a date, time or
+// timestamp, kept as text and made a value only when asked for (making a
+// local date and time costs far more than reading the row).
+enum Kind : quint8 { Null, Int, LongLong, ULongLong, Double, Bool, Text, Other, DateText, TimeText, DateTimeText };
 
 // Text cells: offset into the column's pool and length in one number.
 constexpr int LengthBits = 24;
@@ -163,7 +166,7 @@ struct DataSetModel::Column {
     QList<QVariant> other;
 
     void push(Kind k, qint64 v) { cells.push_back({v, k}); }
-    void pushText(const char *utf8, qint64 length)
+    void pushText(const char *utf8, qint64 length, Kind kind = Text)
     {
         if (length > MaxLength) {
             other << QString::fromUtf8(utf8, length);
@@ -172,7 +175,7 @@ struct DataSetModel::Column {
         }
         const qint64 at = qint64(text.size());
         text.append(utf8, size_t(length));
-        push(Text, (at << LengthBits) | length);
+        push(kind, (at << LengthBits) | length);
     }
     void popBack() { cells.pop_back(); }
     QVariant at(size_t row) const
@@ -196,6 +199,17 @@ struct DataSetModel::Column {
             return QString::fromUtf8(text.data() + (v >> LengthBits), v & MaxLength);
         case Other:
             return other.at(int(v));
+        case DateText:
+        case TimeText:
+        case DateTimeText: {
+            // As the network edition's Qt driver reads them.
+            const QString t = QString::fromLatin1(text.data() + (v >> LengthBits), v & MaxLength);
+            if (c.kind == DateText)
+                return QDate::fromString(t, Qt::ISODate);
+            if (c.kind == TimeText)
+                return QTime::fromString(t, Qt::ISODate);
+            return QDateTime::fromString(t, Qt::ISODate).toLocalTime();
+        }
         }
         return QVariant();
     }
@@ -309,7 +323,7 @@ void DataSetModel::clear()
 {
     beginResetModel();
     finishReading();
-    m_columns.clear();
+    dropColumns();
     m_record.clear();
     m_rows = 0;
     m_local.clear();
@@ -339,7 +353,7 @@ bool DataSetModel::start(const QSqlDatabase &db, const QString &sql, const QVari
         }
         if (ok) {
             m_record = m_query->record();
-            m_columns.resize(size_t(m_record.count()));
+            makeColumns(m_record.count());
             m_atEnd = false;
             ok = readQuery(BatchRows);
         } else {
@@ -348,12 +362,41 @@ bool DataSetModel::start(const QSqlDatabase &db, const QString &sql, const QVari
     }
     if (!ok) {
         finishReading();
-        m_columns.clear();
+        dropColumns();
         m_record.clear();
         m_rows = 0;
     }
     endResetModel();
     return ok;
+}
+
+void DataSetModel::dropColumns()
+{
+    // Their memory is kept for the next read (a list searched again is
+    // about as long), unless it is far more than a list usually needs.
+    constexpr size_t KeptCells = 65536;
+    for (Column &c : m_columns) {
+        if (c.cells.capacity() > KeptCells)
+            continue;
+        c.cells.clear();
+        c.text.clear();
+        c.other.clear();
+        m_spareColumns.push_back(std::move(c));
+    }
+    m_columns.clear();
+}
+
+void DataSetModel::makeColumns(int n)
+{
+    m_columns.reserve(size_t(n));
+    while (int(m_columns.size()) < n) {
+        if (m_spareColumns.empty()) {
+            m_columns.emplace_back();
+        } else {
+            m_columns.push_back(std::move(m_spareColumns.back()));
+            m_spareColumns.pop_back();
+        }
+    }
 }
 
 bool DataSetModel::startNative(void *handle, const QString &sql, const QVariantMap &values)
@@ -380,7 +423,7 @@ bool DataSetModel::startNative(void *handle, const QString &sql, const QVariantM
         return false;
     }
     const int n = sqlite3_column_count(m_stmt);
-    m_columns.resize(size_t(n));
+    makeColumns(n);
     // Names and declared types are known before the first row; the
     // statement is gone once every row is read.
     QList<QByteArray> declared;
@@ -436,7 +479,7 @@ bool DataSetModel::startCursor(QSql::NumericalPrecisionPolicy precision)
         return false;
     }
     const int n = PQnfields(first);
-    m_columns.resize(size_t(n));
+    makeColumns(n);
     m_cursorKinds.resize(size_t(n));
     for (int i = 0; i < n; ++i) {
         QMetaType type;
@@ -509,16 +552,13 @@ void DataSetModel::storeCursorRows(pg_result *r)
                 c.pushText(v, PQgetlength(r, row, i));
                 break;
             case PgKind::Date:
-                c.other << QVariant(QDate::fromString(QString::fromLatin1(v), Qt::ISODate));
-                c.push(Other, c.other.size() - 1);
+                c.pushText(v, PQgetlength(r, row, i), DateText);
                 break;
             case PgKind::Time:
-                c.other << QVariant(QTime::fromString(QString::fromLatin1(v), Qt::ISODate));
-                c.push(Other, c.other.size() - 1);
+                c.pushText(v, PQgetlength(r, row, i), TimeText);
                 break;
             case PgKind::DateTime:
-                c.other << QVariant(QDateTime::fromString(QString::fromLatin1(v), Qt::ISODate).toLocalTime());
-                c.push(Other, c.other.size() - 1);
+                c.pushText(v, PQgetlength(r, row, i), DateTimeText);
                 break;
             case PgKind::Bytes: {
                 size_t length = 0;
@@ -751,6 +791,7 @@ void DataSet::keepListed(const QString &field, const QVariant &value)
     }
     if (!m_keptValues.contains(value))
         m_keptValues.append(value);
+    m_sumCache.clear();
 }
 
 QString DataSet::effectiveSql() const
@@ -783,6 +824,7 @@ QString DataSet::effectiveSql() const
 void DataSet::bindValue(const QString &placeholder, const QVariant &value)
 {
     m_bindings.insert(placeholder, value);
+    m_sumCache.clear();
 }
 
 bool DataSet::prepare(QSqlQuery &q, const QString &sql)
@@ -812,6 +854,7 @@ bool DataSet::run(QSqlError *failure)
         for (int i = 0; i < m_keptValues.size(); ++i)
             values.insert(QStringLiteral(":kept_%1").arg(i), m_keptValues.at(i));
     }
+    m_sumCache.clear();
     bool ok = m_model.start(m_db, orderedSql(), values);
     if (!ok && !m_sortField.isEmpty()) {
         // A new text without the column the rows were sorted by: listed as
@@ -906,6 +949,12 @@ bool DataSet::refreshRow(const QString &keyField, const QVariant &key)
     for (int r = 0; r < m_model.rowCount() && at < 0; ++r)
         if (m_model.value(r, col).toString().trimmed() == wanted)
             at = r;
+    // The totals follow the row: by its change when it was listed; read
+    // again when it was not (it may have been counted already, unseen).
+    if (at >= 0)
+        adjustSums(at, row);
+    else
+        m_sumCache.clear();
     m_model.putRow(at, row, col);
     if (at < 0) {
         if (m_current < 0)
@@ -948,6 +997,37 @@ QList<Money> DataSet::sums(const QStringList &fields)
     m_sqlError = QSqlError();
     if (fields.isEmpty())
         return {};
+    QList<int> columns;
+    for (const QString &f : fields)
+        columns << fieldIndex(f);
+    const bool known = m_open && !columns.contains(-1);
+    // A short list read to the end (a report's groups) adds up its own rows
+    // rather than have the database do its grouping all over again.
+    constexpr qint64 MostCellsAddedHere = 20000;
+    if (known && !m_model.canFetchMore() &&
+        qint64(m_model.rowCount()) * fields.size() <= MostCellsAddedHere) {
+        QList<Money> out;
+        for (int col : std::as_const(columns)) {
+            Money total;
+            for (int r = 0; r < m_model.rowCount(); ++r)
+                total += Money::fromVariant(m_model.value(r, col));
+            out << total;
+        }
+        return out;
+    }
+    // Totals already asked for since the set was opened, kept up to date by
+    // the rows the program has written since (refreshRow, setLocalValue).
+    if (known) {
+        QList<Money> out;
+        for (int col : std::as_const(columns)) {
+            const auto it = m_sumCache.constFind(col);
+            if (it == m_sumCache.cend())
+                break;
+            out << it.value();
+        }
+        if (out.size() == fields.size())
+            return out;
+    }
     // Added up as whole ten-thousandths: the embedded edition holds amounts
     // as doubles, whose sum would drift in the last places.
     QStringList terms;
@@ -964,9 +1044,22 @@ QList<Money> DataSet::sums(const QStringList &fields)
         return {};
     }
     QList<Money> out;
-    for (int i = 0; i < fields.size(); ++i)
+    for (int i = 0; i < fields.size(); ++i) {
         out << Money::fromUnits(q.value(i).toLongLong());
+        if (known)
+            m_sumCache.insert(columns.at(i), out.last());
+    }
     return out;
+}
+
+void DataSet::adjustSums(int row, const QVariantList &values)
+{
+    for (auto it = m_sumCache.begin(); it != m_sumCache.end(); ++it) {
+        const int col = it.key();
+        if (col >= values.size())
+            continue;
+        it.value() += Money::fromVariant(values.at(col)) - Money::fromVariant(m_model.value(row, col));
+    }
 }
 
 void DataSet::setLocalValue(int row, const QString &field, const QVariant &value)
@@ -974,6 +1067,9 @@ void DataSet::setLocalValue(int row, const QString &field, const QVariant &value
     const int col = fieldIndex(field);
     if (!m_open || col < 0 || row < 0 || row >= m_model.rowCount())
         return;
+    const auto cached = m_sumCache.find(col);
+    if (cached != m_sumCache.end())
+        cached.value() += Money::fromVariant(value) - Money::fromVariant(m_model.value(row, col));
     m_model.setLocalValue(row, col, value);
 }
 
@@ -983,6 +1079,7 @@ void DataSet::close()
         return;
     m_model.clearLocalValues();
     m_model.clear();
+    m_sumCache.clear();
     m_open = false;
     m_current = -1;
     Q_EMIT closed();

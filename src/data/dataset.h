@@ -72,6 +72,7 @@ Q_SIGNALS:
 private:
     struct Column;
     std::vector<Column> m_columns;
+    std::vector<Column> m_spareColumns;
     QSqlRecord m_record;
     int m_rows = 0;
     sqlite3_stmt *m_stmt = nullptr;
@@ -93,6 +94,8 @@ private:
     void storeCursorRows(pg_result *rows); // frees them
     void fetchRows(int rows);
     void finishReading();
+    void makeColumns(int n);
+    void dropColumns();
     void storeVariant(int column, const QVariant &value);
     bool skipLastRow();
 };
@@ -187,7 +190,10 @@ public:
 
     // Exact totals (four decimals) of the named columns over every row the
     // set's text selects, kept rows included, by one aggregate query with the
-    // same bound values, without reading the rows. The columns must be names
+    // same bound values, without reading the rows; a short list read to the
+    // end adds up its rows instead. Totals asked for again come from what the
+    // last query said, moved by the rows written since through refreshRow()
+    // and setLocalValue(), until the set is opened again. The columns must be names
     // of the program's own. Empty with lastError() when the database refuses
     // the query.
     QList<Money> sums(const QStringList &fields);
@@ -221,10 +227,13 @@ private:
     QSqlError m_sqlError;
     QString m_sortField;
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
+    QHash<int, Money> m_sumCache; // by column
 
     // The text a read runs: effectiveSql() in the chosen order.
     QString orderedSql() const;
     void onReadFailed(const QSqlError &error);
+    // Moves the kept totals from the row's listed values to `values`.
+    void adjustSums(int row, const QVariantList &values);
 
     // Reads rows from the database until `row` is among them or none are left.
     void fetchUpTo(int row);

@@ -138,7 +138,10 @@ Reader *readerFor(const QSqlDatabase &db)
         values.push_back(option.mid(eq + 1).trimmed().toUtf8());
     }
     add("client_encoding", QStringLiteral("UTF8"));
-    add("options", QStringLiteral("-c DateStyle=ISO"));
+    // Planned as the same query sent whole would be: most lists are read to
+    // the end (reports, sorted lists), and a plan made for the first rows
+    // only can take many times longer over all of them.
+    add("options", QStringLiteral("-c DateStyle=ISO -c cursor_tuple_fraction=1"));
     add("application_name", QStringLiteral("mvsale lists"));
     std::vector<const char *> k, v;
     for (size_t i = 0; i < keys.size(); ++i) {

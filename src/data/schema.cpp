@@ -225,6 +225,59 @@ QString Schema::indexName(const TableDef &table, const IndexDef &index)
              index.columns.join(QLatin1Char('_')), index.ignoreCase ? QStringLiteral("_nocase") : QString());
 }
 
+namespace {
+
+// Every open register of the network edition shows what other workstations
+// write to the notes: the server announces each transaction that wrote note
+// headers (a save, a confirmation, a settlement, a deletion, emptying the
+// table) on Schema::NotesChannel at its commit. One announcement per
+// statement, and the server sends one of the same text per transaction, so
+// a batch of thousands of notes costs one; the registers read their list
+// again, whatever the notes were.
+const QString NotesTriggerName = QStringLiteral("mvsale_sxch_changed");
+
+QStringList notesTriggerSql()
+{
+    return {QStringLiteral("CREATE OR REPLACE FUNCTION mvsale_notes_changed() RETURNS trigger "
+                           "LANGUAGE plpgsql AS $$ BEGIN PERFORM pg_notify('%1', ''); RETURN NULL; END $$")
+                .arg(Schema::NotesChannel),
+            QStringLiteral("CREATE TRIGGER %1 AFTER INSERT OR UPDATE OR DELETE OR TRUNCATE ON SXCH "
+                           "FOR EACH STATEMENT EXECUTE FUNCTION mvsale_notes_changed()")
+                .arg(NotesTriggerName)};
+}
+
+bool announcesNotes(const SqlDialect &dialect)
+{
+    return dialect.backend() == SqlDialect::Backend::PostgreSQL;
+}
+
+bool hasNotesTable(const QList<TableDef> &tables)
+{
+    for (const TableDef &t : tables)
+        if (t.name.compare(QLatin1String("SXCH"), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+// Whether the note table of a server account set lacks the trigger.
+bool notesTriggerMissing(QSqlDatabase &db, bool *missing, QString *error)
+{
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    q.prepare(
+        QStringLiteral("SELECT 1 FROM pg_trigger WHERE tgname = :name AND tgrelid = to_regclass('sxch')"));
+    q.bindValue(QStringLiteral(":name"), NotesTriggerName);
+    if (!q.exec()) {
+        if (error)
+            *error = DbError::text(q);
+        return false;
+    }
+    *missing = !q.next();
+    return true;
+}
+
+} // namespace
+
 bool Schema::create(QSqlDatabase &db, const SqlDialect &dialect, const QList<TableDef> &tables,
                     QString *error)
 {
@@ -238,6 +291,15 @@ bool Schema::create(QSqlDatabase &db, const SqlDialect &dialect, const QList<Tab
         for (const IndexDef &ix : t.indexes)
             statements << dialect.createIndexSql(t, ix);
         for (const QString &sql : statements) {
+            if (!q.exec(sql)) {
+                if (error)
+                    *error = DbError::text(q);
+                return false;
+            }
+        }
+    }
+    if (announcesNotes(dialect) && hasNotesTable(tables)) {
+        for (const QString &sql : notesTriggerSql()) {
             if (!q.exec(sql)) {
                 if (error)
                     *error = DbError::text(q);
@@ -492,7 +554,10 @@ bool Schema::upgrade(QSqlDatabase &db, const SqlDialect &dialect, QStringList *p
     bool unfilled = false;
     if (columns.isEmpty() && fill && !quickCodesMissing(db, dialect, &unfilled, error))
         return false;
-    if (missingIndexes(have).isEmpty() && columns.isEmpty() && !unfilled)
+    bool noTrigger = false;
+    if (announcesNotes(dialect) && !notesTriggerMissing(db, &noTrigger, error))
+        return false;
+    if (missingIndexes(have).isEmpty() && columns.isEmpty() && !unfilled && !noTrigger)
         return true;
 
     Transaction tx(db);
@@ -545,6 +610,25 @@ bool Schema::upgrade(QSqlDatabase &db, const SqlDialect &dialect, QStringList *p
             *problems << QStringLiteral("账套升级时未能建立数据表 %1 的索引 %2：%3")
                              .arg(m.table->name, indexName(*m.table, *m.index), DbError::text(q));
         sp.rollback();
+    }
+    // A set made before the registers followed other workstations: they
+    // show its notes as they stood until read by hand.
+    if (announcesNotes(dialect) && !notesTriggerMissing(db, &noTrigger, error))
+        return false;
+    if (noTrigger) {
+        Savepoint sp(db, QStringLiteral("schema_upgrade"));
+        QSqlQuery q(db);
+        bool done = true;
+        for (const QString &sql : notesTriggerSql())
+            done = done && q.exec(sql);
+        if (done) {
+            sp.release();
+        } else {
+            if (problems)
+                *problems << QStringLiteral("账套升级时未能建立数据表 SXCH 的触发器 %1：%2")
+                                 .arg(NotesTriggerName, DbError::text(q));
+            sp.rollback();
+        }
     }
     return tx.commit(error);
 }

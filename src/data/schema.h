@@ -50,6 +50,11 @@ namespace Schema {
 
 // Tables of an account set.
 const QList<TableDef> &accountSetTables();
+
+// The channel on which the network edition's server announces, at commit,
+// every transaction that wrote note headers (SXCH); create and upgrade lay
+// down the trigger that sends it. The embedded edition has none.
+inline const QString NotesChannel = QStringLiteral("mvsale_notes");
 // Tables of the account-set catalogue.
 const QList<TableDef> &catalogueTables();
 

@@ -200,7 +200,47 @@ bool Tdm::reopenConnection(QString *error)
         applyFileSettings(db);
         upgradeSchema();
     }
+    listenForNotes();
     return true;
+}
+
+void Tdm::watchNoteChanges(bool on)
+{
+    m_watchNotes = on;
+    if (on) {
+        listenForNotes();
+        return;
+    }
+    if (isWatchingNoteChanges())
+        ADOCon().driver()->unsubscribeFromNotification(Schema::NotesChannel);
+}
+
+bool Tdm::isWatchingNoteChanges() const
+{
+    return m_dialect->backend() == SqlDialect::Backend::PostgreSQL && isConnected() &&
+           ADOCon().driver()->subscribedToNotifications().contains(Schema::NotesChannel);
+}
+
+void Tdm::listenForNotes()
+{
+    if (!m_watchNotes || m_dialect->backend() != SqlDialect::Backend::PostgreSQL || !isConnected())
+        return;
+    // The driver stays with the connection over a close and open; a
+    // reconnection forgets what it listened for.
+    QSqlDriver *driver = ADOCon().driver();
+    connect(driver, &QSqlDriver::notification, this, &Tdm::onNotification, Qt::UniqueConnection);
+    if (driver->subscribedToNotifications().contains(Schema::NotesChannel))
+        return;
+    // Lists still show what is read by hand when the server refuses.
+    if (!driver->subscribeToNotification(Schema::NotesChannel))
+        AppLog::write(QStringLiteral("数据库"),
+                      QStringLiteral("未能接收其他工作站修改单据的通知：") + driver->lastError().text());
+}
+
+void Tdm::onNotification(const QString &name, QSqlDriver::NotificationSource source)
+{
+    if (name == Schema::NotesChannel && source == QSqlDriver::OtherSource)
+        Q_EMIT notesChangedElsewhere();
 }
 
 bool Tdm::serverReachable(int attempt)
@@ -305,6 +345,7 @@ bool Tdm::recoverConnection(QString *error)
     m_lastFailedRecovery.invalidate();
     AppLog::write(QStringLiteral("数据库"), QStringLiteral("已重新连接到数据库服务器。"));
     SetDBTimeOut();
+    listenForNotes();
     bindDataSets();
     // The lists on screen show their rows again from the server, each on the
     // row the operator had chosen; this happens here, before the step that
@@ -526,6 +567,13 @@ void Tdm::applyFileSettings(QSqlDatabase &db)
                                           ? QStringLiteral("读回的值为 %1。").arg(timeout.toString())
                                           : why);
 
+    // Lists and reports read the same pages again and again; SQLite's own
+    // cache of 2 MB would read them from the file each time. Without it
+    // everything still works, only slower, so a refusal is not reported.
+    why.clear();
+    constexpr int CacheKiB = 65536;
+    pragma(QStringLiteral("PRAGMA cache_size=-%1").arg(CacheKiB), &why);
+
     for (const QString &problem : std::as_const(m_journalProblems))
         AppLog::write(QStringLiteral("数据库"), problem);
 }
@@ -631,6 +679,7 @@ bool Tdm::ConnToMSSQL2000(QString *error, QString *lookupRefusal)
     }
     m_connectedFile.clear();
     upgradeSchema();
+    listenForNotes();
     bindDataSets();
     return true;
 }

@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QObject>
 #include <QSqlDatabase>
+#include <QSqlDriver>
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
@@ -201,6 +202,19 @@ public:
     // transaction; on the embedded edition only tells whether it is open.
     bool ensureConnected(QString *error = nullptr);
 
+    // Live lists (network edition). While on, the connection listens on
+    // Schema::NotesChannel, on which the server announces every committed
+    // transaction that wrote note headers, and notesChangedElsewhere() is
+    // emitted for those of other workstations (this connection's own writes
+    // are shown by the windows that make them). It listens again after every
+    // reconnection, the quiet one included. A lost connection is noticed by
+    // the next action, as ever; until then lists change only when read by
+    // hand. Nothing on the embedded edition, whose account set is one
+    // workstation's.
+    void watchNoteChanges(bool on);
+    // Whether the connection listens now.
+    bool isWatchingNoteChanges() const;
+
     QSqlDatabase ADOCon() const;
     QString connectionName() const { return m_connectionName; }
     const SqlDialect &dialect() const { return *m_dialect; }
@@ -239,8 +253,17 @@ public:
     DataSet *dsQryBase;
     DataSet *dsQryShare;
 
+Q_SIGNALS:
+    // Another workstation committed a change of notes (several in a moment
+    // may come as several signals).
+    void notesChangedElsewhere();
+
 private:
     QString m_connectionName;
+    bool m_watchNotes = false;
+    // Listens on the connection when watching is on and the edition has it.
+    void listenForNotes();
+    void onNotification(const QString &name, QSqlDriver::NotificationSource source);
     std::unique_ptr<SqlDialect> m_dialect;
     QList<DataSet *> m_dataSets;
     QString m_connectedFile;

@@ -1,5 +1,6 @@
 #include "sxch.h"
 
+#include "applog.h"
 #include "billreport.h"
 #include "clock.h"
 #include "dbgrid.h"
@@ -25,12 +26,17 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QRadioButton>
 #include <QScopeGuard>
+#include <QScrollBar>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QTableView>
+#include <QTimer>
 #include <QToolButton>
 
 #include <exception>
@@ -43,6 +49,11 @@ const QString Warning = QStringLiteral("系统警告");
 const QString Notice = QStringLiteral("友情提示");
 const QString ErrorCaption = QStringLiteral("错误提示");
 const QString Question = QStringLiteral("系统询问");
+
+// Other workstations' writes within this time make one reading of the list;
+// a list that has to wait asks again this often.
+constexpr int LiveGatherMs = 300;
+constexpr int LiveRetryMs = 500;
 
 // The columns the field search offers: caption → column.
 const QList<TFieldObj> &searchFields()
@@ -221,10 +232,84 @@ TfrmSXCH::TfrmSXCH(QWidget *parent) : TfrmBaseDataLeftManager(parent)
     // this window exists.
     connect(dm->dsQrySXCH1, &DataSet::currentRowChanged, this, &TfrmSXCH::AfterScroll);
 
+    m_liveTimer = new QTimer(this);
+    m_liveTimer->setSingleShot(true);
+    connect(m_liveTimer, &QTimer::timeout, this, &TfrmSXCH::showLiveChanges);
+    m_liveSource = dm;
+    connect(dm, &Tdm::notesChangedElsewhere, this, &TfrmSXCH::notesChangedElsewhere);
+    dm->watchNoteChanges(true);
+
     initialSearch();
 }
 
-TfrmSXCH::~TfrmSXCH() = default;
+TfrmSXCH::~TfrmSXCH()
+{
+    if (m_liveSource)
+        m_liveSource->watchNoteChanges(false);
+}
+
+void TfrmSXCH::notesChangedElsewhere()
+{
+    m_liveStale = true;
+    if (!m_liveTimer->isActive())
+        m_liveTimer->start(LiveGatherMs);
+}
+
+TfrmSXCH::LiveState TfrmSXCH::liveRefreshState() const
+{
+    // A list not read (a refused search) is read by the next search; after
+    // a lost connection the reconnection reads every open list again.
+    if (!dm->dsQrySXCH1->isOpen() || !dm->isConnected())
+        return LiveState::Never;
+    if (!isVisible() || m_batchRunning || TransactionRunning(dm->connectionName()) ||
+        QApplication::activeModalWidget() || QApplication::activePopupWidget())
+        return LiveState::Later;
+    for (QWidget *w = parentWidget(); w; w = w->parentWidget()) {
+        if (auto *sub = qobject_cast<QMdiSubWindow *>(w)) {
+            if (sub->mdiArea() && sub->mdiArea()->currentSubWindow() != sub)
+                return LiveState::Later;
+            break;
+        }
+    }
+    return LiveState::Now;
+}
+
+void TfrmSXCH::showLiveChanges()
+{
+    if (!m_liveStale)
+        return;
+    switch (liveRefreshState()) {
+    case LiveState::Later:
+        m_liveTimer->start(LiveRetryMs);
+        return;
+    case LiveState::Never:
+        m_liveStale = false;
+        return;
+    case LiveState::Now:
+        break;
+    }
+    m_liveStale = false;
+    // The rows on screen are read again, the grid kept where the operator
+    // left it; the current note stays current (its row may have moved), and
+    // its lines and the totals are read again with it.
+    DataSet *ds = dm->dsQrySXCH1;
+    QTableView *view = DBGridMain->view();
+    const int top = view->verticalScrollBar()->value();
+    const int left = view->horizontalScrollBar()->value();
+    int bottom = view->rowAt(view->viewport()->height() - 1);
+    if (bottom < 0)
+        bottom = DBGridMain->rowCount() - 1;
+    if (!ds->reopen(QStringLiteral("BillCode"))) {
+        AppLog::write(QStringLiteral("数据库"),
+                      QStringLiteral("未能重新读取送货单据列表：") + ds->lastSqlError().text());
+        return;
+    }
+    while (DBGridMain->rowCount() <= bottom && DBGridMain->fetchMoreRows()) {
+    }
+    view->doItemsLayout();
+    view->verticalScrollBar()->setValue(top);
+    view->horizontalScrollBar()->setValue(left);
+}
 
 void TfrmSXCH::FormClose()
 {
@@ -622,11 +707,10 @@ void TfrmSXCH::N20Click()
 {
     // One batch at a time: a click or shortcut that reaches this while a
     // batch runs does nothing.
-    static bool running = false;
-    if (running)
+    if (m_batchRunning)
         return;
-    running = true;
-    const auto finished = qScopeGuard([] { running = false; });
+    m_batchRunning = true;
+    const auto finished = qScopeGuard([this] { m_batchRunning = false; });
 
     if (!hasCurrentNote()) {
         ShowWarning(NoNote, Warning);

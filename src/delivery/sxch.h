@@ -4,7 +4,11 @@
 
 #include "notestore.h"
 
+#include <QPointer>
+
 class QAction;
+class QTimer;
+class Tdm;
 class QMenu;
 class QRadioButton;
 class QToolButton;
@@ -80,4 +84,20 @@ private:
     // After this window wrote a note: its row (and the totals) show what is
     // stored now, without reading the list again.
     void showWritten(const QString &billCode);
+
+    // Live list (network edition): another workstation wrote notes. The
+    // list is read again a moment later (several writes at once make one
+    // reading), on the same current note and scroll position, once nothing
+    // is under way: while the page is hidden or behind another tab, a modal
+    // window (the entry window, a question, a batch's progress) or a popup
+    // is open, a batch or a save runs, it waits and is read when that ends.
+    void notesChangedElsewhere();
+    void showLiveChanges();
+    enum class LiveState { Now, Later, Never };
+    LiveState liveRefreshState() const;
+    QTimer *m_liveTimer = nullptr;
+    bool m_liveStale = false;
+    bool m_batchRunning = false;
+    // The data module this page asked for live changes.
+    QPointer<Tdm> m_liveSource;
 };

@@ -94,6 +94,8 @@ private Q_SLOTS:
     void refreshRowShowsTheWrittenRowOnly();
     void refreshRowAddsAKeptRowOnce();
     void readingThatFailsHalfWay();
+    void totalsFollowTheRowsWritten();
+    void shortListAddsUpItsOwnRows();
     void serverListsHoldNothingOnceRead();
     void serverListDroppedHalfWay();
     void failingServerListLeavesOthersReadable();
@@ -358,6 +360,75 @@ void TestDataSet::readingThatFailsHalfWay()
     m_ds->setSql(u"SELECT n FROM mv_rows"_s);
     QVERIFY(m_ds->open());
     QCOMPARE(m_ds->recordCount(), Rows);
+}
+
+namespace {
+
+Money tableTotal(const QString &condition = u"1=1"_s)
+{
+    QSqlQuery q(db());
+    if (!q.exec(u"SELECT SUM(amount) FROM mv_rows WHERE "_s + condition) || !q.next())
+        return Money::fromInt(-1);
+    return Money::fromVariant(q.value(0));
+}
+
+} // namespace
+
+void TestDataSet::totalsFollowTheRowsWritten()
+{
+    // A long list half read: its totals come from the database once, then
+    // move with each row the program writes and shows again, so saving a
+    // note does not total the whole month again.
+    m_ds->setSql(u"SELECT n, code, amount FROM mv_rows WHERE n < :most ORDER BY n"_s);
+    m_ds->bindValue(u":most"_s, 900);
+    QVERIFY(m_ds->open());
+    QVERIFY(m_ds->model()->canFetchMore());
+    QCOMPARE(m_ds->sums({u"amount"_s}).value(0), tableTotal(u"n < 900"_s));
+
+    QVERIFY(exec(u"UPDATE mv_rows SET amount = 12.3456 WHERE n = 4"_s));
+    QVERIFY(m_ds->refreshRow(u"code"_s, u"R0004"_s));
+    QCOMPARE(m_ds->sums({u"amount"_s}).value(0), tableTotal(u"n < 900"_s));
+
+    QVERIFY(exec(u"UPDATE mv_rows SET amount = 0.5 WHERE n = 6"_s));
+    m_ds->setLocalValue(6, u"amount"_s, u"0.5000"_s);
+    QCOMPARE(m_ds->sums({u"amount"_s}).value(0), tableTotal(u"n < 900"_s));
+
+    // A row not read yet may be in the totals already: they are asked for
+    // again.
+    QVERIFY(exec(u"UPDATE mv_rows SET amount = 1 WHERE n = 800"_s));
+    QVERIFY(m_ds->refreshRow(u"code"_s, u"R0800"_s));
+    QCOMPARE(m_ds->sums({u"amount"_s}).value(0), tableTotal(u"n < 900"_s));
+
+    // Other values bound, or the set opened again: asked for again.
+    m_ds->bindValue(u":most"_s, 500);
+    QCOMPARE(m_ds->sums({u"amount"_s}).value(0), tableTotal(u"n < 500"_s));
+    QVERIFY(exec(u"UPDATE mv_rows SET amount = 2 WHERE n = 7"_s));
+    QVERIFY(m_ds->reopen());
+    QCOMPARE(m_ds->sums({u"amount"_s}).value(0), tableTotal(u"n < 500"_s));
+
+    for (int n : {4, 6, 7, 800})
+        QVERIFY(exec(u"UPDATE mv_rows SET amount = %1 WHERE n = %2"_s
+                         .arg(Money::fromUnits(qint64(n) * 10000 + n).toSqlText())
+                         .arg(n)));
+}
+
+void TestDataSet::shortListAddsUpItsOwnRows()
+{
+    // A report's groups read to the end are added up from the rows shown,
+    // to the same cent as the database would, local values included.
+    m_ds->setSql(u"SELECT n % 7 AS g, SUM(amount) AS total, SUM(amount) - SUM(n) AS frac FROM mv_rows "
+                 u"GROUP BY n % 7 ORDER BY n % 7"_s);
+    QVERIFY(m_ds->open());
+    QCOMPARE(m_ds->recordCount(), 7);
+    const QList<Money> sums = m_ds->sums({u"total"_s, u"frac"_s});
+    QCOMPARE(sums.value(0), tableTotal());
+    QCOMPARE(sums.value(1), Money::fromUnits(qint64(Rows) * (Rows - 1) / 2));
+    m_ds->setLocalValue(0, u"total"_s,
+                        (Money::fromVariant(m_ds->value(0, u"total"_s)) + Money::fromInt(5)).toSqlText());
+    QCOMPARE(m_ds->sums({u"total"_s}).value(0), tableTotal() + Money::fromInt(5));
+    // A column the set does not have is refused, not made up.
+    QVERIFY(m_ds->sums({u"no_such_column"_s}).isEmpty());
+    QVERIFY(!m_ds->lastError().isEmpty());
 }
 
 namespace {
