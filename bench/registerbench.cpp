@@ -388,8 +388,12 @@ int main(int argc, char **argv)
                                      }),
                             rawMonth, 1.2);
     }
-    RawRead::printRatio("register_first_rows_and_totals", medianMs(runs, [&] { monthSearch(); }), rawFirst,
-                        1.2);
+    // Against the first rows and totals read alone, and against the whole
+    // month's query as the database's own client runs it (what the operator
+    // would wait for if the list were read whole before showing).
+    const double firstShown = medianMs(runs, [&] { monthSearch(); });
+    RawRead::printRatio("register_first_rows_and_totals", firstShown, rawFirst, 1.2);
+    RawRead::printRatio("register_first_rows_vs_whole_query", firstShown, rawMonth, 1.2);
     RawRead::printRatio("register_every_row_last_note",
                         medianMs(runs,
                                  [&] {
