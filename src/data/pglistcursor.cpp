@@ -188,8 +188,12 @@ QByteArray positional(const QString &sql, QStringList *names)
     QString out;
     out.reserve(sql.size() + 16);
     const qsizetype n = sql.size();
-    auto isStart = [](QChar c) { return c.isLetter() || c == QLatin1Char('_'); };
-    auto isPart = [](QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_'); };
+    // Names as the Qt drivers read them: ASCII letters, digits and '_'.
+    auto isStart = [](QChar c) {
+        const char16_t u = c.unicode();
+        return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || u == '_';
+    };
+    auto isPart = [&isStart](QChar c) { return isStart(c) || (c.unicode() >= '0' && c.unicode() <= '9'); };
     for (qsizetype i = 0; i < n;) {
         const QChar c = sql.at(i);
         if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {

@@ -88,6 +88,7 @@ private Q_SLOTS:
     void valuesAsTheDriverGivesThem_data();
     void valuesAsTheDriverGivesThem();
     void readsOnDemand();
+    void placeholdersBesideCastsQuotesAndComments();
     void otherStatementsWhileHalfRead();
     void sortedByTheDatabase();
     void sortTakesOnlyColumnsOfTheSet();
@@ -198,6 +199,21 @@ void TestDataSet::readsOnDemand()
     QCOMPARE(m_ds->text(u"code"_s), u"R0999"_s);
     QVERIFY(!model->canFetchMore());
     QCOMPARE(codes(*m_ds, 3), (QStringList{u"R0010"_s, u"R0011"_s, u"R0012"_s}));
+}
+
+void TestDataSet::placeholdersBesideCastsQuotesAndComments()
+{
+    // Only real placeholders are bound: a cast, a colon in quoted text or a
+    // comment is left as written, and a name used twice has one value.
+    const QString cast = TestBackend::isPostgres() ? u"n::text"_s : u"CAST(n AS TEXT)"_s;
+    m_ds->setSql(u"SELECT n, %1 AS t, ':kept' AS lit, \"code\" FROM mv_rows -- :notBound\n"
+                 u"WHERE n = :n OR n = :n + 1 /* :other */ ORDER BY n"_s.arg(cast));
+    m_ds->bindValue(u":n"_s, 7);
+    QVERIFY2(m_ds->open(), qPrintable(m_ds->lastError()));
+    QCOMPARE(m_ds->recordCount(), 2);
+    QCOMPARE(m_ds->value(0, u"t"_s).toString(), u"7"_s);
+    QCOMPARE(m_ds->value(1, u"lit"_s).toString(), u":kept"_s);
+    QCOMPARE(m_ds->value(1, u"code"_s).toString(), u"R0008"_s);
 }
 
 void TestDataSet::otherStatementsWhileHalfRead()
