@@ -9,6 +9,7 @@
 // filled with demonstration data. The 30-line note is written for the run
 // and removed afterwards.
 
+#include "benchnote.h"
 #include "clock.h"
 #include "dataset.h"
 #include "demodata.h"
@@ -83,74 +84,6 @@ qint64 scalar(const QString &sql)
     return q.exec(sql) && q.next() ? q.value(0).toLongLong() : -1;
 }
 
-// A 30-line note of goods and a customer of the account set.
-bool writeNote(QString *code, QString *error)
-{
-    QSqlQuery q(dm->ADOCon());
-    if (!q.exec(dm->dialect().limit(QStringLiteral("SELECT CusCode, CusName FROM ZlCustom ORDER BY CusCode"),
-                                    1)) ||
-        !q.next()) {
-        *error = QStringLiteral("no customer");
-        return false;
-    }
-    Note n;
-    n.header.dDate = Clock::today();
-    n.header.unitCode = q.value(0).toString();
-    n.header.theUnit = q.value(1).toString();
-    n.header.sxMan = QStringLiteral("陈嘉欣");
-    n.header.operMan = QStringLiteral("系统管理员");
-    n.header.sxNote = QStringLiteral("性能测试");
-    if (!q.exec(dm->dialect().limit(
-            QStringLiteral("SELECT SpCode, SpName, SpKg, SpDw, SpOutPrice FROM ZlSpInfo ORDER BY SpCode"),
-            30))) {
-        *error = q.lastError().text();
-        return false;
-    }
-    while (q.next()) {
-        NoteLine l;
-        l.sh = int(n.lines.size()) + 1;
-        l.spCode = q.value(0).toString();
-        l.spName = q.value(1).toString();
-        l.spKg = q.value(2).toString();
-        l.spDw = q.value(3).toString();
-        l.qty = Money::fromInt(1 + l.sh % 7);
-        l.price = Money::fromVariant(q.value(4));
-        l.amount = NoteStore::lineAmount(l.qty, l.price, SysVar.PriceSet);
-        n.header.billQty += l.qty;
-        n.header.billMoney += l.amount;
-        n.lines << l;
-    }
-    if (n.lines.size() < 30) {
-        *error = QStringLiteral("fewer than 30 goods");
-        return false;
-    }
-    n.header.ysMoney = n.header.billMoney;
-    return NoteStore::insertNote(*dm, n, Clock::now(), code, error);
-}
-
-bool deleteNote(const QString &code, QString *error)
-{
-    Transaction tx(dm->ADOCon());
-    if (!tx.begin(error))
-        return false;
-    QSqlQuery q(dm->ADOCon());
-    for (const char *table : {"SXCH_2", "SXCH"}) {
-        q.prepare(QStringLiteral("DELETE FROM %1 WHERE BillCode=:c").arg(QLatin1String(table)));
-        q.bindValue(QStringLiteral(":c"), code);
-        if (!q.exec()) {
-            *error = q.lastError().text();
-            return false;
-        }
-    }
-    return tx.commit(error);
-}
-
-void quietHandler(QtMsgType type, const QMessageLogContext &, const QString &msg)
-{
-    if (type != QtDebugMsg && !msg.contains(QLatin1String("propagateSizeHints")))
-        err(msg);
-}
-
 QString ms(double v)
 {
     return QString::number(v, 'f', v < 10 ? 2 : 1);
@@ -163,7 +96,7 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    qInstallMessageHandler(quietHandler);
+    BenchNote::quietMessages();
     QCommandLineParser parser;
     parser.setApplicationDescription(
         QStringLiteral("Times opening a 30-line delivery note for editing and saving it."));
@@ -229,7 +162,7 @@ int main(int argc, char **argv)
     const qint64 lineCount = scalar(QStringLiteral("SELECT COUNT(*) FROM SXCH_2"));
 
     QString code;
-    if (!writeNote(&code, &error)) {
+    if (!BenchNote::write(Clock::today(), &code, &error)) {
         err(error);
         return 1;
     }
@@ -283,7 +216,7 @@ int main(int argc, char **argv)
            });
     window.reset();
     QString cleanupError;
-    if (!deleteNote(code, &cleanupError))
+    if (!BenchNote::remove(code, &cleanupError))
         err(cleanupError);
     if (!done) {
         err(error);
