@@ -84,6 +84,17 @@ IndexDef uniqueIgnoringCase(const char *column)
     return d;
 }
 
+// The open receivables: confirmed notes not paid in full, with every
+// column the overview's age bands and debtors read, so those figures read
+// this index alone instead of every note.
+IndexDef openNotes()
+{
+    IndexDef d = index({"UnitCode", "dDate", "YsMoney", "GetedMoney", "TheUnit", "IsSH"});
+    d.where = Schema::OpenNotesCondition;
+    d.name = QStringLiteral("open");
+    return d;
+}
+
 TableDef namedList(const char *table, const char *column)
 {
     return {QString::fromLatin1(table), {text(column, 50)}, {unique({column})}};
@@ -134,8 +145,10 @@ QList<TableDef> buildAccountSet()
          text("FpCode", 50),     text("WlUnit", 50),    text("WLMan", 50),     text("WLPhone", 50),
          text("WLBillCode", 50), money("WLMoney"),      text("MoneyType", 50), text("ShType", 50),
          text("OperMan"),        dateTime("InputDate"), dateTime("LastDate")},
+        // dDate with IsSH and YsMoney: the deliveries per month read the
+        // index alone.
         {unique({"BillCode"}), uniqueIgnoringCase("BillCode"), index({"dDate"}), index({"UnitCode", "dDate"}),
-         index({"SXMan"})}};
+         index({"SXMan"}), index({"dDate", "IsSH", "YsMoney"}), openNotes()}};
     t << TableDef{QStringLiteral("SXCH_2"),
                   {autoNumber("ID"), key("BillCode", Wide), integer("SH"), key("SpCode", Wide),
                    text("SpName"), text("SpKg"), text("SpDW"), text("SpColor", 50), money("SpQty"),
@@ -220,6 +233,8 @@ bool Schema::ignoresCase(const QString &table, const QString &column)
 
 QString Schema::indexName(const TableDef &table, const IndexDef &index)
 {
+    if (!index.name.isEmpty())
+        return QStringLiteral("ix_%1_%2").arg(table.name, index.name);
     return QStringLiteral("%1_%2_%3%4")
         .arg(index.unique ? QStringLiteral("ux") : QStringLiteral("ix"), table.name,
              index.columns.join(QLatin1Char('_')), index.ignoreCase ? QStringLiteral("_nocase") : QString());

@@ -36,6 +36,11 @@ struct IndexDef {
     // column's text folded to lower case, so that "S00050" and "s00050"
     // cannot both be stored. The codes keep the case they were typed with.
     bool ignoreCase = false;
+    // A partial index holds only the rows meeting this condition (SQL both
+    // editions read alike); a query uses it when its own WHERE carries the
+    // same terms, written the same way. Such an index is named by `name`.
+    QString where;
+    QString name;
 };
 
 struct TableDef {
@@ -55,6 +60,10 @@ const QList<TableDef> &accountSetTables();
 // every transaction that wrote note headers (SXCH); create and upgrade lay
 // down the trigger that sends it. The embedded edition has none.
 inline const QString NotesChannel = QStringLiteral("mvsale_notes");
+// The notes still owed: confirmed and not paid in full. Queries over open
+// notes write this text as it stands, so that they read the partial index
+// that holds exactly these notes.
+inline const QString OpenNotesCondition = QStringLiteral("IsSH = TRUE AND YsMoney <> GetedMoney");
 // Tables of the account-set catalogue.
 const QList<TableDef> &catalogueTables();
 
@@ -69,7 +78,7 @@ bool isKnownColumn(const QString &table, const QString &column);
 bool ignoresCase(const QString &table, const QString &column);
 
 // The index's name in the database ("ux_ZlSpInfo_SpCode"; "..._nocase" for
-// the one that ignores letter case).
+// the one that ignores letter case; "ix_SXCH_<name>" for a partial index).
 QString indexName(const TableDef &table, const IndexDef &index);
 
 // Creates the tables and indexes in one transaction. False with the

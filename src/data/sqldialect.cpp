@@ -1,6 +1,7 @@
 #include "sqldialect.h"
 
 #include "formats.h"
+#include "sqlitefunctions.h"
 
 #include <QSqlDatabase>
 #include <QSqlDriver>
@@ -60,6 +61,15 @@ public:
     {
         return column + QStringLiteral(" LIKE ") + param + QStringLiteral(" ESCAPE '\\'");
     }
+    QString containsAnyTest(const QStringList &columns, const QString &keyword, const QString &paramPrefix,
+                            QVariantMap *params) const override
+    {
+        // One call of the program's own function per row: eight LIKEs over
+        // twenty thousand goods cost more in calls than in comparing.
+        params->insert(paramPrefix, keyword);
+        return QString::fromLatin1(SqliteFunctions::ContainsAny) + QLatin1Char('(') + paramPrefix +
+               QStringLiteral(", ") + columns.join(QStringLiteral(", ")) + QLatin1Char(')');
+    }
     QString wordTest(const QString &column, const QString &param) const override
     {
         return QStringLiteral("instr(' ' || %1 || ' ', ' ' || %2 || ' ') > 0").arg(column, param);
@@ -117,6 +127,18 @@ public:
     {
         return column + QStringLiteral(" ILIKE ") + param + QStringLiteral(" ESCAPE '\\'");
     }
+    QString containsAnyTest(const QStringList &columns, const QString &keyword, const QString &paramPrefix,
+                            QVariantMap *params) const override
+    {
+        QStringList tests;
+        const QString pattern = containsPattern(keyword);
+        for (int i = 0; i < columns.size(); ++i) {
+            const QString param = paramPrefix + QString::number(i);
+            tests << containsTest(columns.at(i), param);
+            params->insert(param, pattern);
+        }
+        return QLatin1Char('(') + tests.join(QStringLiteral(" OR ")) + QLatin1Char(')');
+    }
     QString wordTest(const QString &column, const QString &param) const override
     {
         return QStringLiteral("strpos(' ' || %1 || ' ', ' ' || CAST(%2 AS text) || ' ') > 0")
@@ -172,9 +194,10 @@ QString SqlDialect::createIndexSql(const TableDef &table, const IndexDef &index)
     if (index.ignoreCase)
         for (QString &k : keys)
             k = QStringLiteral("lower(%1)").arg(k);
-    return QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)")
+    return QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)%5")
         .arg(index.unique ? QStringLiteral("UNIQUE ") : QString(), Schema::indexName(table, index),
-             table.name, keys.join(QStringLiteral(", ")));
+             table.name, keys.join(QStringLiteral(", ")),
+             index.where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + index.where);
 }
 
 QString SqlDialect::limit(const QString &sql, int rows) const

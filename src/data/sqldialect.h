@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <QVariantMap>
 
 #include <memory>
 
@@ -58,6 +59,11 @@ public:
     // parameter (the parameter gets containsPattern()).
     virtual QString containsTest(const QString &column, const QString &param) const = 0;
     static QString containsPattern(const QString &value);
+    // Whether one of the columns contains the keyword, each compared as
+    // containsTest() compares; the keyword's values are bound to parameters
+    // named from the prefix (added to *params).
+    virtual QString containsAnyTest(const QStringList &columns, const QString &keyword,
+                                    const QString &paramPrefix, QVariantMap *params) const = 0;
     // Whether a column of words separated by single blanks holds the word
     // bound to the parameter, compared as "=" compares (letter case counts).
     virtual QString wordTest(const QString &column, const QString &param) const = 0;

@@ -9,6 +9,7 @@
 #include "pglistcursor.h"
 #include "progress.h"
 #include "schema.h"
+#include "sqlitefunctions.h"
 #include "sysvar.h"
 #include "transaction.h"
 #include "wanlookup.h"
@@ -573,6 +574,12 @@ void Tdm::applyFileSettings(QSqlDatabase &db)
     why.clear();
     constexpr int CacheKiB = 65536;
     pragma(QStringLiteral("PRAGMA cache_size=-%1").arg(CacheKiB), &why);
+
+    // The keyword search of the lists and lookups calls the program's own
+    // function; without it every such search fails.
+    why.clear();
+    if (!SqliteFunctions::install(db, &why))
+        m_journalProblems << QStringLiteral("账套文件“%1”未能加入本软件的查询函数：%2").arg(file, why);
 
     for (const QString &problem : std::as_const(m_journalProblems))
         AppLog::write(QStringLiteral("数据库"), problem);

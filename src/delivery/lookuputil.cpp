@@ -74,14 +74,7 @@ void leaveGridByTab(QAbstractItemView *grid, QWidget *searchBox)
 
 QString keywordCondition(const QStringList &columns, const QString &keyword, QVariantMap *params)
 {
-    QStringList tests;
-    const QString pattern = SqlDialect::containsPattern(keyword);
-    for (int i = 0; i < columns.size(); ++i) {
-        const QString param = QStringLiteral(":sKey%1").arg(i);
-        tests << dm->dialect().containsTest(columns.at(i), param);
-        params->insert(param, pattern);
-    }
-    return QLatin1Char('(') + tests.join(QStringLiteral(" OR ")) + QLatin1Char(')');
+    return dm->dialect().containsAnyTest(columns, keyword, QStringLiteral(":sKey"), params);
 }
 
 bool reload(DataSet *dataSet, const QString &where, const QVariantMap &params)

@@ -27,9 +27,9 @@ QString keywordOf(const QLineEdit *edit, const QString &placeholder);
 // the operator never chose.
 void leaveGridByTab(QAbstractItemView *grid, QWidget *searchBox);
 
-// "(c1 LIKE :sKey0 OR c2 LIKE :sKey1 ...)" with the contains pattern of the
-// keyword bound to every parameter (added to *params). Columns are the
-// program's own names.
+// Whether one of the columns contains the keyword (SqlDialect's
+// containsAnyTest), its values bound to parameters named from ":sKey"
+// (added to *params). Columns are the program's own names.
 QString keywordCondition(const QStringList &columns, const QString &keyword, QVariantMap *params);
 
 // Closes the set, gives it its text before WHERE followed by `where`, binds

@@ -5,7 +5,9 @@
 #include <QDate>
 #include <QList>
 #include <QString>
+#include <QVariantMap>
 
+class SqlDialect;
 class Tdm;
 
 // The figures of the home page's business overview, each one aggregate query
@@ -38,6 +40,15 @@ struct Debtor {
     int notes = 0;
     QDate firstOpen, lastOpen; // the dates of the customer's oldest and newest open note
 };
+
+// The query behind each figure and its bound values.
+struct Query {
+    QString sql;
+    QVariantMap params;
+};
+Query monthsQuery(const SqlDialect &dialect, const QDate &today);
+Query ageBandsQuery(const QDate &today);
+Query topDebtorsQuery(int limit);
 
 // The twelve months ending with `today`'s, oldest first; months without
 // notes are there with zero.

@@ -86,6 +86,7 @@ private Q_SLOTS:
     void cleanup();
 
     void figuresEqualIndependentSums();
+    void figuresReadTheirIndexesAlone();
     void clicksOpenTheReportFilteredToIt();
     void emptyAccountSetShowsNoData();
     void hiddenWithoutReportRights();
@@ -200,6 +201,69 @@ void TestOverview::figuresEqualIndependentSums()
         QCOMPARE(debtors.at(i).unitCode, ranked.at(i).second);
         QCOMPARE(debtors.at(i).owed, ranked.at(i).first);
     }
+}
+
+// Each figure reads an index that holds every column it needs instead of
+// the notes themselves: on a large account set that is the difference
+// between a few milliseconds and a second. The open notes' index serves only
+// queries whose condition is written as the index's own, so a change of
+// either shows here.
+void TestOverview::figuresReadTheirIndexesAlone()
+{
+    seed(200);
+    const bool server = TestBackend::isPostgres();
+    // On a table this small the server rightly prefers the plain date
+    // index for the months; which index a partial one is, is not a question
+    // of size.
+    struct Case {
+        const char *figure;
+        BusinessOverview::Query query;
+        const char *index;
+        bool onServer;
+    };
+    const Case cases[] = {
+        {"months", BusinessOverview::monthsQuery(dm->dialect(), Today), "ix_SXCH_dDate_IsSH_YsMoney", false},
+        {"age bands", BusinessOverview::ageBandsQuery(Today), "ix_SXCH_open", true},
+        {"debtors", BusinessOverview::topDebtorsQuery(10), "ix_SXCH_open", true},
+    };
+    QSqlQuery q(dm->ADOCon());
+    // The server reads a table of a few hundred rows whole: plans with
+    // indexes only, as on a large set, and with the statistics and
+    // visibility its own maintenance would have made by then.
+    if (server) {
+        QVERIFY2(q.exec(QStringLiteral("VACUUM ANALYZE SXCH")), qPrintable(q.lastError().text()));
+        QVERIFY(q.exec(QStringLiteral("SET enable_seqscan = off")));
+    }
+    for (const Case &c : cases) {
+        if (server && !c.onServer)
+            continue;
+        if (server) {
+            // The server prepares no EXPLAIN: the values go into the text.
+            QString sql = c.query.sql;
+            for (auto it = c.query.params.cbegin(); it != c.query.params.cend(); ++it)
+                sql.replace(it.key(), it.value().typeId() == QMetaType::QString
+                                          ? QLatin1Char('\'') + it.value().toString() + QLatin1Char('\'')
+                                          : it.value().toString());
+            QVERIFY2(q.exec(QStringLiteral("EXPLAIN ") + sql), qPrintable(q.lastError().text()));
+        } else {
+            QVERIFY2(q.prepare(QStringLiteral("EXPLAIN QUERY PLAN ") + c.query.sql),
+                     qPrintable(q.lastError().text()));
+            for (auto it = c.query.params.cbegin(); it != c.query.params.cend(); ++it)
+                q.bindValue(it.key(), it.value());
+            QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
+        }
+        QStringList plan;
+        while (q.next())
+            plan << q.value(server ? 0 : 3).toString();
+        const QString text = plan.join(QLatin1Char('\n'));
+        // The server may still visit the table for rows not yet marked
+        // visible to all; SQLite must say the index suffices.
+        const QString expected = server ? QString::fromLatin1(c.index).toLower()
+                                        : QStringLiteral("COVERING INDEX ") + QLatin1String(c.index);
+        QVERIFY2(text.contains(expected), qPrintable(QLatin1String(c.figure) + QStringLiteral(": ") + text));
+    }
+    if (server)
+        QVERIFY(q.exec(QStringLiteral("SET enable_seqscan = on")));
 }
 
 // A month's bar opens the daily report of that month; an age band and a
