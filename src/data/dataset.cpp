@@ -12,6 +12,7 @@
 
 #include <QSqlError>
 #include <QSqlQuery>
+#include <algorithm>
 #include <bit>
 #include <libpq-fe.h>
 #include <limits>
@@ -25,7 +26,7 @@ namespace {
 // local date and time costs far more than reading the row).
 enum Kind : quint8 { Null, Int, LongLong, ULongLong, Double, Bool, Text, Other, DateText, TimeText, DateTimeText };
 
-// Text cells: offset into the column's pool and length in one number.
+// Text cells: offset into their block's text and length in one number.
 constexpr int LengthBits = 24;
 constexpr qint64 MaxLength = (qint64(1) << LengthBits) - 1;
 
@@ -156,32 +157,114 @@ sqlite3 *sqliteHandle(const QSqlDatabase &db)
 
 } // namespace
 
-struct DataSetModel::Column {
+// The cells of the rows read, row after row in blocks: reading a row writes
+// one place after the other instead of one place per column, and a long list
+// grows block by block without copying what it holds. Each block keeps the
+// text of its own cells.
+struct DataSetModel::Store {
     struct Cell {
-        qint64 value; // the number, its bits, a text's place or an index into other
+        qint64 value; // the number, its bits, a text's place in the block or an index into other
         Kind kind;
     };
-    std::vector<Cell> cells;
-    std::string text; // UTF-8
+    static constexpr int BlockRows = 512;
+    struct Block {
+        std::unique_ptr<Cell[]> cells;
+        size_t capacity = 0; // cells
+        std::string text;    // UTF-8
+    };
+    std::vector<Block> blocks;
+    std::vector<Block> spare;
     QList<QVariant> other;
+    int columns = 0;
 
-    void push(Kind k, qint64 v) { cells.push_back({v, k}); }
-    void pushText(const char *utf8, qint64 length, Kind kind = Text)
+    // The row being written, by put() and its kin.
+    Cell *row = nullptr;
+    std::string *rowText = nullptr;
+    size_t rowTextMark = 0;
+
+    void reset(int n)
+    {
+        // The blocks are kept for the next read (a list searched again is
+        // about as long), unless far more than a list usually needs.
+        constexpr size_t KeptCells = 2 * 1024 * 1024;
+        size_t kept = 0;
+        for (const Block &b : spare)
+            kept += b.capacity;
+        for (Block &b : blocks) {
+            if (kept + b.capacity > KeptCells)
+                break;
+            kept += b.capacity;
+            b.text.clear();
+            spare.push_back(std::move(b));
+        }
+        blocks.clear();
+        other.clear();
+        columns = n;
+        row = nullptr;
+        rowText = nullptr;
+    }
+
+    // Starts writing row r (a new one just after the last, or one in place).
+    void startRow(int r)
+    {
+        const size_t b = size_t(r) / BlockRows;
+        const size_t width = size_t(qMax(columns, 1));
+        const size_t full = size_t(BlockRows) * width;
+        while (blocks.size() <= b) {
+            if (!spare.empty() && spare.back().capacity >= full) {
+                blocks.push_back(std::move(spare.back()));
+                spare.pop_back();
+            } else {
+                // The first block starts small: one row read again after a
+                // save must not cost a block of hundreds.
+                blocks.push_back(Block{});
+                grow(blocks.back(), blocks.size() == 1 ? 8 * width : full, 0);
+            }
+        }
+        Block &block = blocks[b];
+        const size_t at = size_t(r % BlockRows) * width;
+        if (block.capacity < at + width) // the rows before r are written
+            grow(block, qMin(full, qMax(2 * block.capacity, at + width)), at);
+        row = block.cells.get() + at;
+        rowText = &block.text;
+        rowTextMark = rowText->size();
+    }
+    static void grow(Block &block, size_t cells, size_t used)
+    {
+        auto bigger = std::make_unique_for_overwrite<Cell[]>(cells);
+        std::copy_n(block.cells.get(), used, bigger.get());
+        block.cells = std::move(bigger);
+        block.capacity = cells;
+    }
+    // Forgets the text of the row just written (a row left out).
+    void dropRowText() { rowText->resize(rowTextMark); }
+
+    void put(int i, Kind k, qint64 v) { row[i] = {v, k}; }
+    void putText(int i, const char *utf8, qint64 length, Kind kind = Text)
     {
         if (length > MaxLength) {
-            other << QString::fromUtf8(utf8, length);
-            push(Other, other.size() - 1);
+            putOther(i, QString::fromUtf8(utf8, length));
             return;
         }
-        const qint64 at = qint64(text.size());
-        text.append(utf8, size_t(length));
-        push(kind, (at << LengthBits) | length);
+        const qint64 at = qint64(rowText->size());
+        rowText->append(utf8, size_t(length));
+        put(i, kind, (at << LengthBits) | length);
     }
-    void popBack() { cells.pop_back(); }
-    QVariant at(size_t row) const
+    void putOther(int i, const QVariant &v)
     {
-        const Cell &c = cells[row];
+        other << v;
+        put(i, Other, other.size() - 1);
+    }
+
+    const Cell &cell(int r, int column) const
+    {
+        return blocks[size_t(r) / BlockRows].cells[size_t(r % BlockRows) * size_t(columns) + size_t(column)];
+    }
+    QVariant at(int r, int column) const
+    {
+        const Cell &c = cell(r, column);
         const qint64 v = c.value;
+        const auto textOf = [&] { return blocks[size_t(r) / BlockRows].text.data() + (v >> LengthBits); };
         switch (c.kind) {
         case Null:
             return QVariant(QMetaType(int(v)));
@@ -196,14 +279,14 @@ struct DataSetModel::Column {
         case Bool:
             return QVariant(v != 0);
         case Text:
-            return QString::fromUtf8(text.data() + (v >> LengthBits), v & MaxLength);
+            return QString::fromUtf8(textOf(), v & MaxLength);
         case Other:
             return other.at(int(v));
         case DateText:
         case TimeText:
         case DateTimeText: {
             // As the network edition's Qt driver reads them.
-            const QString t = QString::fromLatin1(text.data() + (v >> LengthBits), v & MaxLength);
+            const QString t = QString::fromLatin1(textOf(), v & MaxLength);
             if (c.kind == DateText)
                 return QDate::fromString(t, Qt::ISODate);
             if (c.kind == TimeText)
@@ -215,7 +298,7 @@ struct DataSetModel::Column {
     }
 };
 
-DataSetModel::DataSetModel(QObject *parent) : QAbstractTableModel(parent) {}
+DataSetModel::DataSetModel(QObject *parent) : QAbstractTableModel(parent), m_store(std::make_unique<Store>()) {}
 
 DataSetModel::~DataSetModel()
 {
@@ -229,19 +312,19 @@ int DataSetModel::rowCount(const QModelIndex &parent) const
 
 int DataSetModel::columnCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : int(m_columns.size());
+    return parent.isValid() ? 0 : m_store->columns;
 }
 
 QVariant DataSetModel::value(int row, int column) const
 {
-    if (row < 0 || row >= m_rows || column < 0 || column >= int(m_columns.size()))
+    if (row < 0 || row >= m_rows || column < 0 || column >= m_store->columns)
         return QVariant();
     if (!m_local.isEmpty()) {
         const auto it = m_local.constFind((qint64(row) << 16) | column);
         if (it != m_local.cend())
             return it.value();
     }
-    return m_columns[size_t(column)].at(size_t(row));
+    return m_store->at(row, column);
 }
 
 QVariant DataSetModel::data(const QModelIndex &item, int role) const
@@ -372,31 +455,12 @@ bool DataSetModel::start(const QSqlDatabase &db, const QString &sql, const QVari
 
 void DataSetModel::dropColumns()
 {
-    // Their memory is kept for the next read (a list searched again is
-    // about as long), unless it is far more than a list usually needs.
-    constexpr size_t KeptCells = 65536;
-    for (Column &c : m_columns) {
-        if (c.cells.capacity() > KeptCells)
-            continue;
-        c.cells.clear();
-        c.text.clear();
-        c.other.clear();
-        m_spareColumns.push_back(std::move(c));
-    }
-    m_columns.clear();
+    m_store->reset(0);
 }
 
 void DataSetModel::makeColumns(int n)
 {
-    m_columns.reserve(size_t(n));
-    while (int(m_columns.size()) < n) {
-        if (m_spareColumns.empty()) {
-            m_columns.emplace_back();
-        } else {
-            m_columns.push_back(std::move(m_spareColumns.back()));
-            m_spareColumns.pop_back();
-        }
-    }
+    m_store->reset(n);
 }
 
 bool DataSetModel::startNative(void *handle, const QString &sql, const QVariantMap &values)
@@ -444,8 +508,8 @@ bool DataSetModel::startNative(void *handle, const QString &sql, const QVariantM
         if (!declared.at(i).isEmpty()) {
             type = declaredType(declared.at(i).constData());
         } else if (m_rows > 0) {
-            const Column &c = m_columns[size_t(i)];
-            switch (c.cells.front().kind) {
+            const Store::Cell &c = m_store->cell(0, i);
+            switch (c.kind) {
             case Int:
             case LongLong:
                 type = QMetaType(QMetaType::Int);
@@ -457,7 +521,7 @@ bool DataSetModel::startNative(void *handle, const QString &sql, const QVariantM
                 type = QMetaType(QMetaType::QString);
                 break;
             case Other:
-                type = c.other.front().metaType();
+                type = m_store->other.at(int(c.value)).metaType();
                 break;
             default:
                 break;
@@ -496,30 +560,31 @@ bool DataSetModel::startCursor(QSql::NumericalPrecisionPolicy precision)
 
 void DataSetModel::storeCursorRows(pg_result *r)
 {
-    const int n = int(m_columns.size());
+    Store &c = *m_store;
+    const int n = c.columns;
     const int rows = PQntuples(r);
     for (int row = 0; row < rows; ++row) {
+        c.startRow(m_rows);
         for (int i = 0; i < n; ++i) {
-            Column &c = m_columns[size_t(i)];
             const auto [k, nullType] = m_cursorKinds[size_t(i)];
             const auto kind = PgKind(k);
             if (PQgetisnull(r, row, i)) {
-                c.push(Null, nullType);
+                c.put(i, Null, nullType);
                 continue;
             }
             const char *v = PQgetvalue(r, row, i);
             switch (kind) {
             case PgKind::Bool:
-                c.push(Bool, v[0] == 't' ? 1 : 0);
+                c.put(i, Bool, v[0] == 't' ? 1 : 0);
                 break;
             case PgKind::Int:
-                c.push(Int, atoi(v));
+                c.put(i, Int, atoi(v));
                 break;
             case PgKind::LongLong:
                 if (v[0] == '-')
-                    c.push(LongLong, std::strtoll(v, nullptr, 10));
+                    c.put(i, LongLong, std::strtoll(v, nullptr, 10));
                 else
-                    c.push(ULongLong, qint64(std::strtoull(v, nullptr, 10)));
+                    c.put(i, ULongLong, qint64(std::strtoull(v, nullptr, 10)));
                 break;
             case PgKind::Double:
             case PgKind::NumericInt:
@@ -534,38 +599,36 @@ void DataSetModel::storeCursorRows(pg_result *r)
                     else if (qstricmp(v, "-Infinity") == 0)
                         d = -qInf();
                     else {
-                        c.other << QVariant();
-                        c.push(Other, c.other.size() - 1);
+                        c.putOther(i, QVariant());
                         break;
                     }
                 }
                 if (kind == PgKind::NumericInt)
-                    c.push(Int, int(d));
+                    c.put(i, Int, int(d));
                 else if (kind == PgKind::NumericLongLong)
-                    c.push(LongLong, qint64(d));
+                    c.put(i, LongLong, qint64(d));
                 else
-                    c.push(Double, std::bit_cast<qint64>(d));
+                    c.put(i, Double, std::bit_cast<qint64>(d));
                 break;
             }
             case PgKind::NumericText:
             case PgKind::Text:
-                c.pushText(v, PQgetlength(r, row, i));
+                c.putText(i, v, PQgetlength(r, row, i));
                 break;
             case PgKind::Date:
-                c.pushText(v, PQgetlength(r, row, i), DateText);
+                c.putText(i, v, PQgetlength(r, row, i), DateText);
                 break;
             case PgKind::Time:
-                c.pushText(v, PQgetlength(r, row, i), TimeText);
+                c.putText(i, v, PQgetlength(r, row, i), TimeText);
                 break;
             case PgKind::DateTime:
-                c.pushText(v, PQgetlength(r, row, i), DateTimeText);
+                c.putText(i, v, PQgetlength(r, row, i), DateTimeText);
                 break;
             case PgKind::Bytes: {
                 size_t length = 0;
                 unsigned char *b = PQunescapeBytea(reinterpret_cast<const unsigned char *>(v), &length);
-                c.other << QByteArray(reinterpret_cast<const char *>(b), qsizetype(length));
+                c.putOther(i, QByteArray(reinterpret_cast<const char *>(b), qsizetype(length)));
                 PQfreemem(b);
-                c.push(Other, c.other.size() - 1);
                 break;
             }
             }
@@ -601,17 +664,17 @@ bool DataSetModel::skipLastRow()
 {
     if (m_skipColumn < 0 || m_skipKeys.isEmpty())
         return false;
-    const Column &c = m_columns[size_t(m_skipColumn)];
-    if (!m_skipKeys.contains(c.at(c.cells.size() - 1).toString().trimmed()))
+    // The row just written, not yet counted.
+    if (!m_skipKeys.contains(m_store->at(m_rows, m_skipColumn).toString().trimmed()))
         return false;
-    for (Column &col : m_columns)
-        col.popBack();
+    m_store->dropRowText();
     return true;
 }
 
 bool DataSetModel::readNative(int rows)
 {
-    const int n = int(m_columns.size());
+    Store &c = *m_store;
+    const int n = c.columns;
     for (int read = 0; read < rows;) {
         const int rc = sqlite3_step(m_stmt);
         if (rc == SQLITE_DONE) {
@@ -623,27 +686,26 @@ bool DataSetModel::readNative(int rows)
             finishReading();
             return false;
         }
+        c.startRow(m_rows);
         for (int i = 0; i < n; ++i) {
-            Column &c = m_columns[size_t(i)];
             switch (sqlite3_column_type(m_stmt, i)) {
             case SQLITE_INTEGER:
-                c.push(LongLong, sqlite3_column_int64(m_stmt, i));
+                c.put(i, LongLong, sqlite3_column_int64(m_stmt, i));
                 break;
             case SQLITE_FLOAT:
-                c.push(Double, std::bit_cast<qint64>(sqlite3_column_double(m_stmt, i)));
+                c.put(i, Double, std::bit_cast<qint64>(sqlite3_column_double(m_stmt, i)));
                 break;
             case SQLITE_NULL:
-                c.push(Null, QMetaType::QString);
+                c.put(i, Null, QMetaType::QString);
                 break;
             case SQLITE_BLOB: {
                 const auto *b = static_cast<const char *>(sqlite3_column_blob(m_stmt, i));
-                c.other << QByteArray(b, sqlite3_column_bytes(m_stmt, i));
-                c.push(Other, c.other.size() - 1);
+                c.putOther(i, QByteArray(b, sqlite3_column_bytes(m_stmt, i)));
                 break;
             }
             default: {
                 const auto *t = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, i));
-                c.pushText(t, sqlite3_column_bytes(m_stmt, i));
+                c.putText(i, t, sqlite3_column_bytes(m_stmt, i));
                 break;
             }
             }
@@ -658,42 +720,42 @@ bool DataSetModel::readNative(int rows)
 
 void DataSetModel::storeVariant(int column, const QVariant &v)
 {
-    Column &c = m_columns[size_t(column)];
+    Store &c = *m_store;
+    const int i = column;
     if (!v.isValid() || v.isNull()) {
-        c.push(Null, v.metaType().id());
+        c.put(i, Null, v.metaType().id());
         return;
     }
     switch (v.typeId()) {
     case QMetaType::Int:
-        c.push(Int, v.toInt());
+        c.put(i, Int, v.toInt());
         break;
     case QMetaType::LongLong:
-        c.push(LongLong, v.toLongLong());
+        c.put(i, LongLong, v.toLongLong());
         break;
     case QMetaType::ULongLong:
-        c.push(ULongLong, qint64(v.toULongLong()));
+        c.put(i, ULongLong, qint64(v.toULongLong()));
         break;
     case QMetaType::Double:
-        c.push(Double, std::bit_cast<qint64>(v.toDouble()));
+        c.put(i, Double, std::bit_cast<qint64>(v.toDouble()));
         break;
     case QMetaType::Bool:
-        c.push(Bool, v.toBool() ? 1 : 0);
+        c.put(i, Bool, v.toBool() ? 1 : 0);
         break;
     case QMetaType::QString: {
         const QByteArray t = v.toString().toUtf8();
-        c.pushText(t.constData(), t.size());
+        c.putText(i, t.constData(), t.size());
         break;
     }
     default:
-        c.other << v;
-        c.push(Other, c.other.size() - 1);
+        c.putOther(i, v);
         break;
     }
 }
 
 bool DataSetModel::readQuery(int rows)
 {
-    const int n = int(m_columns.size());
+    const int n = m_store->columns;
     for (int read = 0; read < rows;) {
         if (!m_query->next()) {
             const QSqlError e = m_query->lastError();
@@ -704,6 +766,7 @@ bool DataSetModel::readQuery(int rows)
             }
             return true;
         }
+        m_store->startRow(m_rows);
         for (int i = 0; i < n; ++i)
             storeVariant(i, m_query->value(i));
         if (!skipLastRow()) {
@@ -716,16 +779,15 @@ bool DataSetModel::readQuery(int rows)
 
 void DataSetModel::putRow(int row, const QVariantList &values, int keyColumn)
 {
-    const int n = int(m_columns.size());
+    const int n = m_store->columns;
     if (values.size() != n)
         return;
     if (row >= 0 && row < m_rows) {
+        // In place; the row's earlier text stays unused in its block until
+        // the set is read again.
+        m_store->startRow(row);
         for (int i = 0; i < n; ++i) {
             storeVariant(i, values.at(i));
-            Column &c = m_columns[size_t(i)];
-            // The new cell went to the end: move it into the row's place.
-            c.cells[size_t(row)] = c.cells.back();
-            c.popBack();
             m_local.remove((qint64(row) << 16) | i);
         }
         Q_EMIT dataChanged(index(row, 0), index(row, n - 1));
@@ -736,6 +798,7 @@ void DataSetModel::putRow(int row, const QVariantList &values, int keyColumn)
         m_skipKeys.insert(values.at(keyColumn).toString().trimmed());
     }
     beginInsertRows(QModelIndex(), m_rows, m_rows);
+    m_store->startRow(m_rows);
     for (int i = 0; i < n; ++i)
         storeVariant(i, values.at(i));
     ++m_rows;

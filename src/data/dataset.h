@@ -23,7 +23,7 @@ class PgListCursor;
 struct pg_result;
 
 // The rows of a DataSet, read forward-only in batches as a view asks for
-// them and kept compactly per column (numbers as numbers, text as UTF-8), so
+// them and kept compactly row after row (numbers as numbers, text as UTF-8), so
 // a value is converted once when read and a display value only when a cell
 // is shown. Values posted by the program are shown in place of what the
 // query read until the set is opened again.
@@ -70,9 +70,8 @@ Q_SIGNALS:
     void readFailed(const QSqlError &error);
 
 private:
-    struct Column;
-    std::vector<Column> m_columns;
-    std::vector<Column> m_spareColumns;
+    struct Store;
+    std::unique_ptr<Store> m_store;
     QSqlRecord m_record;
     int m_rows = 0;
     sqlite3_stmt *m_stmt = nullptr;
@@ -96,6 +95,7 @@ private:
     void finishReading();
     void makeColumns(int n);
     void dropColumns();
+    // Into the row being written.
     void storeVariant(int column, const QVariant &value);
     bool skipLastRow();
 };

@@ -88,6 +88,7 @@ private Q_SLOTS:
     void valuesAsTheDriverGivesThem_data();
     void valuesAsTheDriverGivesThem();
     void readsOnDemand();
+    void everyCellKeptRightOverLongLists();
     void placeholdersBesideCastsQuotesAndComments();
     void otherStatementsWhileHalfRead();
     void sortedByTheDatabase();
@@ -199,6 +200,45 @@ void TestDataSet::readsOnDemand()
     QCOMPARE(m_ds->text(u"code"_s), u"R0999"_s);
     QVERIFY(!model->canFetchMore());
     QCOMPARE(codes(*m_ds, 3), (QStringList{u"R0010"_s, u"R0011"_s, u"R0012"_s}));
+}
+
+// Rows are kept in blocks reused by the next read: every cell of long lists
+// of different widths, read one after the other and with a row written in
+// place far down, is what the driver gives.
+void TestDataSet::everyCellKeptRightOverLongLists()
+{
+    const auto verifyAll = [this](const QString &sql) {
+        QSqlQuery q(db());
+        QVERIFY2(q.exec(sql), qPrintable(q.lastError().text()));
+        m_ds->setSql(sql);
+        QVERIFY2(m_ds->open(), qPrintable(m_ds->lastError()));
+        m_ds->recordCount(); // every row read
+        const int columns = q.record().count();
+        int row = 0;
+        while (q.next()) {
+            for (int c = 0; c < columns; ++c)
+                QVERIFY2(m_ds->model()->value(row, c) == q.value(c),
+                         qPrintable(u"row %1, column %2: %3 / %4"_s.arg(row).arg(c).arg(
+                             m_ds->model()->value(row, c).toString(), q.value(c).toString())));
+            ++row;
+        }
+        QCOMPARE(m_ds->recordCount(), row);
+        QVERIFY(row > 2 * DataSetModel::BatchRows);
+    };
+    const QString wide = u"SELECT n, code, amount, note, made, flag, code || '-' || n AS tag FROM mv_rows ORDER BY n"_s;
+    verifyAll(wide);
+    verifyAll(u"SELECT note, n FROM mv_rows WHERE n > 3 ORDER BY n DESC"_s);
+    verifyAll(wide);
+
+    // A row written in place in a later block leaves its neighbours alone.
+    QVERIFY(exec(u"UPDATE mv_rows SET note = '改过的说明' WHERE n = 700"_s));
+    QVERIFY2(m_ds->refreshRow(u"code"_s, u"R0700"_s), qPrintable(m_ds->lastError()));
+    QCOMPARE(m_ds->value(700, u"note"_s).toString(), u"改过的说明"_s);
+    QCOMPARE(m_ds->value(700, u"tag"_s).toString(), u"R0700-700"_s);
+    QVERIFY(m_ds->value(701, u"note"_s).isNull());
+    QCOMPARE(m_ds->value(699, u"note"_s).toString(), u"说明699"_s);
+    QCOMPARE(m_ds->value(512, u"code"_s).toString(), u"R0512"_s);
+    QVERIFY(exec(u"UPDATE mv_rows SET note = NULL WHERE n = 700"_s));
 }
 
 void TestDataSet::placeholdersBesideCastsQuotesAndComments()
