@@ -54,16 +54,26 @@ bool SqliteFunctions::containsFolded(const char *text, qsizetype textSize, const
     // leaves every other byte as it is.
     const auto *t = reinterpret_cast<const unsigned char *>(text);
     const auto *k = reinterpret_cast<const unsigned char *>(keyword);
-    const unsigned char first = foldAscii(k[0]);
-    const qsizetype last = textSize - keywordSize;
-    for (qsizetype at = 0; at <= last; ++at) {
-        if (foldAscii(t[at]) != first)
-            continue;
+    // The places where the keyword may start are found by memchr, for the
+    // first letter in either case: most values hold it nowhere.
+    const unsigned char upper = foldAscii(k[0]);
+    const unsigned char lower = upper >= 'A' && upper <= 'Z' ? upper + ('a' - 'A') : upper;
+    const unsigned char *end = t + (textSize - keywordSize) + 1; // past the last possible start
+    for (const unsigned char *p = t; p < end;) {
+        const auto *a = static_cast<const unsigned char *>(std::memchr(p, upper, size_t(end - p)));
+        const unsigned char *before = a ? a : end;
+        const auto *b = lower != upper
+                            ? static_cast<const unsigned char *>(std::memchr(p, lower, size_t(before - p)))
+                            : nullptr;
+        const unsigned char *at = b ? b : a;
+        if (!at)
+            return false;
         qsizetype j = 1;
-        while (j < keywordSize && foldAscii(t[at + j]) == foldAscii(k[j]))
+        while (j < keywordSize && foldAscii(at[j]) == foldAscii(k[j]))
             ++j;
         if (j == keywordSize)
             return true;
+        p = at + 1;
     }
     return false;
 }
