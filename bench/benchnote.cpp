@@ -74,18 +74,22 @@ bool BenchNote::write(const QDate &day, QString *code, QString *error)
     return NoteStore::insertNote(*dm, n, Clock::now(), code, error);
 }
 
-bool BenchNote::remove(const QString &code, QString *error)
+bool BenchNote::remove(const QStringList &codes, QString *error)
 {
+    if (codes.isEmpty())
+        return true;
     Transaction tx(dm->ADOCon());
     if (!tx.begin(error))
         return false;
     QSqlQuery q(dm->ADOCon());
     for (const char *table : {"SXCH_2", "SXCH"}) {
         q.prepare(QStringLiteral("DELETE FROM %1 WHERE BillCode=:c").arg(QLatin1String(table)));
-        q.bindValue(QStringLiteral(":c"), code);
-        if (!q.exec()) {
-            *error = q.lastError().text();
-            return false;
+        for (const QString &c : codes) {
+            q.bindValue(QStringLiteral(":c"), c);
+            if (!q.exec()) {
+                *error = q.lastError().text();
+                return false;
+            }
         }
     }
     return tx.commit(error);

@@ -14,6 +14,7 @@
 // Without --home a temporary folder is used. A home without notes is first
 // filled with demonstration data.
 
+#include "benchnote.h"
 #include "clock.h"
 #include "dataset.h"
 #include "demodata.h"
@@ -318,27 +319,6 @@ QString Bench::noteSql(const QString &code) const
     return sql;
 }
 
-bool deleteNotes(const QStringList &codes, QString *error)
-{
-    if (codes.isEmpty())
-        return true;
-    Transaction tx(dm->ADOCon());
-    if (!tx.begin(error))
-        return false;
-    QSqlQuery q(dm->ADOCon());
-    for (const char *table : {"SXCH_2", "SXCH"}) {
-        q.prepare(QStringLiteral("DELETE FROM %1 WHERE BillCode=:c").arg(QLatin1String(table)));
-        for (const QString &c : codes) {
-            q.bindValue(QStringLiteral(":c"), c);
-            if (!q.exec()) {
-                *error = q.lastError().text();
-                return false;
-            }
-        }
-    }
-    return tx.commit(error);
-}
-
 // The tool's figure for a ratio: its elapsed time, printed to the
 // millisecond, or below 5 ms, where that is too coarse, its processor time
 // (user + sys, printed to the microsecond; a step that waits on the disk
@@ -513,10 +493,10 @@ int main(int argc, char **argv)
 
     if (!bench.prepareNote(&error) || !timeRuns(bench.runs, &save, [&] { return bench.saveNote(&error); })) {
         err(error);
-        deleteNotes(bench.savedCodes, &error);
+        BenchNote::remove(bench.savedCodes, &error);
         return 1;
     }
-    if (!deleteNotes(bench.savedCodes, &error)) {
+    if (!BenchNote::remove(bench.savedCodes, &error)) {
         err(error);
         return 1;
     }

@@ -216,7 +216,7 @@ int main(int argc, char **argv)
            });
     window.reset();
     QString cleanupError;
-    if (!BenchNote::remove(code, &cleanupError))
+    if (!BenchNote::remove({code}, &cleanupError))
         err(cleanupError);
     if (!done) {
         err(error);

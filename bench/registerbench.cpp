@@ -412,7 +412,7 @@ int main(int argc, char **argv)
         quiet.clear();
     }
     QString cleanupError;
-    if (!BenchNote::remove(code, &cleanupError))
+    if (!BenchNote::remove({code}, &cleanupError))
         out(QStringLiteral("removing the note failed: ") + cleanupError);
     if (!saveOk) {
         out(error);
